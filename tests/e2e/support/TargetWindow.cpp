@@ -1,0 +1,119 @@
+#include "support/TargetWindow.h"
+
+#include "support/XSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace quillmark::e2e {
+
+TargetWindow::TargetWindow() = default;
+
+TargetWindow::~TargetWindow()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+}
+
+bool TargetWindow::start()
+{
+    m_process.setChildProcessModifier(&dieWithParent);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {m_dir.filePath(QStringLiteral("state.json"))});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    const auto found = run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--pid"), QString::number(m_process.processId())}, 30000);
+    if (!found.ok())
+        return false;
+    m_windowId = QString::fromLatin1(found.out.trimmed().split('\n').value(0));
+    return !m_windowId.isEmpty() && activate();
+}
+
+bool TargetWindow::activate()
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId}, 20000).ok()
+        && eventually([this] {
+               const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, 5000);
+               return active.ok() && QString::fromLatin1(active.out.trimmed()) == m_windowId;
+           });
+}
+
+QJsonObject TargetWindow::state() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("state.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString TargetWindow::text() const { return state().value(QStringLiteral("text")).toString(); }
+int TargetWindow::caret() const { return state().value(QStringLiteral("caret")).toInt(-1); }
+int TargetWindow::pastes() const { return state().value(QStringLiteral("pastes")).toInt(); }
+
+QStringList TargetWindow::lastPasteFormats() const
+{
+    QStringList formats;
+    for (const auto& value : state().value(QStringLiteral("formats")).toArray())
+        formats << value.toString();
+    return formats;
+}
+
+bool TargetWindow::waitForText(const QString& expected, int timeoutMs) const
+{
+    return eventually([&] { return text() == expected; }, timeoutMs);
+}
+
+bool typeText(const QString& text, int delayMs)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("--"), text}, 60000).ok();
+}
+
+bool pressKeys(const QStringList& keys, int delayMs)
+{
+    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)};
+    args << keys;
+    return run(QStringLiteral("xdotool"), args, 60000).ok();
+}
+
+QByteArray clipboard(const QString& mimeType)
+{
+    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), mimeType}, 10000).out;
+}
+
+QStringList clipboardTargets()
+{
+    QStringList targets;
+    for (const QByteArray& line : clipboard(QStringLiteral("TARGETS")).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            targets << QString::fromLatin1(line.trimmed());
+    }
+    return targets;
+}
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace quillmark::e2e

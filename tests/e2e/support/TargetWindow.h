@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace quillmark::e2e {
+
+// The target window program, started in the current X session.
+class TargetWindow final {
+public:
+    TargetWindow();
+    ~TargetWindow();
+
+    // Starts the window and waits until it is mapped and holds the keyboard focus.
+    bool start();
+    bool activate();
+    QString windowId() const { return m_windowId; }
+
+    QString text() const;
+    int caret() const;
+    int pastes() const;
+    QStringList lastPasteFormats() const;
+    // Waits (generously) until the target's text equals `expected`.
+    bool waitForText(const QString& expected, int timeoutMs = 20000) const;
+
+private:
+    QJsonObject state() const;
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_windowId;
+};
+
+// Keyboard input through XTest, as a real keyboard would send it.
+bool typeText(const QString& text, int delayMs = 30);
+bool pressKeys(const QStringList& keys, int delayMs = 30);
+
+// Clipboard contents through xclip.
+QByteArray clipboard(const QString& mimeType = QStringLiteral("UTF8_STRING"));
+QStringList clipboardTargets();
+
+// Polls `condition` until it holds or the deadline passes; never a fixed sleep.
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+} // namespace quillmark::e2e

@@ -1,0 +1,171 @@
+#include "support/XSession.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace quillmark::e2e {
+
+namespace {
+XSession* currentSession = nullptr;
+}
+
+void dieWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+XSession::XSession() = default;
+
+XSession::~XSession()
+{
+    stop();
+}
+
+XSession* XSession::current()
+{
+    return currentSession;
+}
+
+void XSession::setCurrent(XSession* session)
+{
+    currentSession = session;
+}
+
+QProcess* XSession::spawn(const QString& program, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setChildProcessModifier(&dieWithParent);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        m_error = program + QStringLiteral(" did not start: ") + process->errorString();
+        return nullptr;
+    }
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+bool XSession::start()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    // Xvfb chooses a free display and writes its number to the pipe we give it.
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        m_error = QStringLiteral("pipe failed");
+        return false;
+    }
+    auto xvfb = std::make_unique<QProcess>();
+    xvfb->setProgram(QStringLiteral("Xvfb"));
+    xvfb->setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24"), QStringLiteral("+extension"), QStringLiteral("XTEST"),
+                        QStringLiteral("-noreset")});
+    const int writeEnd = fds[1];
+    const int readEnd = fds[0];
+    xvfb->setChildProcessModifier([readEnd] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(readEnd);
+    });
+    xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xvfb->setStandardOutputFile(QProcess::nullDevice());
+    xvfb->start();
+    ::close(writeEnd);
+    if (!xvfb->waitForStarted(10000)) {
+        ::close(readEnd);
+        m_error = QStringLiteral("Xvfb did not start: ") + xvfb->errorString();
+        return false;
+    }
+    m_processes.push_back(std::move(xvfb));
+    QByteArray number;
+    char c;
+    while (::read(readEnd, &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(readEnd);
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb reported no display");
+        return false;
+    }
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    qputenv("DISPLAY", m_display.toLatin1());
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_SESSION_TYPE", "x11");
+
+    if (!spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
+        return false;
+    // The window manager is ready once it has claimed the screen's WM selection.
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const auto result = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 5000);
+        if (result.ok() && result.out.contains("window id"))
+            return true;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("openbox did not come up");
+    return false;
+}
+
+bool XSession::startTray()
+{
+    if (!spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                           QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
+                                           QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")}))
+        return false;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const auto owner = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}, 5000);
+        if (owner.ok() && !owner.out.trimmed().isEmpty())
+            return true;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("trayer did not come up");
+    return false;
+}
+
+void XSession::stop()
+{
+    // Newest first: the tray and the window manager before the server they talk to.
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        QProcess& process = **it;
+        if (process.state() == QProcess::NotRunning)
+            continue;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    m_processes.clear();
+}
+
+CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs, const QByteArray& input)
+{
+    QProcess process;
+    process.setChildProcessModifier(&dieWithParent);
+    process.start(program, arguments);
+    CommandResult result;
+    if (!process.waitForStarted(10000))
+        return result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+} // namespace quillmark::e2e

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace quillmark::e2e {
+
+// A private X session for end-to-end tests: Xvfb on a display of its own (no TCP), a window
+// manager, and optionally a system tray. Everything it starts is stopped by PID when it goes away,
+// and the children die with the test process if it is killed.
+class XSession final {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts Xvfb and openbox and points DISPLAY at them. False, with error(), when it cannot.
+    bool start();
+    bool startTray();
+    void stop();
+
+    QString display() const { return m_display; }
+    QString error() const { return m_error; }
+    QString runtimeDir() const { return m_dir ? m_dir->path() : QString(); }
+
+    // The session that E2EMain started for this test program.
+    static XSession* current();
+    static void setCurrent(XSession* session);
+
+private:
+    QProcess* spawn(const QString& program, const QStringList& arguments);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    QString m_display;
+    QString m_error;
+};
+
+// Runs a program to completion (bounded) in the session and returns its standard output.
+struct CommandResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool ok() const { return exitCode == 0; }
+};
+CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
+                  const QByteArray& input = {});
+
+// Child processes get this modifier so that they die with the test program.
+void dieWithParent();
+
+} // namespace quillmark::e2e

@@ -1,0 +1,67 @@
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace quillmark::test {
+
+namespace {
+std::unique_ptr<QTemporaryDir> currentHome;
+}
+
+void FreshHomeListener::OnTestStart(const ::testing::TestInfo&)
+{
+    currentHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillmark-test-XXXXXX"));
+    const QString home = currentHome->path();
+    for (const char* sub : {"config", "data", "cache", "state"})
+        QDir(home).mkpath(QString::fromLatin1(sub));
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/state")).toLocal8Bit());
+}
+
+void FreshHomeListener::OnTestEnd(const ::testing::TestInfo&)
+{
+    // Let deleteLater() and queued writes of the finished test run while its home still exists.
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    QCoreApplication::processEvents();
+    currentHome.reset();
+}
+
+QString testHome()
+{
+    return currentHome ? currentHome->path() : QString();
+}
+
+QString artifactsDir()
+{
+    const QString dir = QStringLiteral(QUILLMARK_ARTIFACTS_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void installFreshHome()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);
+}
+
+} // namespace quillmark::test
