@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace quillmark {
+
+// Draws the rows of the window's navigation lists (the library's sidebar, the settings pages):
+// an optional colour dot or icon, the title on one line, an optional trailing count, and, for the
+// highlighted row, a rounded accent-tinted background. Section headers are drawn as small titles.
+class NavigationRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Role {
+        HighlightedRole = Qt::UserRole + 100, // bool
+        DotColorRole,                          // QColor; a dot replaces the icon when valid
+        TrailingTextRole,                      // QString, drawn small and secondary
+        HeaderRole,                            // bool: a section header, not a row
+        SecondaryTextRole,                     // bool: the title in the secondary colour
+    };
+
+    // Geometry of a row, in pixels at 1x.
+    static constexpr int kInsetVertical = 2;
+    static constexpr int kInsetHorizontal = 8;
+    static constexpr int kPaddingVertical = 3;
+    static constexpr int kPaddingHorizontal = 6;
+    static constexpr int kCornerRadius = 6;
+    static constexpr int kDotDiameter = 10;
+    static constexpr int kSpacing = 6;
+    static constexpr double kHighlightOpacity = 0.15;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The tint behind a highlighted row.
+    static QColor highlightColor(const QPalette& palette);
+};
+
+} // namespace quillmark

@@ -1,0 +1,46 @@
+#include "Widgets/SymbolIcon.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace quillmark::SymbolIcon {
+
+namespace {
+
+const QHash<QString, QStringList>& themeNames()
+{
+    static const QHash<QString, QStringList> names{
+        {QStringLiteral("plus"), {QStringLiteral("list-add-symbolic"), QStringLiteral("list-add")}},
+        {QStringLiteral("gear"), {QStringLiteral("emblem-system-symbolic"), QStringLiteral("preferences-system"), QStringLiteral("emblem-system")}},
+        {QStringLiteral("trash"), {QStringLiteral("user-trash-symbolic"), QStringLiteral("user-trash")}},
+        {QStringLiteral("tray.full"), {QStringLiteral("mail-inbox-symbolic"), QStringLiteral("folder-documents-symbolic"), QStringLiteral("folder")}},
+        {QStringLiteral("text.cursor"), {QStringLiteral("insert-text-symbolic"), QStringLiteral("insert-text")}},
+        {QStringLiteral("text.badge.plus"), {QStringLiteral("document-new-symbolic"), QStringLiteral("document-new")}},
+        {QStringLiteral("textformat"), {QStringLiteral("format-text-rich-symbolic"), QStringLiteral("format-text-bold-symbolic")}},
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("object-select-symbolic")}},
+        {QStringLiteral("speaker.wave.2"), {QStringLiteral("audio-volume-high-symbolic")}},
+        {QStringLiteral("arrow.triangle.2.circlepath.icloud"), {QStringLiteral("emblem-synchronizing-symbolic"), QStringLiteral("view-refresh-symbolic")}},
+        {QStringLiteral("lock.shield"), {QStringLiteral("security-high-symbolic"), QStringLiteral("channel-secure-symbolic")}},
+        {QStringLiteral("sparkles"), {QStringLiteral("starred-symbolic"), QStringLiteral("emblem-favorite-symbolic")}},
+    };
+    return names;
+}
+
+} // namespace
+
+QIcon icon(const QString& symbolName)
+{
+    static const bool fallbackSet = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(fallbackSet);
+    for (const QString& name : themeNames().value(symbolName)) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return {};
+}
+
+} // namespace quillmark::SymbolIcon

@@ -1,0 +1,44 @@
+#include "Widgets/RelativeTimeFormatter.h"
+
+#include "Foundation/Clock.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+
+TEST(RelativeTimeFormatter, largestWholeUnitInShortNames)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        qint64 secondsFromNow;
+        QString expected;
+    };
+    const Case cases[] = {
+        {0, "0 sec. ago"},
+        {-42, "42 sec. ago"},
+        {-59, "59 sec. ago"},
+        {-60, "1 min. ago"},
+        {-5 * 60 - 30, "5 min. ago"},
+        {-3600, "1 hr. ago"},
+        {-23 * 3600, "23 hr. ago"},
+        {-3 * 86400, "3 days ago"},
+        {-13 * 86400, "1 wk. ago"},
+        {-60 * 86400, "2 mo. ago"},
+        {-800 * 86400, "2 yr. ago"},
+        {90, "in 1 min."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RelativeTimeFormatter::format(now.addSecs(c.secondsFromNow), now, english), c.expected)
+            << c.secondsFromNow;
+}
+
+TEST(RelativeTimeFormatter, readsTheClockAndTheLocale)
+{
+    TestClock clock;
+    const RelativeTimeFormatter formatter(clock, QLocale(QLocale::German, QLocale::Germany));
+    const QDateTime moment = clock.now();
+    clock.advance(2 * 3600 * 1000);
+    EXPECT_EQ(formatter.format(moment), QString::fromUtf8("vor 2 Std."));
+    EXPECT_TRUE(formatter.format(QDateTime()).isEmpty());
+}
