@@ -1,0 +1,145 @@
+#include "App/AppDelegate.h"
+
+#include "App/SidebarToolbarFilter.h"
+#include "App/SnippetRecords.h"
+#include "App/WindowNotifications.h"
+#include "Foundation/Logging.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace quillmark {
+
+QUILLMARK_LOGGING_CATEGORY(lcDelegate, "quillmark.app.delegate")
+
+namespace {
+const QString syncEnabledKey = QStringLiteral("bl_iCloudSyncEnabled");
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+    Q_ASSERT(m_deps.engine && m_deps.store && m_deps.defaults && m_deps.scheduler && m_deps.center);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_toolbarFilter) {
+        if (QObject* target = m_toolbarFilter->parent())
+            target->removeEventFilter(m_toolbarFilter);
+        delete m_toolbarFilter;
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // 1. Tray icon only until the main window shows.
+    setActivationPolicy(ActivationPolicy::Accessory);
+    // 2. The purge saves before any save observer exists, so it queues no reload of its own.
+    m_deps.store->purgeExpiredTrash();
+    // 3.
+    reloadSnippets();
+    // 4.
+    registerObservers();
+    // 5.
+    configureExpansion();
+    // 6. Preference mirror.
+    startSettingsSyncIfEnabled();
+    // 7. Offer to move the program to its usual place.
+    checkMoveToApplications();
+    // 8. First-run welcome callout.
+    showWelcomeIfNeeded();
+}
+
+void AppDelegate::reloadSnippets()
+{
+    auto records = makeSnippetRecords(m_deps.store->fetchActiveSnippets());
+    qCDebug(lcDelegate) << "reloaded" << records.size() << "snippet records";
+    m_deps.engine->updateSnippets(std::move(records));
+}
+
+void AppDelegate::registerObservers()
+{
+    // The store may save on another thread: the queued connection brings every save to the main
+    // thread, and each save queues its own reload.
+    connect(m_deps.store, &SnippetStore::viewContextDidSave, this, [this] {
+        m_deps.scheduler->after(std::chrono::milliseconds(0), this, [this] { reloadSnippets(); });
+    }, Qt::QueuedConnection);
+    m_deps.center->addObserver(WindowNotifications::mainWindowAppeared, this, [this] { mainWindowAppeared(); });
+    m_deps.center->addObserver(WindowNotifications::mainWindowDisappeared, this, [this] { mainWindowDisappeared(); });
+
+    QObject* target = m_deps.toolbarFilterTarget ? m_deps.toolbarFilterTarget : QCoreApplication::instance();
+    if (target && !m_toolbarFilter) {
+        m_toolbarFilter = new SidebarToolbarFilter(target);
+        target->installEventFilter(m_toolbarFilter);
+    }
+}
+
+void AppDelegate::configureExpansion()
+{
+    if (m_expansionConfigured)
+        return;
+    m_expansionConfigured = true;
+    QPointer<AppDelegate> self(this);
+    m_deps.engine->setOnExpansion([self] {
+        if (self)
+            self->playExpansionSound();
+    });
+    m_deps.engine->start();
+}
+
+void AppDelegate::playExpansionSound()
+{
+    if (m_deps.playExpansionSound)
+        m_deps.playExpansionSound();
+}
+
+void AppDelegate::startSettingsSyncIfEnabled()
+{
+    if (!m_deps.defaults->boolForKey(syncEnabledKey))
+        return;
+    if (m_deps.startSettingsSync)
+        m_deps.startSettingsSync();
+}
+
+void AppDelegate::checkMoveToApplications()
+{
+    if (m_deps.checkMoveToApplications)
+        m_deps.checkMoveToApplications();
+}
+
+void AppDelegate::showWelcomeIfNeeded()
+{
+    if (m_deps.showWelcomeIfNeeded)
+        m_deps.showWelcomeIfNeeded();
+}
+
+void AppDelegate::mainWindowAppeared()
+{
+    // A window that comes back within the delay must not lose its regular policy afterwards.
+    m_pendingAccessorySwitch.cancel();
+    setActivationPolicy(ActivationPolicy::Regular);
+    if (m_deps.activateApplication)
+        m_deps.activateApplication();
+}
+
+void AppDelegate::mainWindowDisappeared()
+{
+    m_pendingAccessorySwitch.cancel();
+    m_pendingAccessorySwitch = m_deps.scheduler->after(accessoryPolicyDelay, this, [this] {
+        setActivationPolicy(ActivationPolicy::Accessory);
+    });
+}
+
+void AppDelegate::setActivationPolicy(ActivationPolicy policy)
+{
+    qCDebug(lcDelegate) << "activation policy" << (policy == ActivationPolicy::Regular ? "regular" : "accessory");
+    const bool changed = policy != m_policy;
+    m_policy = policy;
+    if (changed)
+        emit activationPolicyChanged(policy);
+}
+
+} // namespace quillmark

@@ -1,0 +1,201 @@
+#include "App/BrightloomApp.h"
+
+#include "App/MainWindow.h"
+#include "App/MenuBarContentView.h"
+#include "App/ShellIcons.h"
+#include "App/TrayPopupPlacement.h"
+#include "App/WindowNotifications.h"
+#include "Foundation/Logging.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Scheduler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace quillmark {
+
+QUILLMARK_LOGGING_CATEGORY(lcShell, "quillmark.app.shell")
+
+void BrightloomApp::configureApplication(QApplication& application)
+{
+    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
+    QApplication::setDesktopFileName(QStringLiteral("quillmark"));
+    QApplication::setWindowIcon(ShellIcons::applicationIcon());
+    // Closing the main window never ends the application: the tray entry stays.
+    application.setQuitOnLastWindowClosed(false);
+}
+
+BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(parent), m_services(std::move(services))
+{
+    Q_ASSERT(m_services.engine && m_services.store && m_services.defaults && m_services.scheduler && m_services.center);
+
+    AppDelegate::Dependencies deps;
+    deps.engine = m_services.engine;
+    deps.store = m_services.store;
+    deps.defaults = m_services.defaults;
+    deps.scheduler = m_services.scheduler;
+    deps.center = m_services.center;
+    deps.playExpansionSound = m_services.playExpansionSound;
+    deps.startSettingsSync = m_services.startSettingsSync;
+    deps.activateApplication = [this] { activate(); };
+    m_delegate = std::make_unique<AppDelegate>(std::move(deps));
+
+    m_settingsAction = new QAction(QStringLiteral("Settings…"), this);
+    m_settingsAction->setObjectName(QStringLiteral("settingsCommand"));
+    m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settingsAction->setShortcutContext(Qt::ApplicationShortcut);
+    m_settingsAction->setMenuRole(QAction::NoRole);
+    connect(m_settingsAction, &QAction::triggered, this, &BrightloomApp::settingsCommand);
+
+    m_checkForUpdatesAction = new QAction(QStringLiteral("Check for Updates…"), this);
+    m_checkForUpdatesAction->setObjectName(QStringLiteral("checkForUpdatesCommand"));
+    m_checkForUpdatesAction->setEnabled(false);
+
+    m_quitAction = new QAction(QStringLiteral("Quit Quillmark"), this);
+    m_quitAction->setObjectName(QStringLiteral("quitCommand"));
+    m_quitAction->setShortcut(QKeySequence::Quit);
+    connect(m_quitAction, &QAction::triggered, this, &BrightloomApp::requestQuit);
+}
+
+BrightloomApp::~BrightloomApp()
+{
+    delete m_trayWindow.data();
+    delete m_mainWindow.data();
+}
+
+void BrightloomApp::launch()
+{
+    m_delegate->applicationDidFinishLaunching();
+    const bool trayAvailable = m_services.isSystemTrayAvailable ? m_services.isSystemTrayAvailable()
+                                                                : QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable) {
+        createTrayIcon();
+    } else {
+        // Without a tray nothing would show that the application runs.
+        qCDebug(lcShell) << "no system tray: opening the main window";
+        openMainWindow();
+    }
+}
+
+void BrightloomApp::createTrayIcon()
+{
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    QAction* open = m_trayMenu->addAction(QStringLiteral("Open Snippets"));
+    connect(open, &QAction::triggered, this, [this] { ensureTrayWindow()->openSnippets(); });
+    QAction* settings = m_trayMenu->addAction(QStringLiteral("Settings"));
+    connect(settings, &QAction::triggered, this, [this] { ensureTrayWindow()->openSettings(); });
+    m_trayMenu->addSeparator();
+    QAction* quit = m_trayMenu->addAction(QStringLiteral("Quit Quillmark"));
+    connect(quit, &QAction::triggered, this, &BrightloomApp::requestQuit);
+
+    m_trayIcon = new QSystemTrayIcon(ShellIcons::applicationIcon(), this);
+    m_trayIcon->setToolTip(QStringLiteral("Quillmark"));
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            toggleTrayWindow();
+    });
+    m_trayIcon->show();
+}
+
+MenuBarContentView* BrightloomApp::ensureTrayWindow()
+{
+    if (m_trayWindow)
+        return m_trayWindow;
+    MenuBarContentView::Dependencies deps;
+    deps.engine = m_services.engine;
+    deps.store = m_services.store;
+    deps.scheduler = m_services.scheduler;
+    deps.center = m_services.center;
+    deps.openMainWindow = [this] {
+        openMainWindow();
+        activate();
+    };
+    deps.quit = [this] { requestQuit(); };
+    deps.openUrl = m_services.openUrl;
+    m_trayWindow = new MenuBarContentView(std::move(deps));
+    m_trayWindow->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    m_trayWindow->setWindowTitle(QStringLiteral("Quillmark"));
+    m_trayWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(m_trayWindow, &MenuBarContentView::dismissRequested, m_trayWindow, &QWidget::hide);
+    return m_trayWindow;
+}
+
+void BrightloomApp::showTrayWindow()
+{
+    MenuBarContentView* window = ensureTrayWindow();
+    window->adjustSize();
+    const QRect iconGeometry = m_trayIcon ? m_trayIcon->geometry() : QRect();
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(iconGeometry.isValid() ? iconGeometry.center() : pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    window->move(trayPopupPosition(iconGeometry, pointer, window->sizeHint().expandedTo(window->size()), area));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void BrightloomApp::toggleTrayWindow()
+{
+    if (m_trayWindow && m_trayWindow->isVisible())
+        m_trayWindow->hide();
+    else
+        showTrayWindow();
+}
+
+void BrightloomApp::openMainWindow()
+{
+    if (!m_mainWindow) {
+        QWidget* content = m_services.makeMainContent ? m_services.makeMainContent() : nullptr;
+        if (!content)
+            content = new MainWindowPlaceholder(*m_services.center);
+        m_mainWindow = new MainWindow(content, {m_checkForUpdatesAction, m_settingsAction, m_quitAction});
+    }
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+}
+
+void BrightloomApp::activate()
+{
+    if (!m_mainWindow || !m_mainWindow->isVisible())
+        return;
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void BrightloomApp::settingsCommand()
+{
+    openMainWindow();
+    NotificationCenter* center = m_services.center;
+    m_services.scheduler->after(settingsPanelDelay, this, [center] { postOpenSettingsPanel(*center); });
+}
+
+void BrightloomApp::requestQuit()
+{
+    auto proceed = [self = QPointer<BrightloomApp>(this)] {
+        if (!self)
+            return;
+        if (self->m_services.terminate)
+            self->m_services.terminate();
+        else
+            QCoreApplication::quit();
+    };
+    if (m_quitGuard)
+        m_quitGuard(proceed);
+    else
+        proceed();
+}
+
+} // namespace quillmark

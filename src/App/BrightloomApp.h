@@ -1,0 +1,102 @@
+#pragma once
+
+#include "App/AppDelegate.h"
+#include "App/ShellServices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QApplication;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace quillmark {
+
+class MainWindow;
+class MenuBarContentView;
+class NotificationCenter;
+class Scheduler;
+class UserDefaults;
+
+// The application object: the tray entry with its popup and context menu, the single main window,
+// the application-wide commands, and the delegate that runs the launch sequence.
+class BrightloomApp final : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        ExpansionEngine* engine = nullptr;
+        SnippetStore* store = nullptr;
+        UserDefaults* defaults = nullptr;
+        Scheduler* scheduler = nullptr;
+        NotificationCenter* center = nullptr;
+        std::function<void()> playExpansionSound;
+        std::function<void()> startSettingsSync;
+        // The library's content of the main window; a placeholder when empty.
+        std::function<QWidget*()> makeMainContent;
+        std::function<void(const QUrl&)> openUrl;
+        // Ends the process's event loop.
+        std::function<void()> terminate;
+        std::function<bool()> isSystemTrayAvailable;
+    };
+
+    // Decides whether "Quit Quillmark" may end the application now. It calls `proceed` when (and
+    // if) quitting should go ahead, for example after the user has answered about unsaved edits.
+    using QuitGuard = std::function<void(std::function<void()> proceed)>;
+
+    static constexpr std::chrono::milliseconds settingsPanelDelay{100};
+
+    // Names, icon, and a life that does not end with the last window.
+    static void configureApplication(QApplication& application);
+
+    explicit BrightloomApp(Services services, QObject* parent = nullptr);
+    ~BrightloomApp() override;
+
+    // Runs the launch sequence and puts up the tray entry (or, without a tray, the main window).
+    void launch();
+
+    AppDelegate& delegate() { return *m_delegate; }
+    MainWindow* mainWindow() const { return m_mainWindow; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
+    MenuBarContentView* trayWindow() const { return m_trayWindow; }
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
+
+    QAction* settingsAction() const { return m_settingsAction; }
+    // Disabled until a software updater wires it.
+    QAction* checkForUpdatesAction() const { return m_checkForUpdatesAction; }
+    QAction* quitAction() const { return m_quitAction; }
+
+    // Opens the main window, creating it on first use, or brings the open one forward.
+    void openMainWindow();
+    // Raises and focuses the main window when it is open.
+    void activate();
+    void settingsCommand();
+    void requestQuit();
+    void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
+
+    // The tray popup, under the icon (or the pointer), kept on screen.
+    void showTrayWindow();
+    void toggleTrayWindow();
+
+private:
+    MenuBarContentView* ensureTrayWindow();
+    void createTrayIcon();
+
+    Services m_services;
+    std::unique_ptr<AppDelegate> m_delegate;
+    QPointer<MainWindow> m_mainWindow;
+    QPointer<MenuBarContentView> m_trayWindow;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_checkForUpdatesAction = nullptr;
+    QAction* m_quitAction = nullptr;
+    QuitGuard m_quitGuard;
+};
+
+} // namespace quillmark

@@ -1,0 +1,277 @@
+#include "App/MenuBarContentView.h"
+
+#include "App/ShellIcons.h"
+#include "App/WindowNotifications.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Scheduler.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+namespace {
+
+const QColor orange(0xFF, 0x95, 0x00);
+const QColor green(0x34, 0xC7, 0x59);
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return line;
+}
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 2);
+}
+
+QFont scaledFont(const QFont& base, double factor, bool bold = false)
+{
+    QFont font = base;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+const QUrl MenuBarContentView::keyboardAccessHelpUrl(QStringLiteral("https://quillmark.app/help/keyboard-access"));
+
+MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(dependencies))
+{
+    Q_ASSERT(m_deps.engine && m_deps.store && m_deps.scheduler && m_deps.center);
+    setObjectName(QStringLiteral("menuBarContent"));
+    setFixedWidth(contentWidth);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header.
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 12, 16, 12);
+    auto* symbol = new QLabel(header);
+    symbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::TextCursor, palette().color(QPalette::Highlight)).pixmap(16, 16));
+    auto* title = new QLabel(QStringLiteral("Quillmark"), header);
+    title->setFont(scaledFont(font(), 1.0, true));
+    m_switch = new QCheckBox(header);
+    m_switch->setObjectName(QStringLiteral("expansionSwitch"));
+    m_switch->setAccessibleName(QStringLiteral("Text expansion"));
+    m_switch->setAccessibleDescription(QStringLiteral("Toggles snippet expansion on or off"));
+    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { m_deps.engine->setEnabled(on); });
+    headerRow->addWidget(symbol);
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_switch);
+    column->addWidget(header);
+    column->addWidget(divider(this));
+
+    // Status row.
+    m_statusRow = new QWidget(this);
+    m_statusRow->setObjectName(QStringLiteral("statusRow"));
+    auto* statusLayout = new QHBoxLayout(m_statusRow);
+    statusLayout->setContentsMargins(16, 8, 16, 8);
+    statusLayout->setSpacing(6);
+    m_statusDot = new QWidget(m_statusRow);
+    m_statusDot->setObjectName(QStringLiteral("statusDot"));
+    m_statusDot->setFixedSize(8, 8);
+    m_statusLabel = new QLabel(m_statusRow);
+    m_statusLabel->setObjectName(QStringLiteral("statusText"));
+    m_countLabel = new QLabel(m_statusRow);
+    m_countLabel->setObjectName(QStringLiteral("countText"));
+    const QString secondaryText = QStringLiteral("color: %1;").arg(cssColor(secondary));
+    for (QLabel* label : {m_statusLabel, m_countLabel}) {
+        label->setFont(scaledFont(font(), 0.92));
+        label->setStyleSheet(secondaryText);
+    }
+    statusLayout->addWidget(m_statusDot);
+    statusLayout->addWidget(m_statusLabel);
+    statusLayout->addStretch(1);
+    statusLayout->addWidget(m_countLabel);
+    column->addWidget(m_statusRow);
+
+    // Keyboard-access warning, only while access is missing.
+    m_warning = new QFrame(this);
+    m_warning->setObjectName(QStringLiteral("accessibilityWarning"));
+    QColor warningBackground = orange;
+    warningBackground.setAlphaF(0.1);
+    m_warning->setStyleSheet(QStringLiteral("#accessibilityWarning { background: %1; }").arg(cssColor(warningBackground)));
+    auto* warningRow = new QHBoxLayout(m_warning);
+    warningRow->setContentsMargins(16, 8, 16, 8);
+    warningRow->setSpacing(8);
+    auto* warningSymbol = new QLabel(m_warning);
+    warningSymbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::Warning, orange).pixmap(16, 16));
+    auto* warningTexts = new QVBoxLayout;
+    warningTexts->setSpacing(2);
+    auto* warningTitle = new QLabel(QStringLiteral("Accessibility Required"), m_warning);
+    warningTitle->setFont(scaledFont(font(), 0.92, true));
+    auto* warningHint = new QLabel(QStringLiteral("Grant access in System Settings"), m_warning);
+    warningHint->setFont(scaledFont(font(), 0.85));
+    warningHint->setStyleSheet(secondaryText);
+    warningTexts->addWidget(warningTitle);
+    warningTexts->addWidget(warningHint);
+    auto* grant = new QPushButton(QStringLiteral("Grant"), m_warning);
+    grant->setObjectName(QStringLiteral("grantButton"));
+    grant->setDefault(true);
+    grant->setFont(scaledFont(font(), 0.85));
+    connect(grant, &QPushButton::clicked, this, &MenuBarContentView::grantAccessibility);
+    warningRow->addWidget(warningSymbol);
+    warningRow->addLayout(warningTexts);
+    warningRow->addStretch(1);
+    warningRow->addWidget(grant);
+    column->addWidget(m_warning);
+    column->addWidget(divider(this));
+
+    // Rows.
+    const QColor symbolColor = palette().color(QPalette::WindowText);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(2);
+    auto* openRow = makeRow(QStringLiteral("openSnippetsRow"), QStringLiteral("Open Snippets"),
+                            ShellIcons::symbol(ShellIcons::Symbol::Grid, symbolColor));
+    connect(openRow, &QPushButton::clicked, this, &MenuBarContentView::openSnippets);
+    auto* settingsRow = makeRow(QStringLiteral("settingsRow"), QStringLiteral("Settings"),
+                                ShellIcons::symbol(ShellIcons::Symbol::Gear, symbolColor));
+    connect(settingsRow, &QPushButton::clicked, this, &MenuBarContentView::openSettings);
+    rows->addWidget(openRow);
+    rows->addWidget(settingsRow);
+    column->addLayout(rows);
+    column->addWidget(divider(this));
+    auto* quitRow = makeRow(QStringLiteral("quitRow"), QStringLiteral("Quit Quillmark"),
+                            ShellIcons::symbol(ShellIcons::Symbol::Power, symbolColor));
+    connect(quitRow, &QPushButton::clicked, this, &MenuBarContentView::quit);
+    auto* quitHolder = new QVBoxLayout;
+    quitHolder->setContentsMargins(0, 0, 0, 4);
+    quitHolder->addWidget(quitRow);
+    column->addLayout(quitHolder);
+
+    connect(m_deps.engine, &ExpansionEngine::stateChanged, this, &MenuBarContentView::refresh);
+    connect(m_deps.store, &SnippetStore::contentsChanged, this, &MenuBarContentView::refresh);
+    connect(m_deps.store, &SnippetStore::viewContextDidSave, this, &MenuBarContentView::refresh);
+    refresh();
+}
+
+QPushButton* MenuBarContentView::makeRow(const QString& objectName, const QString& title, QIcon icon)
+{
+    auto* row = new QPushButton(icon, title, this);
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setIconSize(QSize(16, 16));
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QColor hover = palette().color(QPalette::PlaceholderText);
+    hover.setAlphaF(0.15);
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 16px; border: none;"
+                                      " border-radius: 6px; background: transparent; }"
+                                      " QPushButton:hover { background: %1; }")
+                           .arg(cssColor(hover)));
+    return row;
+}
+
+MenuBarContentView::StatusTone MenuBarContentView::statusTone(bool accessibilityGranted, bool isEnabled)
+{
+    if (!accessibilityGranted)
+        return StatusTone::Warning;
+    return isEnabled ? StatusTone::Active : StatusTone::Paused;
+}
+
+QString MenuBarContentView::statusText(bool accessibilityGranted, bool isEnabled)
+{
+    switch (statusTone(accessibilityGranted, isEnabled)) {
+    case StatusTone::Warning:
+        return QStringLiteral("Needs Accessibility");
+    case StatusTone::Active:
+        return QStringLiteral("Active");
+    case StatusTone::Paused:
+        break;
+    }
+    return QStringLiteral("Paused");
+}
+
+QColor MenuBarContentView::statusColor() const
+{
+    switch (statusTone(m_deps.engine->accessibilityGranted(), m_deps.engine->isEnabled())) {
+    case StatusTone::Warning:
+        return orange;
+    case StatusTone::Active:
+        return green;
+    case StatusTone::Paused:
+        break;
+    }
+    return palette().color(QPalette::PlaceholderText);
+}
+
+QString MenuBarContentView::countText(int count)
+{
+    return QString::number(count) + QStringLiteral(" snippet") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void MenuBarContentView::refresh()
+{
+    const bool granted = m_deps.engine->accessibilityGranted();
+    const bool enabled = m_deps.engine->isEnabled();
+    {
+        const QSignalBlocker blocker(m_switch);
+        m_switch->setChecked(enabled);
+    }
+    m_switch->setToolTip(enabled ? QStringLiteral("Expansion enabled") : QStringLiteral("Expansion paused"));
+    m_statusDot->setStyleSheet(QStringLiteral("#statusDot { background: %1; border-radius: 4px; }").arg(cssColor(statusColor())));
+    const QString status = statusText(granted, enabled);
+    const QString count = countText(m_deps.store->storedSnippetCount());
+    m_statusLabel->setText(status);
+    m_countLabel->setText(count);
+    m_statusRow->setAccessibleName(status + QStringLiteral(". ") + count);
+    m_warning->setVisible(!granted);
+    adjustSize();
+}
+
+void MenuBarContentView::openSnippets()
+{
+    if (m_deps.openMainWindow)
+        m_deps.openMainWindow();
+    emit dismissRequested();
+}
+
+void MenuBarContentView::openSettings()
+{
+    openSnippets();
+    NotificationCenter* center = m_deps.center;
+    // Bound to the engine, not to this view: the popup may be closed (or gone) by then.
+    m_deps.scheduler->after(settingsPanelDelay, m_deps.engine, [center] { postOpenSettingsPanel(*center); });
+}
+
+void MenuBarContentView::quit()
+{
+    emit dismissRequested();
+    if (m_deps.quit)
+        m_deps.quit();
+}
+
+void MenuBarContentView::grantAccessibility()
+{
+    m_deps.engine->setAccessibilityGranted(m_deps.engine->isAccessibilityTrusted());
+    if (m_deps.engine->accessibilityGranted() && !m_deps.engine->hasEventTap())
+        m_deps.engine->startEventTap();
+    if (m_deps.openUrl)
+        m_deps.openUrl(keyboardAccessHelpUrl);
+    refresh();
+}
+
+} // namespace quillmark

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+namespace quillmark {
+
+// The shell's own icons: the application icon (a resource) and the small symbols of the tray
+// window, drawn in the colour the caller gives so that they follow the palette.
+namespace ShellIcons {
+
+enum class Symbol { TextCursor, Grid, Gear, Power, Warning };
+
+QIcon applicationIcon();
+QIcon symbol(Symbol symbol, const QColor& color);
+
+} // namespace ShellIcons
+} // namespace quillmark

@@ -1,0 +1,202 @@
+#include "App/BrightloomApp.h"
+#include "App/MainWindow.h"
+#include "App/MenuBarContentView.h"
+#include "App/TrayPopupPlacement.h"
+#include "App/WindowNotifications.h"
+#include "FakeShellServices.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace quillmark::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class BrightloomAppTest : public ::testing::Test {
+protected:
+    BrightloomAppTest() : engine(log), store(log), defaults(QDir(testHome()).filePath(QStringLiteral("prefs.json")))
+    {
+        center.addObserver(WindowNotifications::openSettingsPanel, &observerContext,
+                           [this] { log.add(QStringLiteral("post.openSettingsPanel")); });
+    }
+
+    std::unique_ptr<BrightloomApp> makeApp(bool trayAvailable = false)
+    {
+        BrightloomApp::Services services;
+        services.engine = &engine;
+        services.store = &store;
+        services.defaults = &defaults;
+        services.scheduler = &scheduler;
+        services.center = &center;
+        services.terminate = [this] { log.add(QStringLiteral("terminate")); };
+        services.isSystemTrayAvailable = [trayAvailable] { return trayAvailable; };
+        services.makeMainContent = [this] {
+            ++contentsMade;
+            return new MainWindowPlaceholder(center);
+        };
+        return std::make_unique<BrightloomApp>(std::move(services));
+    }
+
+    CallLog log;
+    FakeExpansionEngine engine;
+    FakeSnippetStore store;
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    NotificationCenter center;
+    QObject observerContext;
+    int contentsMade = 0;
+};
+
+TEST_F(BrightloomAppTest, MainWindowIsCreatedOnceWithItsSizeRules)
+{
+    auto app = makeApp();
+    EXPECT_EQ(app->mainWindow(), nullptr);
+    app->openMainWindow();
+    MainWindow* window = app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->objectName(), QStringLiteral("main"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillmark"));
+    EXPECT_EQ(window->size(), QSize(960, 620));
+    EXPECT_TRUE(window->isVisible());
+
+    // The content cannot be made smaller than 820 by 520.
+    window->resize(300, 200);
+    EXPECT_GE(window->centralWidget()->width(), 820);
+    EXPECT_GE(window->centralWidget()->height(), 520);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    app->openMainWindow();
+    EXPECT_EQ(app->mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(contentsMade, 1);
+}
+
+TEST_F(BrightloomAppTest, ShowingAndClosingTheWindowSwitchesThePolicy)
+{
+    auto app = makeApp();
+    app->launch();
+    // Without a tray the window opens at launch, so the app is never invisible.
+    ASSERT_NE(app->mainWindow(), nullptr);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_EQ(app->delegate().activationPolicy(), ActivationPolicy::Regular);
+    app->mainWindow()->close();
+    scheduler.advance(50ms);
+    EXPECT_EQ(app->delegate().activationPolicy(), ActivationPolicy::Accessory);
+    app->openMainWindow();
+    EXPECT_EQ(app->delegate().activationPolicy(), ActivationPolicy::Regular);
+}
+
+TEST_F(BrightloomAppTest, WithATrayTheLaunchOpensNoWindow)
+{
+    auto app = makeApp(true);
+    app->launch();
+    EXPECT_EQ(app->mainWindow(), nullptr);
+    EXPECT_EQ(app->delegate().activationPolicy(), ActivationPolicy::Accessory);
+    ASSERT_NE(app->trayMenu(), nullptr);
+    QStringList items;
+    for (QAction* action : app->trayMenu()->actions())
+        if (!action->isSeparator())
+            items << action->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Open Snippets"), QStringLiteral("Settings"), QStringLiteral("Quit Quillmark")}));
+
+    app->trayMenu()->actions().first()->trigger();
+    ASSERT_NE(app->mainWindow(), nullptr);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+}
+
+TEST_F(BrightloomAppTest, SettingsCommandOpensTheWindowAndPostsAfterATenthOfASecond)
+{
+    auto app = makeApp();
+    EXPECT_EQ(app->settingsAction()->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(app->settingsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    app->settingsAction()->trigger();
+    ASSERT_NE(app->mainWindow(), nullptr);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    scheduler.advance(99ms);
+    EXPECT_EQ(log.count(QStringLiteral("post.openSettingsPanel")), 0);
+    scheduler.advance(1ms);
+    EXPECT_EQ(log.count(QStringLiteral("post.openSettingsPanel")), 1);
+}
+
+TEST_F(BrightloomAppTest, ApplicationMenuHasNoNewItemAndADisabledUpdateCheck)
+{
+    auto app = makeApp();
+    app->openMainWindow();
+    QStringList items;
+    for (QAction* menuAction : app->mainWindow()->menuBar()->actions()) {
+        for (QAction* action : menuAction->menu()->actions()) {
+            if (action->isSeparator())
+                continue;
+            items << action->text();
+        }
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Check for Updates…"), QStringLiteral("Settings…"),
+                                  QStringLiteral("Quit Quillmark")}));
+    EXPECT_FALSE(app->checkForUpdatesAction()->isEnabled());
+}
+
+TEST_F(BrightloomAppTest, QuitGoesThroughTheGuard)
+{
+    auto app = makeApp();
+    app->requestQuit();
+    EXPECT_EQ(log.count(QStringLiteral("terminate")), 1);
+
+    std::function<void()> held;
+    app->setQuitGuard([&held](std::function<void()> proceed) { held = std::move(proceed); });
+    app->quitAction()->trigger();
+    EXPECT_EQ(log.count(QStringLiteral("terminate")), 1);
+    ASSERT_TRUE(held);
+    held();
+    EXPECT_EQ(log.count(QStringLiteral("terminate")), 2);
+}
+
+TEST_F(BrightloomAppTest, TrayPopupQuitAlsoAsksTheGuard)
+{
+    auto app = makeApp(true);
+    app->launch();
+    int asked = 0;
+    app->setQuitGuard([&asked](std::function<void()>) { ++asked; });
+    app->showTrayWindow();
+    ASSERT_NE(app->trayWindow(), nullptr);
+    EXPECT_TRUE(app->trayWindow()->isVisible());
+    app->trayWindow()->quit();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(log.count(QStringLiteral("terminate")), 0);
+    EXPECT_FALSE(app->trayWindow()->isVisible());
+}
+
+TEST(TrayPopupPlacement, UnderTheIconOrPointerAndOnScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize popup(280, 200);
+    struct Case {
+        const char* name;
+        QRect icon;
+        QPoint pointer;
+        QPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {"centred under an icon in a top panel", QRect(600, 0, 24, 24), {}, QPoint(472, 24)},
+        {"kept inside the right edge", QRect(1250, 0, 24, 24), {}, QPoint(1000, 24)},
+        {"kept inside the left edge", QRect(0, 0, 24, 24), {}, QPoint(0, 24)},
+        {"above an icon in a bottom panel", QRect(600, 776, 24, 24), {}, QPoint(472, 576)},
+        {"under the pointer without icon geometry", QRect(), QPoint(100, 10), QPoint(0, 11)},
+        {"pointer near the bottom right", QRect(), QPoint(1279, 799), QPoint(1000, 600)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trayPopupPosition(c.icon, c.pointer, popup, screen), c.expected) << c.name;
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "App/MenuBarContentView.h"
+#include "App/WindowNotifications.h"
+#include "FakeShellServices.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Scheduler.h"
+#include "support/TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace quillmark::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MenuBarContentViewTest : public ::testing::Test {
+protected:
+    MenuBarContentViewTest() : engine(log), store(log)
+    {
+        center.addObserver(WindowNotifications::openSettingsPanel, &observerContext,
+                           [this] { log.add(QStringLiteral("post.openSettingsPanel")); });
+    }
+
+    std::unique_ptr<MenuBarContentView> makeView()
+    {
+        MenuBarContentView::Dependencies deps;
+        deps.engine = &engine;
+        deps.store = &store;
+        deps.scheduler = &scheduler;
+        deps.center = &center;
+        deps.openMainWindow = [this] { log.add(QStringLiteral("openMainWindow")); };
+        deps.quit = [this] { log.add(QStringLiteral("quit")); };
+        deps.openUrl = [this](const QUrl& url) { log.add(QStringLiteral("openUrl ") + url.toString()); };
+        auto view = std::make_unique<MenuBarContentView>(std::move(deps));
+        view->show();
+        return view;
+    }
+
+    template <typename T>
+    T* child(MenuBarContentView& view, const char* name)
+    {
+        T* found = view.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    CallLog log;
+    FakeExpansionEngine engine;
+    FakeSnippetStore store;
+    VirtualScheduler scheduler;
+    NotificationCenter center;
+    QObject observerContext;
+};
+
+TEST_F(MenuBarContentViewTest, StatusFollowsAccessAndSwitch)
+{
+    struct Case {
+        bool granted;
+        bool enabled;
+        const char* text;
+        QColor color; // invalid: the palette's secondary colour
+        bool warning;
+    };
+    const std::vector<Case> cases = {
+        {true, true, "Active", QColor(0x34, 0xC7, 0x59), false},
+        {true, false, "Paused", QColor(), false},
+        {false, true, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        {false, false, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+    };
+    store.storedCount = 3;
+    auto view = makeView();
+    for (const Case& c : cases) {
+        engine.changeState(c.granted, c.enabled);
+        const std::string label = std::string(c.text) + (c.enabled ? " on" : " off");
+        EXPECT_EQ(child<QLabel>(*view, "statusText")->text(), QString::fromLatin1(c.text)) << label;
+        const QColor expected = c.color.isValid() ? c.color : view->palette().color(QPalette::PlaceholderText);
+        EXPECT_EQ(view->statusColor(), expected) << label;
+        EXPECT_EQ(child<QWidget>(*view, "accessibilityWarning")->isVisible(), c.warning) << label;
+        EXPECT_EQ(child<QCheckBox>(*view, "expansionSwitch")->isChecked(), c.enabled) << label;
+        EXPECT_EQ(child<QWidget>(*view, "statusRow")->accessibleName(),
+                  QString::fromLatin1(c.text) + QStringLiteral(". 3 snippets")) << label;
+        EXPECT_EQ(child<QCheckBox>(*view, "expansionSwitch")->toolTip(),
+                  c.enabled ? QStringLiteral("Expansion enabled") : QStringLiteral("Expansion paused")) << label;
+    }
+}
+
+TEST_F(MenuBarContentViewTest, CountsEveryStoredSnippetWithItsPlural)
+{
+    struct Case {
+        int stored;
+        const char* text;
+    };
+    const std::vector<Case> cases = {{0, "0 snippets"}, {1, "1 snippet"}, {2, "2 snippets"}, {21, "21 snippets"}};
+    auto view = makeView();
+    for (const Case& c : cases) {
+        // The count comes from every stored snippet, trashed ones included, and follows changes.
+        store.storedCount = c.stored;
+        emit store.contentsChanged();
+        EXPECT_EQ(child<QLabel>(*view, "countText")->text(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(MenuBarContentViewTest, SwitchWritesTheEngineFlag)
+{
+    engine.changeState(true, true);
+    auto view = makeView();
+    auto* toggle = child<QCheckBox>(*view, "expansionSwitch");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(engine.enabled);
+    EXPECT_EQ(child<QLabel>(*view, "statusText")->text(), QStringLiteral("Paused"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(engine.enabled);
+    EXPECT_EQ(log.entries, (QStringList{QStringLiteral("engine.setEnabled(false)"), QStringLiteral("engine.setEnabled(true)")}));
+}
+
+TEST_F(MenuBarContentViewTest, RowsOpenTheWindowPostSettingsLaterAndQuit)
+{
+    auto view = makeView();
+    QTest::mouseClick(child<QPushButton>(*view, "openSnippetsRow"), Qt::LeftButton);
+    EXPECT_EQ(log.entries, QStringList{QStringLiteral("openMainWindow")});
+
+    log.entries.clear();
+    QTest::mouseClick(child<QPushButton>(*view, "settingsRow"), Qt::LeftButton);
+    EXPECT_EQ(log.entries, QStringList{QStringLiteral("openMainWindow")});
+    scheduler.advance(149ms);
+    EXPECT_EQ(log.count(QStringLiteral("post.openSettingsPanel")), 0);
+    scheduler.advance(1ms);
+    EXPECT_EQ(log.count(QStringLiteral("post.openSettingsPanel")), 1);
+
+    // Two quick clicks post twice; the post survives the popup.
+    QTest::mouseClick(child<QPushButton>(*view, "settingsRow"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*view, "settingsRow"), Qt::LeftButton);
+    view.reset();
+    scheduler.advance(150ms);
+    EXPECT_EQ(log.count(QStringLiteral("post.openSettingsPanel")), 3);
+
+    auto again = makeView();
+    log.entries.clear();
+    QTest::mouseClick(child<QPushButton>(*again, "quitRow"), Qt::LeftButton);
+    EXPECT_EQ(log.entries, QStringList{QStringLiteral("quit")});
+}
+
+TEST_F(MenuBarContentViewTest, GrantProbesAgainStartsTheTapWhenNewlyPossibleAndOpensHelp)
+{
+    struct Case {
+        const char* name;
+        bool trusted;
+        bool tapRunning;
+        bool startsTap;
+    };
+    const std::vector<Case> cases = {
+        {"still missing", false, false, false},
+        {"granted meanwhile", true, false, true},
+        {"granted and tap already there", true, true, false},
+    };
+    for (const Case& c : cases) {
+        engine.changeState(false, true);
+        engine.trusted = c.trusted;
+        engine.tapRunning = c.tapRunning;
+        auto view = makeView();
+        log.entries.clear();
+        QTest::mouseClick(child<QPushButton>(*view, "grantButton"), Qt::LeftButton);
+        EXPECT_EQ(engine.granted, c.trusted) << c.name;
+        EXPECT_EQ(log.count(QStringLiteral("engine.startEventTap")), c.startsTap ? 1 : 0) << c.name;
+        EXPECT_EQ(log.entries.last(), QStringLiteral("openUrl ") + MenuBarContentView::keyboardAccessHelpUrl.toString()) << c.name;
+        EXPECT_EQ(child<QWidget>(*view, "accessibilityWarning")->isVisible(), !c.trusted) << c.name;
+    }
+}
+
+TEST_F(MenuBarContentViewTest, LayoutIsFixedWidthWithRowsInOrder)
+{
+    auto view = makeView();
+    EXPECT_EQ(view->width(), MenuBarContentView::contentWidth);
+    EXPECT_EQ(view->minimumWidth(), 280);
+    EXPECT_EQ(view->maximumWidth(), 280);
+    const auto* open = child<QPushButton>(*view, "openSnippetsRow");
+    const auto* settings = child<QPushButton>(*view, "settingsRow");
+    const auto* quit = child<QPushButton>(*view, "quitRow");
+    EXPECT_EQ(open->text(), QStringLiteral("Open Snippets"));
+    EXPECT_EQ(settings->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit Quillmark"));
+    EXPECT_LT(open->y(), settings->y());
+    EXPECT_LT(settings->mapTo(view.get(), QPoint()).y(), quit->mapTo(view.get(), QPoint()).y());
+}
+
+TEST_F(MenuBarContentViewTest, ScreenshotsOfBothAccessStates)
+{
+    store.storedCount = 4;
+    for (bool granted : {false, true}) {
+        engine.changeState(granted, true);
+        auto view = makeView();
+        view->adjustSize();
+        const QString file = QDir(artifactsDir()).filePath(
+            granted ? QStringLiteral("tray-window-granted.png") : QStringLiteral("tray-window-missing.png"));
+        EXPECT_TRUE(view->grab().save(file));
+    }
+}
+
+} // namespace
