@@ -125,16 +125,20 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     auto* warningHint = new QLabel(QStringLiteral("Grant access in System Settings"), m_warning);
     warningHint->setFont(scaledFont(font(), 0.85));
     warningHint->setStyleSheet(secondaryText);
+    warningHint->setWordWrap(true);
     warningTexts->addWidget(warningTitle);
     warningTexts->addWidget(warningHint);
     auto* grant = new QPushButton(QStringLiteral("Grant"), m_warning);
     grant->setObjectName(QStringLiteral("grantButton"));
     grant->setDefault(true);
     grant->setFont(scaledFont(font(), 0.85));
+    grant->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    grant->setCursor(Qt::PointingHandCursor);
+    grant->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                                        " border: none; border-radius: 5px; padding: 3px 10px; }"));
     connect(grant, &QPushButton::clicked, this, &MenuBarContentView::grantAccessibility);
     warningRow->addWidget(warningSymbol);
-    warningRow->addLayout(warningTexts);
-    warningRow->addStretch(1);
+    warningRow->addLayout(warningTexts, 1);
     warningRow->addWidget(grant);
     column->addWidget(m_warning);
     column->addWidget(divider(this));

@@ -8,7 +8,7 @@ QPoint trayPopupPosition(const QRect& iconGeometry, const QPoint& pointer, const
                          const QRect& availableArea)
 {
     const QRect anchor = iconGeometry.isValid() && !iconGeometry.isEmpty() ? iconGeometry : QRect(pointer, QSize(1, 1));
-    int x = anchor.center().x() - popupSize.width() / 2;
+    int x = anchor.x() + (anchor.width() - popupSize.width()) / 2;
     int y = anchor.bottom() + 1;
     // An icon in the lower half of the screen is on a bottom panel: open upwards.
     if (availableArea.isValid() && anchor.center().y() > availableArea.center().y())

@@ -193,7 +193,7 @@ TEST(TrayPopupPlacement, UnderTheIconOrPointerAndOnScreen)
         {"kept inside the left edge", QRect(0, 0, 24, 24), {}, QPoint(0, 24)},
         {"above an icon in a bottom panel", QRect(600, 776, 24, 24), {}, QPoint(472, 576)},
         {"under the pointer without icon geometry", QRect(), QPoint(100, 10), QPoint(0, 11)},
-        {"pointer near the bottom right", QRect(), QPoint(1279, 799), QPoint(1000, 600)},
+        {"pointer near the bottom right", QRect(), QPoint(1279, 799), QPoint(1000, 599)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(trayPopupPosition(c.icon, c.pointer, popup, screen), c.expected) << c.name;

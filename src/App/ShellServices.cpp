@@ -1,0 +1,3 @@
+#include "App/ShellServices.h"
+
+// The interfaces have signals: this source gives their meta-objects a home.
