@@ -286,12 +286,14 @@ MacroProcessor::Result MacroProcessor::process(const QString& text, const std::o
     const Resolution with{clipboard, fillValues, snippetLookup, environment};
     QString result;
     result.reserve(text.size());
-    std::optional<qsizetype> cursorCharacters;
+    // The result only grows, so where the last {cursor} stood is all that needs keeping; its
+    // characters are counted once at the end.
+    std::optional<qsizetype> cursorPosition;
     int position = 0;
     for (const Macro& macro : found) {
         result += QStringView(text).mid(position, macro.location - position);
         if (macro.keyword == kCursor)
-            cursorCharacters = TextHelpers::graphemeCount(result); // the last one wins
+            cursorPosition = result.size(); // the last one wins
         else
             result += resolvedText(macro, with);
         position = macro.end();
@@ -299,12 +301,43 @@ MacroProcessor::Result MacroProcessor::process(const QString& text, const std::o
     result += QStringView(text).mid(position);
 
     int cursorOffset = 0;
-    if (cursorCharacters) {
-        // Text after the caret can join the character before it into one (a combining mark), so
-        // the difference is never allowed below zero.
-        cursorOffset = static_cast<int>(std::max<qsizetype>(0, TextHelpers::graphemeCount(result) - *cursorCharacters));
+    if (cursorPosition) {
+        // Counted as the whole minus the part before the caret, not as the part after it: text
+        // after the caret can join the character before it into one (a combining mark), so the
+        // difference is also never allowed below zero.
+        const qsizetype before = TextHelpers::graphemeCount(result.left(*cursorPosition));
+        cursorOffset = static_cast<int>(std::max<qsizetype>(0, TextHelpers::graphemeCount(result) - before));
     }
     return Result{result, cursorOffset, {}};
+}
+
+MacroProcessor::RichResult MacroProcessor::processRich(const AttributedText& text, const std::optional<QString>& clipboard,
+                                                       const FillValues& fillValues, const SnippetLookup& snippetLookup,
+                                                       const Environment& environment)
+{
+    const std::vector<Macro> found = macros(text.string());
+    if (!missingFields(found, fillValues).isEmpty())
+        return RichResult{text, 0};
+
+    // From the last macro to the first, so that each replacement leaves the positions of the
+    // macros to its left as they were found.
+    const Resolution with{clipboard, fillValues, snippetLookup, environment};
+    AttributedText result = text;
+    std::optional<int> cursorOffset;
+    for (auto macro = found.rbegin(); macro != found.rend(); ++macro) {
+        const TextRange range{macro->location, macro->length};
+        const TextAttributes attributes =
+            macro->location < result.length() ? result.attributesAt(macro->location) : TextAttributes();
+        if (macro->keyword == kCursor) {
+            // Everything to the right is already resolved, so this count is final; the leftmost
+            // cursor is handled last and wins.
+            cursorOffset = result.length() - macro->end();
+            result.remove(range);
+        } else {
+            result.replace(range, resolvedText(*macro, with), attributes);
+        }
+    }
+    return RichResult{std::move(result), cursorOffset.value_or(0)};
 }
 
 FillInFields MacroProcessor::extractFillInFields(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Expansion/FillInField.h"
+#include "RichText/AttributedText.h"
 
 #include <QHash>
 #include <QList>
@@ -72,6 +73,12 @@ public:
         FillInFields missingFields;
     };
 
+    struct RichResult {
+        AttributedText text;
+        // UTF-16 code units between the caret's place and the end of `text`.
+        int cursorOffset = 0;
+    };
+
     struct DateFormatPreset {
         QString label; // the current moment in the pattern
         QString format;
@@ -95,6 +102,13 @@ public:
     static Result process(const QString& text, const std::optional<QString>& clipboard = std::nullopt,
                           const FillValues& fillValues = {}, const SnippetLookup& snippetLookup = {},
                           const Environment& environment = Environment::system());
+
+    // Resolves a rich body in place: each macro's text takes the formatting of the macro's first
+    // character, and everything around it keeps its own. When a fill-in field lacks a value the
+    // body comes back unchanged. Of several {cursor} macros the first one places the caret.
+    static RichResult processRich(const AttributedText& text, const std::optional<QString>& clipboard = std::nullopt,
+                                  const FillValues& fillValues = {}, const SnippetLookup& snippetLookup = {},
+                                  const Environment& environment = Environment::system());
 
     // The distinct fill labels of the text, in order of first appearance.
     static FillInFields extractFillInFields(const QString& text);
