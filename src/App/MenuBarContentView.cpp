@@ -5,7 +5,8 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 
-#include <QCheckBox>
+#include "Widgets/ToggleSwitch.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,11 +72,11 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     symbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::TextCursor, palette().color(QPalette::Highlight)).pixmap(16, 16));
     auto* title = new QLabel(QStringLiteral("Quillmark"), header);
     title->setFont(scaledFont(font(), 1.0, true));
-    m_switch = new QCheckBox(header);
+    m_switch = new ToggleSwitch(header);
     m_switch->setObjectName(QStringLiteral("expansionSwitch"));
     m_switch->setAccessibleName(QStringLiteral("Text expansion"));
     m_switch->setAccessibleDescription(QStringLiteral("Toggles snippet expansion on or off"));
-    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { m_deps.engine->setEnabled(on); });
+    connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { m_deps.engine->setEnabled(on); });
     headerRow->addWidget(symbol);
     headerRow->addWidget(title);
     headerRow->addStretch(1);

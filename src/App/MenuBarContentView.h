@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QCheckBox;
+
 class QLabel;
 class QPushButton;
 
@@ -16,6 +16,7 @@ namespace quillmark {
 
 class NotificationCenter;
 class Scheduler;
+class ToggleSwitch;
 
 // The tray window: the expansion switch, the status and snippet count, the keyboard-access
 // warning, and the rows "Open Snippets", "Settings" and "Quit Quillmark". It keeps no state of its
@@ -61,7 +62,7 @@ private:
     QPushButton* makeRow(const QString& objectName, const QString& title, QIcon icon);
 
     Dependencies m_deps;
-    QCheckBox* m_switch = nullptr;
+    ToggleSwitch* m_switch = nullptr;
     QWidget* m_statusDot = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_countLabel = nullptr;

@@ -5,7 +5,7 @@
 #include "Foundation/Scheduler.h"
 #include "support/TestEnvironment.h"
 
-#include <QCheckBox>
+#include "Widgets/ToggleSwitch.h"
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -82,10 +82,10 @@ TEST_F(MenuBarContentViewTest, StatusFollowsAccessAndSwitch)
         const QColor expected = c.color.isValid() ? c.color : view->palette().color(QPalette::PlaceholderText);
         EXPECT_EQ(view->statusColor(), expected) << label;
         EXPECT_EQ(child<QWidget>(*view, "accessibilityWarning")->isVisible(), c.warning) << label;
-        EXPECT_EQ(child<QCheckBox>(*view, "expansionSwitch")->isChecked(), c.enabled) << label;
+        EXPECT_EQ(child<ToggleSwitch>(*view, "expansionSwitch")->isChecked(), c.enabled) << label;
         EXPECT_EQ(child<QWidget>(*view, "statusRow")->accessibleName(),
                   QString::fromLatin1(c.text) + QStringLiteral(". 3 snippets")) << label;
-        EXPECT_EQ(child<QCheckBox>(*view, "expansionSwitch")->toolTip(),
+        EXPECT_EQ(child<ToggleSwitch>(*view, "expansionSwitch")->toolTip(),
                   c.enabled ? QStringLiteral("Expansion enabled") : QStringLiteral("Expansion paused")) << label;
     }
 }
@@ -110,7 +110,7 @@ TEST_F(MenuBarContentViewTest, SwitchWritesTheEngineFlag)
 {
     engine.changeState(true, true);
     auto view = makeView();
-    auto* toggle = child<QCheckBox>(*view, "expansionSwitch");
+    auto* toggle = child<ToggleSwitch>(*view, "expansionSwitch");
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(engine.enabled);
     EXPECT_EQ(child<QLabel>(*view, "statusText")->text(), QStringLiteral("Paused"));
