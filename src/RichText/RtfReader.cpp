@@ -637,6 +637,21 @@ private:
             return true;
         }
 
+        // Unicode escapes count in every destination that holds text (font names, field instructions).
+        if (word == "u") {
+            if (hasParameter) {
+                const auto unit = char16_t(parameter < 0 ? parameter + 65536 : parameter);
+                emitText(QString(QChar(unit)));
+                m_skipCount = s.unicodeSkip;
+            }
+            return true;
+        }
+        if (word == "uc") {
+            if (hasParameter && parameter >= 0)
+                s.unicodeSkip = std::min(parameter, 16);
+            return true;
+        }
+
         if (s.destination == Destination::FontTable) {
             if (word == "f") {
                 commitFont();
@@ -686,15 +701,6 @@ private:
             emitText(QString(QChar(QChar::LineSeparator)));
         } else if (word == "tab" || word == "cell") {
             emitText(QStringLiteral("\t"));
-        } else if (word == "u") {
-            if (hasParameter) {
-                const auto unit = char16_t(parameter < 0 ? parameter + 65536 : parameter);
-                emitText(QString(QChar(unit)));
-                m_skipCount = s.unicodeSkip;
-            }
-        } else if (word == "uc") {
-            if (hasParameter && parameter >= 0)
-                s.unicodeSkip = std::min(parameter, 16);
         } else if (word == "emdash") {
             emitText(QString(QChar(0x2014)));
         } else if (word == "endash") {
