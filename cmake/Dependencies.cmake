@@ -13,6 +13,8 @@ if(QUILLMARK_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(OpenSSL REQUIRED)
   find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+  # Debian builds cpp-httplib as a library (with TLS); its defines must match the build.
+  pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(QUILLMARK_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -1,0 +1,642 @@
+#include "AI/AIService.h"
+
+#include "AI/ChatProtocol.h"
+#include "AI/HttpTransport.h"
+#include "AI/ModelListProtocol.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
+
+namespace quillmark {
+
+namespace {
+
+const QString kProviderKey = QStringLiteral("ai_provider");
+const QString kModelKey = QStringLiteral("ai_model");
+const QString kBaseURLKey = QStringLiteral("ai_base_url");
+const char* const kEnterpriseURLKey = "ai_anthropic_enterprise_url";
+const char* const kEnterpriseAuthKey = "ai_anthropic_enterprise_auth";
+const char* const kEnterpriseHeaderKey = "ai_anthropic_enterprise_header";
+const char* const kEnterpriseEndpointKey = "ai_anthropic_enterprise_endpoint";
+const char* const kEnterpriseCustomEndpointKey = "ai_anthropic_enterprise_custom_endpoint";
+const char* const kSystemPromptKey = "ai_system_prompt";
+const char* const kTemperatureKey = "ai_temperature";
+const char* const kMaxTokensKey = "ai_max_tokens";
+const char* const kEnabledKey = "ai_enabled";
+const char* const kOllamaPortKey = "ai_ollama_port";
+
+const QString kProbePrompt = QStringLiteral("Reply with only the single word: ready");
+
+// A stored key is text; bytes that are not UTF-8 read as no key at all.
+QString decodeSecret(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+void write(UserDefaults& defaults, const QString& key, const QString& value) { defaults.setString(key, value); }
+void write(UserDefaults& defaults, const QString& key, double value) { defaults.setDouble(key, value); }
+void write(UserDefaults& defaults, const QString& key, qint64 value) { defaults.setInteger(key, value); }
+void write(UserDefaults& defaults, const QString& key, bool value) { defaults.setBool(key, value); }
+void write(UserDefaults& defaults, const QString& key, AnthropicEnterpriseAuthType value)
+{
+    defaults.setString(key, rawValue(value));
+}
+void write(UserDefaults& defaults, const QString& key, AnthropicEnterpriseEndpointStyle value)
+{
+    defaults.setString(key, rawValue(value));
+}
+
+std::optional<qint64> storedInteger(const UserDefaults& defaults, const QString& key)
+{
+    if (defaults.typeOf(key) == UserDefaults::Type::Integer)
+        return defaults.integerValue(key);
+    return std::nullopt;
+}
+
+template <typename T>
+QFuture<T> finished(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+AIService::AIService(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      m_defaults(*dependencies.defaults),
+      m_secrets(*dependencies.secrets),
+      m_endpoints(std::move(dependencies.endpoints)),
+      m_timeouts(dependencies.timeouts),
+      m_network(std::move(dependencies.network)),
+      m_workers(std::make_unique<QThreadPool>())
+{
+    if (!m_network)
+        m_network = std::make_shared<NetworkThreadTransport>();
+    // Key reads and request building; each is short, but a Secret Service may be slow to answer.
+    m_workers->setMaxThreadCount(4);
+    load();
+}
+
+AIService::~AIService()
+{
+    // Work already queued may still read the secret store and hand requests to the network; let it
+    // end before the collaborators go.
+    m_workers->waitForDone();
+}
+
+AIService& AIService::shared()
+{
+    static AIService* instance = [] {
+        Dependencies dependencies;
+        dependencies.defaults = &UserDefaults::standard();
+        dependencies.secrets = &SecretStore::system();
+        auto* service = new AIService(std::move(dependencies));
+        if (QCoreApplication* app = QCoreApplication::instance(); app && service->thread() != app->thread())
+            service->moveToThread(app->thread());
+        return service;
+    }();
+    return *instance;
+}
+
+void AIService::load()
+{
+    // The provider first: the defaults of the model and of the base address follow it.
+    AISettings s;
+    s.provider = aiProviderFromRawValue(m_defaults.stringForKey(kProviderKey).value_or(QString()))
+                     .value_or(AIProvider::openAI);
+    s.model = m_defaults.stringForKey(kModelKey).value_or(quillmark::defaultModel(s.provider));
+    s.customBaseURL = m_defaults.stringForKey(kBaseURLKey).value_or(m_endpoints.defaultBaseURL(s.provider));
+    s.anthropicEnterpriseBaseURL = m_defaults.stringForKey(QLatin1String(kEnterpriseURLKey)).value_or(QString());
+    const QString auth = m_defaults.stringForKey(QLatin1String(kEnterpriseAuthKey)).value_or(QString());
+    s.anthropicEnterpriseAuthType = auth == QLatin1String("api_key") ? AnthropicEnterpriseAuthType::apiKey
+                                    : auth == QLatin1String("custom") ? AnthropicEnterpriseAuthType::custom
+                                                                      : AnthropicEnterpriseAuthType::bearer;
+    s.anthropicEnterpriseCustomHeader = m_defaults.stringForKey(QLatin1String(kEnterpriseHeaderKey)).value_or(QString());
+    s.anthropicEnterpriseEndpointStyle =
+        anthropicEnterpriseEndpointStyleFromRawValue(
+            m_defaults.stringForKey(QLatin1String(kEnterpriseEndpointKey)).value_or(QString()))
+            .value_or(AnthropicEnterpriseEndpointStyle::standard);
+    s.anthropicEnterpriseCustomEndpoint =
+        m_defaults.stringForKey(QLatin1String(kEnterpriseCustomEndpointKey)).value_or(QString());
+    s.globalSystemPrompt = m_defaults.stringForKey(QLatin1String(kSystemPromptKey)).value_or(QString());
+    switch (m_defaults.typeOf(QLatin1String(kTemperatureKey)).value_or(UserDefaults::Type::Bool)) {
+    case UserDefaults::Type::Double:
+        s.temperature = *m_defaults.doubleValue(QLatin1String(kTemperatureKey));
+        break;
+    case UserDefaults::Type::Integer:
+        s.temperature = static_cast<double>(*m_defaults.integerValue(QLatin1String(kTemperatureKey)));
+        break;
+    default:
+        s.temperature = 0.7;
+    }
+    s.maxTokens = storedInteger(m_defaults, QLatin1String(kMaxTokensKey)).value_or(1024);
+    s.isEnabled = m_defaults.boolForKey(QLatin1String(kEnabledKey));
+    s.ollamaPort = storedInteger(m_defaults, QLatin1String(kOllamaPortKey)).value_or(11434);
+
+    std::lock_guard lock(m_mutex);
+    m_settings = s;
+    m_availableModels = builtInModels(s.provider);
+}
+
+// ---- stored settings
+
+template <typename T>
+void AIService::assign(T AISettings::*field, const T& value, const char* key, void (AIService::*changed)())
+{
+    bool didChange = false;
+    {
+        std::lock_guard lock(m_mutex);
+        didChange = !(m_settings.*field == value);
+        m_settings.*field = value;
+    }
+    write(m_defaults, QLatin1String(key), value);
+    if (didChange)
+        emit(this->*changed)();
+}
+
+AIProvider AIService::provider() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.provider;
+}
+
+void AIService::setProvider(AIProvider provider)
+{
+    AISettings before;
+    AISettings after;
+    bool statusChanged = false;
+    bool detectionChanged = false;
+    bool modelsChanged = false;
+    {
+        // The whole switch is applied under one lock so that a request's snapshot never sees the new
+        // provider with the old one's model or address.
+        std::lock_guard lock(m_mutex);
+        before = m_settings;
+        m_settings.provider = provider;
+        if (provider != before.provider) {
+            m_settings.model = quillmark::defaultModel(provider);
+            if (provider != AIProvider::custom)
+                m_settings.customBaseURL = m_endpoints.defaultBaseURL(provider);
+            const QStringList models = builtInModels(provider);
+            modelsChanged = models != m_availableModels;
+            m_availableModels = models;
+            detectionChanged = m_ollamaDetected.has_value();
+            m_ollamaDetected.reset();
+            statusChanged = !(m_connectionStatus == AIConnectionStatus::unknown());
+            m_connectionStatus = AIConnectionStatus::unknown();
+        }
+        after = m_settings;
+    }
+    m_defaults.setString(kProviderKey, rawValue(provider));
+    if (provider == before.provider)
+        return;
+    ++m_providerGeneration;
+    m_defaults.setString(kModelKey, after.model);
+    if (provider != AIProvider::custom)
+        m_defaults.setString(kBaseURLKey, after.customBaseURL);
+
+    if (after.model != before.model)
+        emit modelChanged();
+    if (after.customBaseURL != before.customBaseURL)
+        emit customBaseURLChanged();
+    if (modelsChanged)
+        emit availableModelsChanged();
+    if (detectionChanged)
+        emit ollamaDetectedChanged();
+    if (statusChanged)
+        emit connectionStatusChanged();
+    emit providerChanged();
+}
+
+QString AIService::model() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.model;
+}
+
+void AIService::setModel(const QString& model)
+{
+    assign(&AISettings::model, model, "ai_model", &AIService::modelChanged);
+}
+
+QString AIService::customBaseURL() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.customBaseURL;
+}
+
+void AIService::setCustomBaseURL(const QString& url)
+{
+    assign(&AISettings::customBaseURL, url, "ai_base_url", &AIService::customBaseURLChanged);
+}
+
+QString AIService::anthropicEnterpriseBaseURL() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.anthropicEnterpriseBaseURL;
+}
+
+void AIService::setAnthropicEnterpriseBaseURL(const QString& url)
+{
+    assign(&AISettings::anthropicEnterpriseBaseURL, url, kEnterpriseURLKey,
+           &AIService::anthropicEnterpriseBaseURLChanged);
+}
+
+AnthropicEnterpriseAuthType AIService::anthropicEnterpriseAuthType() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.anthropicEnterpriseAuthType;
+}
+
+void AIService::setAnthropicEnterpriseAuthType(AnthropicEnterpriseAuthType type)
+{
+    assign(&AISettings::anthropicEnterpriseAuthType, type, kEnterpriseAuthKey,
+           &AIService::anthropicEnterpriseAuthTypeChanged);
+}
+
+QString AIService::anthropicEnterpriseCustomHeader() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.anthropicEnterpriseCustomHeader;
+}
+
+void AIService::setAnthropicEnterpriseCustomHeader(const QString& name)
+{
+    assign(&AISettings::anthropicEnterpriseCustomHeader, name, kEnterpriseHeaderKey,
+           &AIService::anthropicEnterpriseCustomHeaderChanged);
+}
+
+AnthropicEnterpriseEndpointStyle AIService::anthropicEnterpriseEndpointStyle() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.anthropicEnterpriseEndpointStyle;
+}
+
+void AIService::setAnthropicEnterpriseEndpointStyle(AnthropicEnterpriseEndpointStyle style)
+{
+    assign(&AISettings::anthropicEnterpriseEndpointStyle, style, kEnterpriseEndpointKey,
+           &AIService::anthropicEnterpriseEndpointStyleChanged);
+}
+
+QString AIService::anthropicEnterpriseCustomEndpoint() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.anthropicEnterpriseCustomEndpoint;
+}
+
+void AIService::setAnthropicEnterpriseCustomEndpoint(const QString& path)
+{
+    assign(&AISettings::anthropicEnterpriseCustomEndpoint, path, kEnterpriseCustomEndpointKey,
+           &AIService::anthropicEnterpriseCustomEndpointChanged);
+}
+
+QString AIService::globalSystemPrompt() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.globalSystemPrompt;
+}
+
+void AIService::setGlobalSystemPrompt(const QString& prompt)
+{
+    assign(&AISettings::globalSystemPrompt, prompt, kSystemPromptKey, &AIService::globalSystemPromptChanged);
+}
+
+double AIService::temperature() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.temperature;
+}
+
+void AIService::setTemperature(double temperature)
+{
+    assign(&AISettings::temperature, temperature, kTemperatureKey, &AIService::temperatureChanged);
+}
+
+qint64 AIService::maxTokens() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.maxTokens;
+}
+
+void AIService::setMaxTokens(qint64 maxTokens)
+{
+    assign(&AISettings::maxTokens, maxTokens, kMaxTokensKey, &AIService::maxTokensChanged);
+}
+
+bool AIService::isEnabled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.isEnabled;
+}
+
+void AIService::setIsEnabled(bool enabled)
+{
+    assign(&AISettings::isEnabled, enabled, kEnabledKey, &AIService::isEnabledChanged);
+}
+
+qint64 AIService::ollamaPort() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.ollamaPort;
+}
+
+void AIService::setOllamaPort(qint64 port)
+{
+    assign(&AISettings::ollamaPort, port, kOllamaPortKey, &AIService::ollamaPortChanged);
+}
+
+// ---- state of this run
+
+QStringList AIService::availableModels() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_availableModels;
+}
+
+bool AIService::isFetchingModels() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_isFetchingModels;
+}
+
+std::optional<bool> AIService::ollamaDetected() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ollamaDetected;
+}
+
+AIConnectionStatus AIService::connectionStatus() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connectionStatus;
+}
+
+void AIService::setAvailableModels(const QStringList& models)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_availableModels == models)
+            return;
+        m_availableModels = models;
+    }
+    emit availableModelsChanged();
+}
+
+void AIService::setIsFetchingModels(bool fetching)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_isFetchingModels == fetching)
+            return;
+        m_isFetchingModels = fetching;
+    }
+    emit isFetchingModelsChanged();
+}
+
+void AIService::setOllamaDetected(std::optional<bool> detected)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ollamaDetected == detected)
+            return;
+        m_ollamaDetected = detected;
+    }
+    emit ollamaDetectedChanged();
+}
+
+void AIService::setConnectionStatus(const AIConnectionStatus& status)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_connectionStatus == status)
+            return;
+        m_connectionStatus = status;
+    }
+    emit connectionStatusChanged();
+}
+
+QString AIService::baseSystemMessage()
+{
+    return quillmark::baseSystemMessage();
+}
+
+bool AIService::isAnthropicEnterprise() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.isAnthropicEnterprise();
+}
+
+QString AIService::effectiveBaseURL() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.effectiveBaseURL(m_endpoints);
+}
+
+AISettings AIService::settingsSnapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings;
+}
+
+// ---- keys
+
+QString AIService::keychainService()
+{
+    return QStringLiteral("com.fennelstudio.quillmark.ai");
+}
+
+QString AIService::keychainAccount(AIProvider provider)
+{
+    return QStringLiteral("ai_api_key_") + rawValue(provider);
+}
+
+QString AIService::readKey(AIProvider provider) const
+{
+    return decodeSecret(m_secrets.read(keychainService(), keychainAccount(provider)));
+}
+
+QString AIService::apiKey() const
+{
+    return readKey(provider());
+}
+
+void AIService::setApiKey(const QString& key)
+{
+    const QString account = keychainAccount(provider());
+    ++m_keyGeneration;
+    if (key.isEmpty()) {
+        m_secrets.remove(keychainService(), account);
+        return;
+    }
+    // Delete, then add: afterwards exactly one item holds the new key, whatever was there.
+    m_secrets.remove(keychainService(), account);
+    m_secrets.save(keychainService(), account, key.toUtf8());
+}
+
+// ---- requests
+
+QFuture<AIResult<QString>> AIService::generate(const QString& prompt)
+{
+    const AISettings settings = settingsSnapshot();
+    auto promise = std::make_shared<QPromise<AIResult<QString>>>();
+    promise->start();
+    QFuture<AIResult<QString>> future = promise->future();
+
+    auto finish = [promise](AIResult<QString> result) {
+        promise->addResult(std::move(result));
+        promise->finish();
+    };
+    m_workers->start([settings, prompt, finish, secrets = &m_secrets, endpoints = m_endpoints,
+                      network = m_network, timeout = m_timeouts.chat] {
+        // The key read belongs to the snapshot's provider, never to whatever is selected by now.
+        const QString key = decodeSecret(secrets->read(keychainService(), keychainAccount(settings.provider)));
+        if (settings.provider != AIProvider::ollama && key.isEmpty()) {
+            finish(AIError::noAPIKey());
+            return;
+        }
+        std::variant<HttpRequest, AIFailure> request =
+            ChatProtocol::buildRequest(settings, endpoints, prompt, key, timeout);
+        if (const auto* failure = std::get_if<AIFailure>(&request)) {
+            finish(*failure);
+            return;
+        }
+        network->send(std::get<HttpRequest>(std::move(request)), [settings, finish](HttpResult reply) {
+            finish(ChatProtocol::parseReply(settings, reply));
+        });
+    });
+    return future;
+}
+
+void AIService::generate(const QString& prompt, QObject* context,
+                         std::function<void(const AIResult<QString>&)> done)
+{
+    generate(prompt).then(context, [done = std::move(done)](const AIResult<QString>& result) { done(result); });
+}
+
+QFuture<AIResult<QStringList>> AIService::fetchModels(const AISettings& settings, const QString& key)
+{
+    std::variant<HttpRequest, AIFailure> request =
+        ModelListProtocol::buildRequest(settings, m_endpoints, key, settings.provider == AIProvider::ollama
+                                                                        ? m_timeouts.ollamaTags
+                                                                        : m_timeouts.modelList);
+    if (const auto* failure = std::get_if<AIFailure>(&request))
+        return finished(AIResult<QStringList>(*failure));
+
+    auto promise = std::make_shared<QPromise<AIResult<QStringList>>>();
+    promise->start();
+    QFuture<AIResult<QStringList>> future = promise->future();
+    m_network->send(std::get<HttpRequest>(std::move(request)), [settings, promise](HttpResult reply) {
+        promise->addResult(ModelListProtocol::parseReply(settings, reply));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<AIResult<QStringList>> AIService::fetchModels()
+{
+    const AISettings settings = settingsSnapshot();
+    auto promise = std::make_shared<QPromise<AIResult<QStringList>>>();
+    promise->start();
+    QFuture<AIResult<QStringList>> future = promise->future();
+    m_workers->start([this, settings, promise] {
+        const QString key = readKey(settings.provider);
+        fetchModels(settings, key).then([promise](const AIResult<QStringList>& result) {
+            promise->addResult(result);
+            promise->finish();
+        });
+    });
+    return future;
+}
+
+AIService::RefreshTarget AIService::currentRefreshTarget() const
+{
+    std::lock_guard lock(m_mutex);
+    return RefreshTarget{m_settings.provider, m_settings.effectiveBaseURL(m_endpoints), m_keyGeneration.load()};
+}
+
+void AIService::refreshModels()
+{
+    startRefresh(false);
+}
+
+void AIService::startRefresh(bool alreadyFetching)
+{
+    const RefreshTarget target = currentRefreshTarget();
+    const AISettings settings = settingsSnapshot();
+    const QString key = readKey(settings.provider);
+    if (settings.provider != AIProvider::ollama && key.isEmpty()) {
+        setAvailableModels(builtInModels(settings.provider));
+        if (alreadyFetching)
+            setIsFetchingModels(false);
+        return;
+    }
+    if (!alreadyFetching) {
+        if (isFetchingModels())
+            return;
+        setIsFetchingModels(true);
+    }
+    fetchModels(settings, key).then(this, [this, target](const AIResult<QStringList>& result) {
+        finishRefresh(target, result);
+    });
+}
+
+void AIService::finishRefresh(const RefreshTarget& target, const AIResult<QStringList>& result)
+{
+    if (!(currentRefreshTarget() == target)) {
+        // The list belongs to settings that are gone: fetch again for the ones in place.
+        startRefresh(true);
+        return;
+    }
+    const AIProvider current = provider();
+    if (result.ok()) {
+        const QStringList& models = result.value();
+        setAvailableModels(models);
+        if (current == AIProvider::ollama)
+            setOllamaDetected(!models.isEmpty());
+        if (!models.isEmpty() && !models.contains(model())) {
+            const QString preferred = quillmark::defaultModel(current);
+            setModel(models.contains(preferred) ? preferred : models.first());
+        }
+    } else {
+        const AIError* error = result.failure().aiError();
+        if (error && error->kind() == AIError::Kind::ollamaNotRunning) {
+            setOllamaDetected(false);
+            setAvailableModels({});
+        } else if ((current == AIProvider::openAI || current == AIProvider::anthropic
+                    || current == AIProvider::grok)
+                   && availableModels().isEmpty()) {
+            setAvailableModels(builtInModels(current));
+        }
+    }
+    setIsFetchingModels(false);
+}
+
+void AIService::testConnection()
+{
+    setConnectionStatus(AIConnectionStatus::testing());
+    const quint64 generation = m_providerGeneration;
+    generate(kProbePrompt).then(this, [this, generation](const AIResult<QString>& result) {
+        // A provider change reset the status; this answer speaks of the provider that is gone.
+        if (generation != m_providerGeneration)
+            return;
+        setConnectionStatus(result.ok() ? AIConnectionStatus::ok(result.value())
+                                        : AIConnectionStatus::error(result.failure().description()));
+    });
+}
+
+} // namespace quillmark

@@ -1,0 +1,67 @@
+#include "Platform/fake/FakeSecretStore.h"
+
+namespace quillmark {
+
+std::optional<QByteArray> FakeSecretStore::read(const QString& service, const QString& account)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_reads;
+    if (!m_available)
+        return std::nullopt;
+    const auto found = m_items.find({service, account});
+    if (found == m_items.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool FakeSecretStore::save(const QString& service, const QString& account, const QByteArray& secret)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_writes;
+    if (!m_available)
+        return false;
+    m_items[{service, account}] = secret;
+    return true;
+}
+
+bool FakeSecretStore::remove(const QString& service, const QString& account)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_writes;
+    if (!m_available)
+        return false;
+    m_items.erase({service, account});
+    return true;
+}
+
+void FakeSecretStore::setAvailable(bool available)
+{
+    std::lock_guard lock(m_mutex);
+    m_available = available;
+}
+
+void FakeSecretStore::plant(const QString& service, const QString& account, const QByteArray& secret)
+{
+    std::lock_guard lock(m_mutex);
+    m_items[{service, account}] = secret;
+}
+
+std::size_t FakeSecretStore::itemCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_items.size();
+}
+
+int FakeSecretStore::readCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reads;
+}
+
+int FakeSecretStore::writeCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writes;
+}
+
+} // namespace quillmark

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/SecretStore.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace quillmark {
+
+// An in-memory secret store for tests. It can play a store that is missing (every save fails,
+// every read gives none) and counts the operations so tests can tell that nothing was touched.
+class FakeSecretStore final : public SecretStore {
+public:
+    std::optional<QByteArray> read(const QString& service, const QString& account) override;
+    bool save(const QString& service, const QString& account, const QByteArray& secret) override;
+    bool remove(const QString& service, const QString& account) override;
+
+    void setAvailable(bool available);
+    // Puts bytes in place without counting an operation (for example bytes that are not UTF-8).
+    void plant(const QString& service, const QString& account, const QByteArray& secret);
+    std::size_t itemCount() const;
+    int readCount() const;
+    int writeCount() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::pair<QString, QString>, QByteArray> m_items;
+    bool m_available = true;
+    int m_reads = 0;
+    int m_writes = 0;
+};
+
+} // namespace quillmark

@@ -1,0 +1,35 @@
+#include "AIHarness.h"
+
+namespace quillmark::test {
+
+AIEndpoints AIHarness::endpointsAt(const QString& host)
+{
+    return AIEndpoints{host + QStringLiteral("/openai/v1"), host + QStringLiteral("/anthropic/v1"),
+                       host + QStringLiteral("/grok/v1"), QStringLiteral("127.0.0.1")};
+}
+
+AIHarness::AIHarness(const QString& endpointHost, AIService::Timeouts timeouts)
+    : m_defaults(std::make_unique<UserDefaults>(testHome() + QStringLiteral("/preferences.json"))),
+      m_endpoints(endpointsAt(endpointHost)),
+      m_timeouts(timeouts)
+{
+    restart();
+}
+
+void AIHarness::restart()
+{
+    m_service.reset();
+    AIService::Dependencies dependencies;
+    dependencies.defaults = m_defaults.get();
+    dependencies.secrets = &m_secrets;
+    dependencies.endpoints = m_endpoints;
+    dependencies.timeouts = m_timeouts;
+    m_service = std::make_unique<AIService>(std::move(dependencies));
+}
+
+void AIHarness::setKey(AIProvider provider, const QString& key)
+{
+    m_secrets.plant(AIService::keychainService(), AIService::keychainAccount(provider), key.toUtf8());
+}
+
+} // namespace quillmark::test
