@@ -8,10 +8,12 @@
 #include <QMimeData>
 #include <QSet>
 #include <QThread>
+#include <QTimeZone>
 
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/ucal.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -119,10 +121,24 @@ icu::Locale localeOf(const MacroProcessor::Environment& environment)
     return locale.isBogus() ? userLocale() : locale;
 }
 
+// ICU settles its default zone once per process; Qt looks at TZ and /etc/localtime again, so a
+// zone changed while the program runs shows in the next date macro.
+icu::TimeZone* systemTimeZone()
+{
+    const QString id = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (!id.isEmpty()) {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(aliasOf(id)));
+        icu::UnicodeString resolved;
+        if (zone && zone->getID(resolved) != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID))
+            return zone.release();
+    }
+    return icu::TimeZone::createDefault();
+}
+
 icu::TimeZone* timeZoneOf(const MacroProcessor::Environment& environment)
 {
     if (environment.timeZone.isEmpty())
-        return icu::TimeZone::createDefault();
+        return systemTimeZone();
     return icu::TimeZone::createTimeZone(aliasOf(environment.timeZone));
 }
 

@@ -177,6 +177,21 @@ TEST(MacroProcessor, UserLocaleComesFromTheTimeLocaleVariables)
     qputenv("LC_TIME", savedTime);
 }
 
+TEST(MacroProcessor, SystemTimeZoneIsReadAgainForEveryMacro)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    MacroTestEnvironment env(QStringLiteral("en_US"), QString());
+    qputenv("TZ", "Asia/Tokyo");
+    EXPECT_EQ(MacroProcessor::formatTime(QStringLiteral("HH:mm"), env), QStringLiteral("23:07"));
+    qputenv("TZ", "America/New_York");
+    EXPECT_EQ(MacroProcessor::formatTime(QStringLiteral("HH:mm"), env), QStringLiteral("09:07"));
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+}
+
 TEST(MacroProcessor, ClipboardPrefersTheCallersTextThenThePasteboard)
 {
     MacroTestEnvironment env;
