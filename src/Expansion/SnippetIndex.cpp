@@ -1,0 +1,122 @@
+#include "Expansion/SnippetIndex.h"
+
+#include "Expansion/TypingBuffer.h"
+#include "Foundation/TextHelpers.h"
+
+namespace quillmark {
+
+namespace {
+
+bool isPrintableAscii(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::uint64_t edgeKey(std::uint32_t node, std::uint32_t symbol)
+{
+    return (static_cast<std::uint64_t>(node) << 32) | symbol;
+}
+
+} // namespace
+
+SnippetIndex::SnippetIndex(std::vector<SnippetRecord> records)
+{
+    m_records.reserve(records.size());
+    for (SnippetRecord& record : records) {
+        if (!record.abbreviation.isEmpty())
+            m_records.push_back(std::move(record));
+    }
+    m_characterCounts.reserve(m_records.size());
+    m_terminal.push_back(kNone); // the root
+    m_edges.reserve(m_records.size() * 4);
+    m_firstByAbbreviation.reserve(static_cast<qsizetype>(m_records.size()));
+
+    QStringList characters;
+    for (std::size_t index = 0; index < m_records.size(); ++index) {
+        const QString& abbreviation = m_records[index].abbreviation;
+        if (!m_firstByAbbreviation.contains(abbreviation))
+            m_firstByAbbreviation.insert(abbreviation, index);
+        if (isPrintableAscii(abbreviation)) {
+            characters.clear();
+            for (QChar c : abbreviation)
+                characters << QString(c);
+        } else {
+            characters = TextHelpers::graphemes(TextHelpers::nfc(abbreviation));
+        }
+        m_characterCounts.push_back(isPrintableAscii(abbreviation) ? abbreviation.size()
+                                                                   : TextHelpers::graphemeCount(abbreviation));
+        std::uint32_t node = 0;
+        for (qsizetype i = characters.size() - 1; i >= 0; --i) {
+            const std::uint32_t symbol = internSymbol(characters[i]);
+            auto [it, inserted] = m_edges.try_emplace(edgeKey(node, symbol), static_cast<std::uint32_t>(m_terminal.size()));
+            if (inserted)
+                m_terminal.push_back(kNone);
+            node = it->second;
+        }
+        if (m_terminal[node] == kNone)
+            m_terminal[node] = static_cast<std::uint32_t>(index);
+    }
+}
+
+std::uint32_t SnippetIndex::internSymbol(const QString& character)
+{
+    if (character.size() == 1)
+        return character.front().unicode();
+    auto it = m_symbols.constFind(character);
+    if (it != m_symbols.constEnd())
+        return *it;
+    const auto symbol = static_cast<std::uint32_t>(0x10000 + m_symbols.size());
+    m_symbols.insert(character, symbol);
+    return symbol;
+}
+
+std::uint32_t SnippetIndex::symbolOf(const QString& character) const
+{
+    if (character.size() == 1)
+        return character.front().unicode();
+    return m_symbols.value(character, kNone);
+}
+
+std::optional<SnippetIndex::Match> SnippetIndex::firstMatch(const TypingBuffer& buffer) const
+{
+    std::uint32_t best = kNone;
+    std::uint32_t node = 0;
+    const auto& characters = buffer.characters();
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+        const std::uint32_t symbol = symbolOf(it->composed);
+        if (symbol == kNone)
+            break;
+        const auto edge = m_edges.find(edgeKey(node, symbol));
+        if (edge == m_edges.end())
+            break;
+        node = edge->second;
+        best = std::min(best, m_terminal[node]);
+    }
+    if (best == kNone)
+        return std::nullopt;
+    return Match{best, m_characterCounts[best]};
+}
+
+std::optional<QString> SnippetIndex::lookupText(const QString& name) const
+{
+    const auto it = m_firstByAbbreviation.constFind(name);
+    if (it == m_firstByAbbreviation.constEnd())
+        return std::nullopt;
+    return m_records[*it].expandedText;
+}
+
+std::optional<std::size_t> SnippetIndex::naiveFirstMatch(const std::vector<SnippetRecord>& records,
+                                                         const QString& bufferText)
+{
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (TextHelpers::hasGraphemeSuffix(bufferText, records[i].abbreviation))
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace quillmark

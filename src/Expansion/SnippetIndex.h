@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Expansion/SnippetRecord.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quillmark {
+
+class TypingBuffer;
+
+// An immutable list of snippet records with what matching needs: a trie over the reversed
+// abbreviations in canonically composed user-perceived characters, each terminal keeping the
+// smallest list index, so that the first record in list order whose abbreviation ends the typing
+// buffer is found in time independent of the number of records.
+class SnippetIndex {
+public:
+    // Keeps the records' order; records with an empty abbreviation are left out.
+    explicit SnippetIndex(std::vector<SnippetRecord> records = {});
+
+    const std::vector<SnippetRecord>& records() const { return m_records; }
+
+    struct Match {
+        std::size_t index = 0; // into records()
+        qsizetype characterCount = 0; // of the abbreviation, in user-perceived characters
+    };
+    // The first record whose abbreviation is a suffix of the buffer, compared case-sensitively in
+    // whole user-perceived characters under canonical equivalence, with no word boundary.
+    std::optional<Match> firstMatch(const TypingBuffer& buffer) const;
+
+    // The plain body of the first record whose abbreviation equals `name` exactly.
+    std::optional<QString> lookupText(const QString& name) const;
+
+    // The same answer as firstMatch, by testing every record in turn: the reference the index is
+    // measured and checked against.
+    static std::optional<std::size_t> naiveFirstMatch(const std::vector<SnippetRecord>& records,
+                                                      const QString& bufferText);
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    std::uint32_t symbolOf(const QString& composedCharacter) const;
+    std::uint32_t internSymbol(const QString& composedCharacter);
+
+    std::vector<SnippetRecord> m_records;
+    std::vector<qsizetype> m_characterCounts;
+    // Per trie node: the smallest index of a record whose reversed abbreviation ends there.
+    std::vector<std::uint32_t> m_terminal;
+    // (node << 32 | symbol) to child node.
+    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
+    // Characters that are not one UTF-16 unit get symbols from 0x10000 on.
+    QHash<QString, std::uint32_t> m_symbols;
+    QHash<QString, std::size_t> m_firstByAbbreviation;
+};
+
+} // namespace quillmark

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Expansion/SnippetIndex.h"
+#include "Expansion/SnippetRecord.h"
+#include "Expansion/TypingBuffer.h"
+#include "Foundation/Scheduler.h"
+#include "Platform/KeyboardTap.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quillmark {
+
+class AccessibilityTrust;
+struct PasteboardItem;
+class FillInPresenter;
+class FocusedTextCaret;
+class KeyPoster;
+class Pasteboard;
+class UserDefaults;
+class WindowActivation;
+
+// The expansion engine. Watches the key-down stream of every application on a thread of its own
+// (the tap thread), keeps the typing buffer there and, when the buffer ends with a snippet's
+// abbreviation, hands the expansion to the main thread: erase the abbreviation, ask for fill-in
+// values, resolve the macros, paste through the clipboard, place the caret, restore the clipboard.
+// Key events are only watched, never changed or swallowed.
+class TextExpansionService final : public QObject {
+    Q_OBJECT
+public:
+    using SnippetRecord = quillmark::SnippetRecord;
+
+    static inline const QString kExpansionEnabledKey = QStringLiteral("bl_expansionEnabled");
+
+    struct Dependencies {
+        UserDefaults& defaults;
+        Scheduler& scheduler;
+        KeyboardTap& tap;
+        AccessibilityTrust& accessibility;
+        KeyPoster& keyPoster;
+        Pasteboard& pasteboard;
+        FocusedTextCaret& caret;
+        WindowActivation& windows;
+        // Hands a changed mirrored preference to the preference mirror (key name and value).
+        std::function<void(const QString& key, const QVariant& value)> push;
+        // Whether AI macros are switched on; none answers false.
+        std::function<bool()> aiEnabled;
+        // This application's identifier, as the keyboard source reports frontmost applications.
+        std::optional<QString> ownIdentifier;
+    };
+
+    explicit TextExpansionService(Dependencies dependencies, QObject* parent = nullptr);
+    ~TextExpansionService() override;
+
+    // The production engine: the standard user defaults, the main queue, the X11 keyboard source,
+    // key poster and window activation, the clipboard and the accessibility caret. Created on first
+    // use and kept until the process ends.
+    static TextExpansionService& shared();
+
+    // The expansion switch. Every assignment, also of an unchanged value, stores it under
+    // "bl_expansionEnabled" and pushes it to the preference mirror. Switching it off leaves the
+    // tap and the buffer as they are; keys simply pass unwatched.
+    bool isEnabled() const { return m_enabled.load(); }
+    void setEnabled(bool enabled);
+
+    // True once the process may watch the keyboard. Never set back to false by the engine.
+    bool accessibilityGranted() const { return m_accessibilityGranted; }
+    bool isAccessibilityGranted() const { return m_accessibilityGranted; }
+    void setAccessibilityGranted(bool granted);
+    // Asks the platform again, without prompting.
+    bool isAccessibilityTrusted();
+
+    // Called after every paste (the expansion sound).
+    void setOnExpansion(std::function<void()> callback) { m_onExpansion = std::move(callback); }
+
+    // The form that asks for fill-in values; without one, a body with fill-in fields ends its
+    // expansion as if the form had been cancelled.
+    void setFillInPresenter(FillInPresenter* presenter) { m_fillIn = presenter; }
+
+    // Checks access; with it creates the tap, without it prompts and checks again every 1.5 s
+    // until access is granted.
+    void start();
+    // Creates and runs the tap unless there is one.
+    void startEventTap();
+    bool hasEventTap() const;
+    // Ends the tap and empties the typing buffer.
+    void stop();
+
+    // Replaces the records (those with an empty abbreviation left out, order kept).
+    void updateSnippets(std::vector<SnippetRecord> records);
+    std::vector<SnippetRecord> snippets() const;
+    // The plain body of the first record whose abbreviation equals `name` exactly.
+    std::optional<QString> lookupSnippetText(const QString& name) const;
+
+    bool isExpanding() const { return m_expanding.load(); }
+    bool isAppActive() const { return m_appActive.load(); }
+    // Follows the application's active state; wired to QGuiApplication when there is one.
+    void setAppActive(bool active) { m_appActive.store(active); }
+
+    // The key-down handler; runs on the tap thread (tests call it directly).
+    void handleKeyDown(const KeyDownEvent& event, const ActiveApplication& application);
+    // The typing buffer's text. Only where no tap thread runs (tests).
+    QString typingBufferText() const { return m_buffer.text(); }
+
+signals:
+    void isEnabledChanged(bool enabled);
+    void accessibilityGrantedChanged(bool granted);
+
+private:
+    struct Expansion;
+
+    std::shared_ptr<const SnippetIndex> snapshot() const;
+    void scheduleAccessibilityPoll();
+    void matched(const SnippetRecord& record, qsizetype characterCount, quint64 window);
+
+    // The insertion pipeline, main thread.
+    void eraseAbbreviation(std::shared_ptr<Expansion> expansion);
+    void collectFillIns(std::shared_ptr<Expansion> expansion);
+    void refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft);
+    void insertExpansion(std::shared_ptr<Expansion> expansion);
+    void pasteExpansion(std::shared_ptr<Expansion> expansion);
+    void moveCursorBack(const QString& textAfterCaret);
+    void restorePasteboard(const std::vector<PasteboardItem>& saved);
+
+    Dependencies m_deps;
+    std::atomic<bool> m_enabled{true};
+    std::atomic<bool> m_expanding{false};
+    std::atomic<bool> m_appActive{false};
+    bool m_accessibilityGranted = false;
+    std::function<void()> m_onExpansion;
+    FillInPresenter* m_fillIn = nullptr;
+
+    TypingBuffer m_buffer; // the tap thread's
+
+    mutable std::mutex m_snippetsLock; // guards m_snippets only
+    std::shared_ptr<const SnippetIndex> m_snippets;
+};
+
+} // namespace quillmark

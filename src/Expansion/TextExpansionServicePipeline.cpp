@@ -1,0 +1,160 @@
+// The insertion pipeline: everything after the key-down handler found an abbreviation. Every step
+// runs on the main thread in a work item bound to the engine, so nothing runs once it is gone.
+
+#include "Expansion/FillInPresenter.h"
+#include "Expansion/MacroProcessor.h"
+#include "Expansion/TextExpansionService.h"
+#include "Foundation/TextHelpers.h"
+#include "Platform/FocusedTextCaret.h"
+#include "Platform/KeyCodes.h"
+#include "Platform/KeyPoster.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/WindowActivation.h"
+
+#include <QPointer>
+
+namespace quillmark {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kEraseDelay = 50ms;
+constexpr auto kFillInDelay = 60ms;
+constexpr auto kCaretDelay = 350ms;
+constexpr auto kRestoreDelay = 600ms;
+// Giving the focus back to the target after the fill-in form: checked this often, this many times.
+constexpr auto kRefocusInterval = 20ms;
+constexpr int kRefocusAttempts = 25;
+
+std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
+{
+    return std::vector<KeyPress>(static_cast<std::size_t>(std::max<qsizetype>(count, 0)), press);
+}
+
+} // namespace
+
+struct TextExpansionService::Expansion {
+    qsizetype count = 0;
+    QString expandedText;
+    bool isRichText = false;
+    std::optional<QByteArray> rtfData;
+    std::optional<QString> clipboard;
+    // The window that was active when the abbreviation was typed; 0 when unknown.
+    quint64 window = 0;
+    MacroProcessor::FillValues fillValues;
+};
+
+void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, quint64 window)
+{
+    auto expansion = std::make_shared<Expansion>();
+    expansion->count = characterCount;
+    expansion->expandedText = record.expandedText;
+    expansion->isRichText = record.isRichText;
+    expansion->rtfData = record.rtfData;
+    expansion->clipboard = m_deps.pasteboard.plainText();
+    expansion->window = window;
+    m_deps.scheduler.after(kEraseDelay, this, [this, expansion] { eraseAbbreviation(expansion); });
+}
+
+void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansion)
+{
+    // A second match typed within the erase delay would otherwise save the first expansion's text
+    // as the user's clipboard, and the user's own clipboard would never come back.
+    if (m_expanding.load())
+        return;
+    m_expanding.store(true);
+    m_deps.tap.setEnabled(false);
+    m_deps.keyPoster.post(repeated({KeyCode::Delete, 0}, expansion->count));
+    m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
+}
+
+void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
+{
+    const FillInFields fields = MacroProcessor::extractFillInFields(expansion->expandedText);
+    if (fields.isEmpty()) {
+        insertExpansion(expansion);
+        return;
+    }
+    m_deps.tap.setEnabled(true);
+    if (!m_fillIn) {
+        m_expanding.store(false);
+        return;
+    }
+    QPointer<TextExpansionService> self(this);
+    m_fillIn->show(
+        fields,
+        [self, expansion](const FillInPresenter::Values& values) {
+            if (!self)
+                return;
+            self->m_deps.tap.setEnabled(false);
+            expansion->fillValues = values;
+            // The form still has the focus now; the paste waits until it has closed and the
+            // target window has the focus again.
+            self->m_deps.scheduler.after(0ms, self, [self, expansion] {
+                self->refocusAndInsert(expansion, kRefocusAttempts);
+            });
+        },
+        [self] {
+            if (self)
+                self->m_expanding.store(false);
+        });
+}
+
+void TextExpansionService::refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft)
+{
+    if (expansion->window == 0 || m_deps.windows.activeWindow() == expansion->window || attemptsLeft <= 0) {
+        insertExpansion(expansion);
+        return;
+    }
+    if (attemptsLeft == kRefocusAttempts)
+        m_deps.windows.activate(expansion->window);
+    m_deps.scheduler.after(kRefocusInterval, this,
+                           [this, expansion, attemptsLeft] { refocusAndInsert(expansion, attemptsLeft - 1); });
+}
+
+void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
+{
+    // The AI path arrives with the AI client; until then an AI macro is pasted as written.
+    pasteExpansion(expansion);
+}
+
+void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
+{
+    std::vector<PasteboardItem> saved = m_deps.pasteboard.items();
+    m_deps.pasteboard.clear();
+
+    const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
+    const MacroProcessor::Result result =
+        MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup);
+    m_deps.pasteboard.setPlainText(result.text);
+    // The offset counts user-perceived characters after the caret's place.
+    const QString textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
+
+    m_deps.keyPoster.post({{KeyCode::V, KeyFlag::Command}});
+    m_deps.tap.setEnabled(true);
+    m_deps.scheduler.after(kRestoreDelay, this, [this, saved = std::move(saved)] { restorePasteboard(saved); });
+    if (!textAfterCaret.isEmpty())
+        m_deps.scheduler.after(kCaretDelay, this, [this, textAfterCaret] { moveCursorBack(textAfterCaret); });
+    if (m_onExpansion)
+        m_onExpansion();
+}
+
+void TextExpansionService::moveCursorBack(const QString& textAfterCaret)
+{
+    // The accessibility layer counts code points; a Left press moves over one user-perceived
+    // character.
+    if (m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
+        return;
+    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
+}
+
+void TextExpansionService::restorePasteboard(const std::vector<PasteboardItem>& saved)
+{
+    m_deps.pasteboard.clear();
+    if (!saved.empty())
+        m_deps.pasteboard.writeItems(saved);
+    m_expanding.store(false);
+}
+
+} // namespace quillmark

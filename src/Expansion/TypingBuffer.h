@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+
+namespace quillmark {
+
+// The last characters typed, kept as user-perceived characters (extended grapheme clusters), each
+// also in its canonical composition (NFC) for matching. Appending re-segments only the last
+// character with the new text, so a combining mark or an emoji modifier typed on its own joins the
+// character before it exactly as in a segmentation of the whole text. Owned by one thread.
+class TypingBuffer {
+public:
+    static constexpr qsizetype kCapacity = 100;
+
+    struct Character {
+        QString raw;
+        QString composed; // NFC
+    };
+
+    void append(const QString& text);
+    void removeLast();
+    void clear() { m_characters.clear(); }
+
+    bool isEmpty() const { return m_characters.empty(); }
+    qsizetype count() const { return static_cast<qsizetype>(m_characters.size()); }
+    QString text() const;
+    // From the oldest to the newest.
+    const std::deque<Character>& characters() const { return m_characters; }
+
+private:
+    std::deque<Character> m_characters;
+};
+
+} // namespace quillmark

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quillmark {
+
+// One key-down as the engine's rules see it (codes and flags of Platform/KeyCodes.h).
+struct KeyDownEvent {
+    quint16 keyCode = 0;
+    quint64 flags = 0;
+    // The text the key typed, a composed result whole; empty for keys that type nothing.
+    QString characters;
+};
+
+// The application that held the keyboard focus when a key went down.
+struct ActiveApplication {
+    // False when no frontmost application can be known (no window manager, no active window).
+    bool known = false;
+    // The application's identifier (its window class); none when the window has none.
+    std::optional<QString> identifier;
+    // The active window itself, to give the focus back to later; 0 when unknown.
+    quint64 window = 0;
+    // The active window belongs to this process.
+    bool isOwnProcess = false;
+};
+
+// The system-wide stream of key-down events, read on a thread of its own. The handler runs on that
+// thread; it must be quick and must never block on the main thread.
+class KeyboardTap {
+public:
+    using Handler = std::function<void(const KeyDownEvent&, const ActiveApplication&)>;
+
+    virtual ~KeyboardTap() = default;
+
+    // Creates the tap and its thread. False, doing nothing, when the keyboard cannot be watched.
+    virtual bool start(Handler handler) = 0;
+    // Ends the tap. When it returns, no handler call is running and none will follow.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+
+    // The gate around the engine's own key presses: while off, no event reaches the handler.
+    // Callable from any thread.
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+};
+
+} // namespace quillmark

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quillmark {
+
+// One item of the pasteboard: its representations, each a MIME type and its bytes, in order.
+struct PasteboardItem {
+    std::vector<std::pair<QString, QByteArray>> representations;
+    friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
+};
+
+// The system's general pasteboard (the clipboard). Main thread.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    // The plain-text string, none when the pasteboard holds no text.
+    virtual std::optional<QString> plainText() = 0;
+    // Copies of every item with every representation whose data can be read.
+    virtual std::vector<PasteboardItem> items() = 0;
+    virtual void clear() = 0;
+    virtual void setPlainText(const QString& text) = 0;
+    // Replaces the contents with the items.
+    virtual void writeItems(const std::vector<PasteboardItem>& items) = 0;
+};
+
+} // namespace quillmark

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace quillmark {
+
+// The desktop's active (frontmost) window. Window handles are those of ActiveApplication::window.
+// Main thread.
+class WindowActivation {
+public:
+    virtual ~WindowActivation() = default;
+
+    // The active window, 0 when none is known.
+    virtual quint64 activeWindow() = 0;
+    // Asks the window manager to activate the window; true when the request was sent.
+    virtual bool activate(quint64 window) = 0;
+};
+
+} // namespace quillmark

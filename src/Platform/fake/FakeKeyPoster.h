@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/KeyPoster.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace quillmark {
+
+// Records every batch of presses.
+class FakeKeyPoster final : public KeyPoster {
+public:
+    void post(const std::vector<KeyPress>& presses) override
+    {
+        batches.push_back(presses);
+        if (onEvent)
+            onEvent(describe(presses));
+    }
+
+    std::vector<KeyPress> allPresses() const
+    {
+        std::vector<KeyPress> all;
+        for (const auto& batch : batches)
+            all.insert(all.end(), batch.begin(), batch.end());
+        return all;
+    }
+
+    // "press 51x3", "press 9+0x100000".
+    static QString describe(const std::vector<KeyPress>& presses);
+
+    std::vector<std::vector<KeyPress>> batches;
+    std::function<void(const QString&)> onEvent;
+};
+
+} // namespace quillmark

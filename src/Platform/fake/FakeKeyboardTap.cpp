@@ -1,0 +1,50 @@
+#include "Platform/fake/FakeKeyboardTap.h"
+
+#include "Platform/KeyCodes.h"
+
+namespace quillmark {
+
+bool FakeKeyboardTap::start(Handler handler)
+{
+    if (failToStart)
+        return false;
+    ++startCount;
+    m_handler = std::move(handler);
+    m_running = true;
+    if (onEvent)
+        onEvent(QStringLiteral("tap started"));
+    return true;
+}
+
+void FakeKeyboardTap::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_handler = nullptr;
+    if (onEvent)
+        onEvent(QStringLiteral("tap stopped"));
+}
+
+void FakeKeyboardTap::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (onEvent)
+        onEvent(enabled ? QStringLiteral("tap on") : QStringLiteral("tap off"));
+}
+
+bool FakeKeyboardTap::deliver(const KeyDownEvent& event, const ActiveApplication& application)
+{
+    if (!m_running || !m_enabled || !m_handler)
+        return false;
+    m_handler(event, application);
+    return true;
+}
+
+void FakeKeyboardTap::type(const QString& text, const ActiveApplication& application)
+{
+    for (QChar c : text)
+        deliver({KeyCode::Other, c.isUpper() ? KeyFlag::Shift : 0, QString(c)}, application);
+}
+
+} // namespace quillmark

@@ -1,0 +1,44 @@
+#include "Platform/fake/FakePasteboard.h"
+
+namespace quillmark {
+
+std::optional<QString> FakePasteboard::plainText()
+{
+    for (const auto& item : contents) {
+        for (const auto& [type, bytes] : item.representations) {
+            if (type == QLatin1String("text/plain"))
+                return QString::fromUtf8(bytes);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<PasteboardItem> FakePasteboard::items()
+{
+    if (onEvent)
+        onEvent(QStringLiteral("pasteboard read"));
+    return contents;
+}
+
+void FakePasteboard::clear()
+{
+    contents.clear();
+    if (onEvent)
+        onEvent(QStringLiteral("pasteboard cleared"));
+}
+
+void FakePasteboard::setPlainText(const QString& text)
+{
+    contents = {PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}}};
+    if (onEvent)
+        onEvent(QStringLiteral("pasteboard text ") + text);
+}
+
+void FakePasteboard::writeItems(const std::vector<PasteboardItem>& newItems)
+{
+    contents = newItems;
+    if (onEvent)
+        onEvent(QStringLiteral("pasteboard items ") + QString::number(newItems.size()));
+}
+
+} // namespace quillmark

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+#include <functional>
+
+namespace quillmark {
+
+// An in-memory pasteboard. Plain text is the "text/plain" representation of the first item.
+class FakePasteboard final : public Pasteboard {
+public:
+    std::optional<QString> plainText() override;
+    std::vector<PasteboardItem> items() override;
+    void clear() override;
+    void setPlainText(const QString& text) override;
+    void writeItems(const std::vector<PasteboardItem>& newItems) override;
+
+    std::vector<PasteboardItem> contents;
+    // Told "pasteboard read", "pasteboard cleared", "pasteboard text <text>", "pasteboard items <n>".
+    std::function<void(const QString&)> onEvent;
+};
+
+} // namespace quillmark

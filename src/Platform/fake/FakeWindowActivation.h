@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Platform/WindowActivation.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace quillmark {
+
+// The active window, set by the test; activate() makes the window active after `delayPolls`
+// further calls of activeWindow() (never when `refuse` is set).
+class FakeWindowActivation final : public WindowActivation {
+public:
+    quint64 activeWindow() override
+    {
+        if (m_pending && --m_pendingPolls <= 0) {
+            active = m_pending;
+            m_pending = 0;
+        }
+        return active;
+    }
+    bool activate(quint64 window) override
+    {
+        activations.push_back(window);
+        if (onEvent)
+            onEvent(QStringLiteral("activate ") + QString::number(window));
+        if (refuse)
+            return true;
+        if (delayPolls <= 0) {
+            active = window;
+        } else {
+            m_pending = window;
+            m_pendingPolls = delayPolls;
+        }
+        return true;
+    }
+
+    quint64 active = 0;
+    int delayPolls = 0;
+    bool refuse = false;
+    std::vector<quint64> activations;
+    std::function<void(const QString&)> onEvent;
+
+private:
+    quint64 m_pending = 0;
+    int m_pendingPolls = 0;
+};
+
+} // namespace quillmark

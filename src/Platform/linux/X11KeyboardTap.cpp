@@ -1,0 +1,399 @@
+#include "Platform/linux/X11KeyboardTap.h"
+
+#include "Foundation/Logging.h"
+#include "Platform/KeyCodes.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cstdlib>
+#include <thread>
+
+QUILLMARK_LOGGING_CATEGORY(lcTap, "quillmark.tap")
+
+namespace quillmark {
+
+namespace {
+
+// Real modifier bits of the X core protocol, in xkbcommon's order for X11 keymaps.
+constexpr xkb_mod_mask_t kShiftBit = 1u << 0;
+constexpr xkb_mod_mask_t kLockBit = 1u << 1;
+constexpr xkb_mod_mask_t kControlBit = 1u << 2;
+constexpr xkb_mod_mask_t kMod1Bit = 1u << 3;
+constexpr xkb_mod_mask_t kMod4Bit = 1u << 6;
+
+const char* composeLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return "C";
+}
+
+QString utf8Text(const char* data)
+{
+    return QString::fromUtf8(data);
+}
+
+} // namespace
+
+quint16 X11KeyboardTap::keyCodeForKeysym(quint32 keysym)
+{
+    switch (keysym) {
+    case XK_BackSpace: return KeyCode::Delete;
+    case XK_Return: return KeyCode::Return;
+    case XK_KP_Enter: return KeyCode::KeypadEnter;
+    case XK_Tab: case XK_ISO_Left_Tab: return KeyCode::Tab;
+    case XK_Escape: return KeyCode::Escape;
+    case XK_Left: case XK_KP_Left: return KeyCode::LeftArrow;
+    case XK_Right: case XK_KP_Right: return KeyCode::RightArrow;
+    case XK_Down: case XK_KP_Down: return KeyCode::DownArrow;
+    case XK_Up: case XK_KP_Up: return KeyCode::UpArrow;
+    default: break;
+    }
+    if (keysym >= XK_F1 && keysym <= XK_F20)
+        return KeyCode::Function[keysym - XK_F1];
+    return KeyCode::Other;
+}
+
+struct X11KeyboardTap::Session {
+    Display* display = nullptr;
+    xcb_connection_t* xcb = nullptr;
+    int xiOpcode = 0;
+    int xkbEventBase = 0;
+    int32_t deviceId = -1;
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    xkb_compose_table* composeTable = nullptr;
+    xkb_compose_state* compose = nullptr;
+    xkb_mod_mask_t optionMask = kMod1Bit;
+    xkb_mod_mask_t commandMask = kMod4Bit;
+    xcb_atom_t activeWindowAtom = XCB_ATOM_NONE;
+    xcb_atom_t pidAtom = XCB_ATOM_NONE;
+    ActiveApplication active;
+    int wakeFd = -1;
+    Handler handler;
+    const std::atomic<bool>* enabled = nullptr;
+    std::thread thread;
+
+    ~Session()
+    {
+        if (compose)
+            xkb_compose_state_unref(compose);
+        if (composeTable)
+            xkb_compose_table_unref(composeTable);
+        if (state)
+            xkb_state_unref(state);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        if (context)
+            xkb_context_unref(context);
+        if (display)
+            XCloseDisplay(display);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    bool open()
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        int event = 0, error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error))
+            return false;
+        int major = 2, minor = 1;
+        if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
+            return false;
+        int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+        if (!XkbQueryExtension(display, &xkbOpcode, &xkbEventBase, &xkbError, &xkbMajor, &xkbMinor))
+            return false;
+        xcb = XGetXCBConnection(display);
+        if (!xkb_x11_setup_xkb_extension(xcb, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+            return false;
+        deviceId = xkb_x11_get_core_keyboard_device_id(xcb);
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (deviceId < 0 || !context || !loadKeymap())
+            return false;
+        composeTable = xkb_compose_table_new_from_locale(context, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (!composeTable)
+            composeTable = xkb_compose_table_new_from_locale(context, "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (composeTable)
+            compose = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+
+        const Window root = DefaultRootWindow(display);
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawKeyPress);
+        XISetMask(mask, XI_RawKeyRelease);
+        XIEventMask eventMask{XIAllMasterDevices, static_cast<int>(sizeof(mask)), mask};
+        XISelectEvents(display, root, &eventMask, 1);
+        const unsigned long xkbMask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbStateNotifyMask;
+        XkbSelectEvents(display, XkbUseCoreKbd, xkbMask, xkbMask);
+        XSelectInput(display, root, PropertyChangeMask);
+        activeWindowAtom = internAtom("_NET_ACTIVE_WINDOW");
+        pidAtom = internAtom("_NET_WM_PID");
+        refreshActiveWindow();
+        XFlush(display);
+        wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        return wakeFd >= 0;
+    }
+
+    xcb_atom_t internAtom(const char* name)
+    {
+        auto cookie = xcb_intern_atom(xcb, 0, static_cast<uint16_t>(strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(xcb, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    bool loadKeymap()
+    {
+        xkb_keymap* newKeymap = xkb_x11_keymap_new_from_device(context, xcb, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!newKeymap)
+            return false;
+        xkb_state* newState = xkb_x11_state_new_from_device(newKeymap, xcb, deviceId);
+        if (!newState) {
+            xkb_keymap_unref(newKeymap);
+            return false;
+        }
+        if (state)
+            xkb_state_unref(state);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        keymap = newKeymap;
+        state = newState;
+        computeModifierRoles();
+        return true;
+    }
+
+    // Which real modifiers carry Alt/Meta (Option) and Super/Hyper (Command) in this keymap.
+    void computeModifierRoles()
+    {
+        XModifierKeymap* map = XGetModifierMapping(display);
+        if (!map)
+            return;
+        xkb_mod_mask_t option = 0, command = 0;
+        for (int mod = 3; mod < 8; ++mod) {
+            for (int k = 0; k < map->max_keypermod; ++k) {
+                const ::KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
+                if (code == 0)
+                    continue;
+                const KeySym sym = XkbKeycodeToKeysym(display, code, 0, 0);
+                if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R)
+                    option |= 1u << mod;
+                if (sym == XK_Super_L || sym == XK_Super_R || sym == XK_Hyper_L || sym == XK_Hyper_R)
+                    command |= 1u << mod;
+            }
+        }
+        XFreeModifiermap(map);
+        optionMask = option ? option : kMod1Bit;
+        commandMask = command ? command : kMod4Bit;
+    }
+
+    std::optional<std::vector<uint8_t>> property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type)
+    {
+        auto cookie = xcb_get_property(xcb, 0, window, atom, type, 0, 1024);
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(xcb, cookie, &error);
+        free(error);
+        if (!reply)
+            return std::nullopt;
+        std::optional<std::vector<uint8_t>> result;
+        if (reply->type != XCB_ATOM_NONE) {
+            const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(reply));
+            result.emplace(bytes, bytes + xcb_get_property_value_length(reply));
+        }
+        free(reply);
+        return result;
+    }
+
+    void refreshActiveWindow()
+    {
+        ActiveApplication app;
+        const auto root = static_cast<xcb_window_t>(DefaultRootWindow(display));
+        const auto value = property(root, activeWindowAtom, XCB_ATOM_WINDOW);
+        if (value && value->size() >= 4) {
+            const xcb_window_t window = *reinterpret_cast<const uint32_t*>(value->data());
+            if (window != XCB_WINDOW_NONE) {
+                app.known = true;
+                app.window = window;
+                // WM_CLASS is "instance\0class\0"; the class names the application.
+                if (const auto wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+                    const QByteArray bytes(reinterpret_cast<const char*>(wmClass->data()), static_cast<qsizetype>(wmClass->size()));
+                    const QList<QByteArray> parts = bytes.split('\0');
+                    if (parts.size() >= 2 && !parts[1].isEmpty())
+                        app.identifier = QString::fromUtf8(parts[1]);
+                }
+                if (const auto pid = property(window, pidAtom, XCB_ATOM_CARDINAL); pid && pid->size() >= 4)
+                    app.isOwnProcess = *reinterpret_cast<const uint32_t*>(pid->data()) == static_cast<uint32_t>(::getpid());
+            }
+        }
+        active = app;
+    }
+
+    quint64 flags() const
+    {
+        const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
+        quint64 result = 0;
+        if (mods & kShiftBit)
+            result |= KeyFlag::Shift;
+        if (mods & kLockBit)
+            result |= KeyFlag::CapsLock;
+        if (mods & kControlBit)
+            result |= KeyFlag::Control;
+        if (mods & optionMask)
+            result |= KeyFlag::Option;
+        if (mods & commandMask)
+            result |= KeyFlag::Command;
+        return result;
+    }
+
+    void keyPressed(xkb_keycode_t keycode)
+    {
+        if (!enabled->load())
+            return;
+        const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
+        KeyDownEvent event;
+        event.keyCode = keyCodeForKeysym(sym);
+        event.flags = flags();
+        char buffer[64] = {};
+        bool composed = false;
+        if (compose && xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+            switch (xkb_compose_state_get_status(compose)) {
+            case XKB_COMPOSE_COMPOSING:
+                composed = true; // a dead key or a sequence under way types nothing yet
+                break;
+            case XKB_COMPOSE_COMPOSED:
+                xkb_compose_state_get_utf8(compose, buffer, sizeof(buffer));
+                event.characters = utf8Text(buffer);
+                xkb_compose_state_reset(compose);
+                composed = true;
+                break;
+            case XKB_COMPOSE_CANCELLED:
+                xkb_compose_state_reset(compose);
+                composed = true;
+                break;
+            case XKB_COMPOSE_NOTHING:
+                break;
+            }
+        }
+        if (!composed) {
+            xkb_state_key_get_utf8(state, keycode, buffer, sizeof(buffer));
+            event.characters = utf8Text(buffer);
+        }
+        handler(event, active);
+    }
+
+    void process(XEvent& event)
+    {
+        if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
+            if (XGetEventData(display, &event.xcookie)) {
+                if (event.xcookie.evtype == XI_RawKeyPress)
+                    keyPressed(static_cast<xkb_keycode_t>(static_cast<XIRawEvent*>(event.xcookie.data)->detail));
+                XFreeEventData(display, &event.xcookie);
+            }
+            return;
+        }
+        if (event.type == xkbEventBase) {
+            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+            switch (xkb->any.xkb_type) {
+            case XkbStateNotify:
+                xkb_state_update_mask(state, xkb->state.base_mods, xkb->state.latched_mods, xkb->state.locked_mods,
+                                      xkb->state.base_group, xkb->state.latched_group, xkb->state.locked_group);
+                break;
+            case XkbNewKeyboardNotify:
+            case XkbMapNotify:
+                if (xkb->any.xkb_type == XkbNewKeyboardNotify)
+                    deviceId = xkb_x11_get_core_keyboard_device_id(xcb);
+                if (!loadKeymap())
+                    qCWarning(lcTap) << "could not reload the keymap";
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+        if (event.type == PropertyNotify && event.xproperty.atom == activeWindowAtom)
+            refreshActiveWindow();
+    }
+
+    void run()
+    {
+        const int fd = ConnectionNumber(display);
+        for (;;) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                process(event);
+            }
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+                return;
+        }
+    }
+};
+
+X11KeyboardTap::X11KeyboardTap() = default;
+
+X11KeyboardTap::~X11KeyboardTap()
+{
+    stop();
+}
+
+bool X11KeyboardTap::start(Handler handler)
+{
+    if (m_session)
+        return true;
+    auto session = std::make_unique<Session>();
+    if (!session->open()) {
+        qCDebug(lcTap) << "no X display with XInput 2.1 and XKB";
+        return false;
+    }
+    session->handler = std::move(handler);
+    session->enabled = &m_enabled;
+    Session* raw = session.get();
+    session->thread = std::thread([raw] { raw->run(); });
+    m_session = std::move(session);
+    return true;
+}
+
+void X11KeyboardTap::stop()
+{
+    if (!m_session)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_session->wakeFd, &one, sizeof(one));
+    if (m_session->thread.joinable())
+        m_session->thread.join();
+    m_session.reset();
+}
+
+bool X11KeyboardTap::isRunning() const
+{
+    return m_session != nullptr;
+}
+
+} // namespace quillmark

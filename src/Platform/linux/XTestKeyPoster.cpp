@@ -1,0 +1,166 @@
+#include "Platform/linux/XTestKeyPoster.h"
+
+#include "Foundation/Logging.h"
+#include "Platform/KeyCodes.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// X.h names an event type KeyPress; the key poster has a type of that name.
+#undef KeyPress
+
+#include <vector>
+
+using XKeyCode = ::KeyCode;
+
+QUILLMARK_LOGGING_CATEGORY(lcKeyPoster, "quillmark.keyposter")
+
+namespace quillmark {
+
+namespace {
+
+// Evdev code of the key that carries V on a US layout, plus the X offset of 8.
+constexpr XKeyCode kUsVKeycode = 55;
+
+bool isModifierKeysym(KeySym sym)
+{
+    switch (sym) {
+    case XK_Shift_L: case XK_Shift_R: case XK_Control_L: case XK_Control_R:
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R:
+    case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R:
+    case XK_ISO_Level3_Shift: case XK_ISO_Level5_Shift: case XK_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class Keymap {
+public:
+    explicit Keymap(Display* display) : m_display(display)
+    {
+        XkbStateRec state{};
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success)
+            m_group = state.group;
+        XDisplayKeycodes(display, &m_min, &m_max);
+    }
+
+    // The key typing `sym` at the first level of the current group, else of any group.
+    XKeyCode find(KeySym sym) const
+    {
+        for (int code = m_min; code <= m_max; ++code) {
+            if (XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(code), m_group, 0) == sym)
+                return static_cast<XKeyCode>(code);
+        }
+        return XKeysymToKeycode(m_display, sym);
+    }
+
+    XKeyCode keyFor(quint16 code) const
+    {
+        switch (code) {
+        case KeyCode::Delete: return find(XK_BackSpace);
+        case KeyCode::LeftArrow: return find(XK_Left);
+        case KeyCode::RightArrow: return find(XK_Right);
+        case KeyCode::UpArrow: return find(XK_Up);
+        case KeyCode::DownArrow: return find(XK_Down);
+        case KeyCode::Return: return find(XK_Return);
+        case KeyCode::Tab: return find(XK_Tab);
+        case KeyCode::Escape: return find(XK_Escape);
+        case KeyCode::V: {
+            for (int c = m_min; c <= m_max; ++c) {
+                if (XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(c), m_group, 0) == XK_v)
+                    return static_cast<XKeyCode>(c);
+            }
+            return kUsVKeycode;
+        }
+        default: return 0;
+        }
+    }
+
+    // Command is the shortcut key: Control on this platform.
+    std::vector<XKeyCode> modifiersFor(quint64 flags) const
+    {
+        std::vector<XKeyCode> keys;
+        if (flags & (KeyFlag::Command | KeyFlag::Control))
+            keys.push_back(find(XK_Control_L));
+        if (flags & KeyFlag::Shift)
+            keys.push_back(find(XK_Shift_L));
+        if (flags & KeyFlag::Option)
+            keys.push_back(find(XK_Alt_L));
+        return keys;
+    }
+
+    // Modifier keys that are down now.
+    std::vector<XKeyCode> heldModifiers() const
+    {
+        char keys[32] = {};
+        XQueryKeymap(m_display, keys);
+        std::vector<XKeyCode> held;
+        for (int code = m_min; code <= m_max; ++code) {
+            if (!(keys[code / 8] & (1 << (code % 8))))
+                continue;
+            const KeySym sym = XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(code), 0, 0);
+            if (isModifierKeysym(sym))
+                held.push_back(static_cast<XKeyCode>(code));
+        }
+        return held;
+    }
+
+private:
+    Display* m_display;
+    int m_group = 0;
+    int m_min = 8;
+    int m_max = 255;
+};
+
+} // namespace
+
+XTestKeyPoster::XTestKeyPoster() = default;
+
+XTestKeyPoster::~XTestKeyPoster()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+Display* XTestKeyPoster::display()
+{
+    if (!m_opened) {
+        m_opened = true;
+        m_display = XOpenDisplay(nullptr);
+    }
+    return m_display;
+}
+
+void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
+{
+    Display* dpy = display();
+    if (!dpy || presses.empty())
+        return;
+    const Keymap keymap(dpy);
+    const std::vector<XKeyCode> held = keymap.heldModifiers();
+    for (XKeyCode code : held)
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    for (const KeyPress& press : presses) {
+        const XKeyCode key = keymap.keyFor(press.keyCode);
+        if (key == 0) {
+            qCDebug(lcKeyPoster) << "no key for code" << press.keyCode;
+            continue;
+        }
+        const std::vector<XKeyCode> modifiers = keymap.modifiersFor(press.flags);
+        for (XKeyCode m : modifiers)
+            XTestFakeKeyEvent(dpy, m, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+    }
+    for (XKeyCode code : held)
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    // Everything reaches the server before the next step of the expansion.
+    XSync(dpy, False);
+}
+
+} // namespace quillmark

@@ -1,0 +1,370 @@
+#include "TextExpansionHarness.h"
+
+#include "Platform/KeyCodes.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace std::chrono_literals;
+using quillmark::test::EngineHarness;
+
+namespace {
+
+const PasteboardItem kUserItem{{{QStringLiteral("text/plain"), QByteArray("user text")},
+                                {QStringLiteral("text/html"), QByteArray("<b>user</b> text")},
+                                {QStringLiteral("image/png"), QByteArray("\x89PNG\r\n", 6)}}};
+
+} // namespace
+
+TEST(TextExpansionEngine, ExpansionSwitchIsStoredAndPushedOnEveryAssignment)
+{
+    EngineHarness h;
+    EXPECT_TRUE(h.engine->isEnabled()) << "default on without a stored value";
+    QSignalSpy changed(h.engine.get(), &TextExpansionService::isEnabledChanged);
+    h.engine->setEnabled(false);
+    h.engine->setEnabled(false);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(h.defaults.boolValue(QStringLiteral("bl_expansionEnabled")), false);
+    ASSERT_EQ(h.pushes.size(), 2u) << "an unchanged value is pushed too";
+    EXPECT_EQ(h.pushes[1].first, QStringLiteral("bl_expansionEnabled"));
+    EXPECT_EQ(h.pushes[1].second, QVariant(false));
+
+    // A stored false is read back by a new engine, not replaced by the default.
+    h.makeEngine();
+    EXPECT_FALSE(h.engine->isEnabled());
+}
+
+TEST(TextExpansionEngine, SwitchedOffTypingNeitherMatchesNorChangesTheBuffer)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.type(QStringLiteral("si"));
+    h.engine->setEnabled(false);
+    h.type(QStringLiteral("gxx"));
+    EXPECT_EQ(h.engine->typingBufferText(), QStringLiteral("si"));
+    h.scheduler.advance(1000ms);
+    EXPECT_TRUE(h.poster.batches.empty());
+    h.engine->setEnabled(true);
+    h.type(QStringLiteral("g"));
+    h.scheduler.advance(50ms);
+    ASSERT_EQ(h.poster.batches.size(), 1u) << "matching resumes with what the buffer held";
+}
+
+TEST(TextExpansionEngine, StartChecksAccessEveryOneAndAHalfSecondsUntilGranted)
+{
+    EngineHarness h;
+    h.trust.trusted = false;
+    h.engine->start();
+    EXPECT_EQ(h.trust.prompts, 1);
+    EXPECT_FALSE(h.engine->accessibilityGranted());
+    EXPECT_FALSE(h.engine->hasEventTap());
+    h.scheduler.advance(1499ms);
+    EXPECT_EQ(h.trust.checks, 1);
+    h.scheduler.advance(1ms);
+    EXPECT_EQ(h.trust.checks, 2);
+    h.scheduler.advance(1500ms);
+    EXPECT_EQ(h.trust.checks, 3);
+    QSignalSpy granted(h.engine.get(), &TextExpansionService::accessibilityGrantedChanged);
+    h.trust.trusted = true;
+    h.scheduler.advance(1500ms);
+    EXPECT_TRUE(h.engine->accessibilityGranted());
+    EXPECT_EQ(granted.count(), 1);
+    EXPECT_TRUE(h.engine->hasEventTap());
+    h.scheduler.advance(10000ms);
+    EXPECT_EQ(h.trust.checks, 4) << "the chain ends once access is granted";
+    EXPECT_EQ(h.trust.prompts, 1);
+
+    // Granted at once: the tap is created without prompting or polling.
+    EngineHarness direct;
+    direct.engine->start();
+    EXPECT_TRUE(direct.engine->hasEventTap());
+    EXPECT_EQ(direct.trust.prompts, 0);
+    EXPECT_EQ(direct.scheduler.pendingCount(), 0u);
+}
+
+TEST(TextExpansionEngine, TapCreationFailsSilentlyAndCanBeRetried)
+{
+    EngineHarness h;
+    h.tap.failToStart = true;
+    h.engine->start();
+    EXPECT_TRUE(h.engine->accessibilityGranted());
+    EXPECT_FALSE(h.engine->hasEventTap());
+    h.tap.failToStart = false;
+    h.engine->startEventTap();
+    h.engine->startEventTap();
+    EXPECT_TRUE(h.engine->hasEventTap());
+    EXPECT_EQ(h.tap.startCount, 1) << "no second tap while one runs";
+}
+
+TEST(TextExpansionEngine, StopEndsTheTapAndEmptiesTheBuffer)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.type(QStringLiteral("si"));
+    h.engine->stop();
+    EXPECT_FALSE(h.engine->hasEventTap());
+    EXPECT_TRUE(h.engine->typingBufferText().isEmpty());
+    h.engine->startEventTap();
+    h.type(QStringLiteral("g"));
+    h.scheduler.advance(1000ms);
+    EXPECT_TRUE(h.poster.batches.empty()) << "the buffer started afresh";
+}
+
+TEST(TextExpansionEngine, RecordsAndLookup)
+{
+    EngineHarness h;
+    h.records({{"", "never", false, {}}, {"b", "B1", false, {}}, {"a", "A", false, {}}, {"b", "B2", false, {}}});
+    const auto records = h.engine->snippets();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].expandedText, QStringLiteral("B1"));
+    EXPECT_EQ(records[1].expandedText, QStringLiteral("A"));
+    EXPECT_EQ(h.engine->lookupSnippetText(QStringLiteral("b")), QStringLiteral("B1"));
+    EXPECT_EQ(h.engine->lookupSnippetText(QStringLiteral("B")), std::nullopt);
+}
+
+TEST(TextExpansionEngine, OwnWindowsFrontmostNeverMatch)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.tap.type(QStringLiteral("sig"), {true, std::nullopt, 7, true}); // our process, whatever its class
+    h.tap.type(QStringLiteral("sig"), {true, QStringLiteral("Quillmark"), 8, false});
+    h.engine->setAppActive(true);
+    h.tap.type(QStringLiteral("sig"), h.target());
+    QCoreApplication::sendPostedEvents();
+    h.scheduler.advance(1000ms);
+    EXPECT_TRUE(h.poster.batches.empty());
+}
+
+TEST(TextExpansionPipeline, PlainExpansionTimeline)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", QStringLiteral("Hello{cursor}XY"), false, {}}});
+    h.userClipboard({kUserItem});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(2000ms);
+    const QStringList expected{
+        "50: tap off",
+        "50: press 51x3",
+        "110: pasteboard read",
+        "110: pasteboard cleared",
+        "110: pasteboard text HelloXY",
+        "110: press 9+0x100000",
+        "110: tap on",
+        "110: sound",
+        "460: caret back 2 refused",
+        "460: press 123x2",
+        "710: pasteboard cleared",
+        "710: pasteboard items 1",
+    };
+    EXPECT_EQ(h.log, expected) << h.log.join('\n').toStdString();
+    EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem}) << "every format restored";
+    EXPECT_FALSE(h.engine->isExpanding());
+}
+
+TEST(TextExpansionPipeline, IsExpandingFromEraseToRestoreAndKeysAreIgnoredMeanwhile)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}, {"xy", "Other", false, {}}});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(49ms);
+    EXPECT_FALSE(h.engine->isExpanding());
+    h.scheduler.advance(1ms);
+    EXPECT_TRUE(h.engine->isExpanding());
+    h.scheduler.advance(60ms); // pasted, tap on again
+    h.type(QStringLiteral("xy"));
+    h.scheduler.advance(599ms);
+    EXPECT_TRUE(h.engine->isExpanding());
+    h.scheduler.advance(1ms);
+    EXPECT_FALSE(h.engine->isExpanding());
+    h.scheduler.advance(1000ms);
+    EXPECT_EQ(h.poster.batches.size(), 2u) << "xy typed during the expansion was not matched";
+    h.type(QStringLiteral("xy"));
+    h.scheduler.advance(1000ms);
+    EXPECT_EQ(h.poster.batches.size(), 4u) << "the next abbreviation expands";
+}
+
+TEST(TextExpansionPipeline, EmptyClipboardStaysEmptyAndClipboardMacroUsesTheTextAtMatchTime)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"cb", QStringLiteral("[{clipboard}]"), false, {}}});
+    h.userClipboard({PasteboardItem{{{QStringLiteral("text/plain"), QByteArray("at match")}}}});
+    h.type(QStringLiteral("cb"));
+    h.pasteboard.contents = {PasteboardItem{{{QStringLiteral("text/plain"), QByteArray("changed later")}}}};
+    h.scheduler.advance(110ms);
+    EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("[at match]"));
+    h.scheduler.advance(1000ms);
+    EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("changed later"));
+
+    h.userClipboard({});
+    h.type(QStringLiteral("cb"));
+    h.scheduler.advance(110ms);
+    EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("[]"));
+    h.scheduler.advance(1000ms);
+    EXPECT_TRUE(h.pasteboard.contents.empty());
+    EXPECT_FALSE(h.log.contains(QStringLiteral("1110: pasteboard items 0")));
+}
+
+TEST(TextExpansionPipeline, ASecondMatchBeforeTheEraseIsDroppedAndTheClipboardStillComesBack)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.userClipboard({kUserItem});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(20ms);
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(3000ms);
+    const auto deletes = std::count(h.log.begin(), h.log.end(), QStringLiteral("50: press 51x3"));
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(std::count_if(h.log.begin(), h.log.end(), [](const QString& l) { return l.endsWith("press 9+0x100000"); }), 1);
+    EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
+    EXPECT_FALSE(h.engine->isExpanding());
+}
+
+TEST(TextExpansionPipeline, CaretOffsetIsConvertedToTheUnitOfTheCaretMechanism)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        bool accessible;
+        QString caretLine;
+        QString leftLine;
+    };
+    const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");
+    const std::vector<Case> cases{
+        {"emoji and combining mark through the accessibility layer", "A{cursor}" + thumbs + QStringLiteral("e\u0301"), true,
+         "460: caret back 4", ""},
+        {"emoji and combining mark with Left presses", "A{cursor}" + thumbs + QStringLiteral("e\u0301"), false,
+         "460: caret back 4 refused", "460: press 123x2"},
+        {"one character after the cursor", "AB{cursor}C", false, "460: caret back 1 refused", "460: press 123"},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.caret.available = c.accessible;
+        h.records({{"sig", c.body, false, {}}});
+        h.type(QStringLiteral("sig"));
+        h.scheduler.advance(2000ms);
+        EXPECT_TRUE(h.log.contains(c.caretLine)) << c.name << "\n" << h.log.join('\n').toStdString();
+        const bool anyLeft = std::any_of(h.log.begin(), h.log.end(), [](const QString& l) { return l.contains("press 123"); });
+        EXPECT_EQ(anyLeft, !c.leftLine.isEmpty()) << c.name;
+        if (!c.leftLine.isEmpty()) {
+            EXPECT_TRUE(h.log.contains(c.leftLine)) << c.name;
+        }
+    }
+    // A body ending in {cursor} moves nothing.
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best{cursor}", false, {}}});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(2000ms);
+    EXPECT_FALSE(std::any_of(h.log.begin(), h.log.end(), [](const QString& l) { return l.contains("caret") || l.contains("press 123"); }));
+}
+
+TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePasting)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"dear", QStringLiteral("Dear {fill:Name}, {fill:Day}"), false, {}}});
+    h.windows.active = EngineHarness::kTargetWindow;
+    h.userClipboard({kUserItem});
+    h.type(QStringLiteral("dear"));
+    h.scheduler.advance(110ms);
+    EXPECT_EQ(h.log, (QStringList{"50: tap off", "50: press 51x4", "110: tap on", "110: form Name,Day"}));
+    // The form is ours: it has the focus now.
+    h.windows.active = 99;
+    h.windows.delayPolls = 3;
+    h.scheduler.advance(5000ms);
+    EXPECT_TRUE(h.engine->isExpanding()) << "the form waits for the user";
+    h.log.clear();
+    h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}, {QStringLiteral("Day"), QStringLiteral("Monday")}});
+    EXPECT_EQ(h.log, QStringList{"5110: tap off"}) << "nothing is pasted into the form itself";
+    h.scheduler.advance(200ms);
+    ASSERT_GE(h.log.size(), 4);
+    EXPECT_EQ(h.log[1], QStringLiteral("5110: activate %1").arg(EngineHarness::kTargetWindow));
+    EXPECT_TRUE(h.log.contains("5170: pasteboard text Dear Ada, Monday")) << h.log.join('\n').toStdString();
+    EXPECT_TRUE(h.log.contains("5170: press 9+0x100000"));
+    h.scheduler.advance(1000ms);
+    EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
+}
+
+TEST(TextExpansionPipeline, FillInFormSubmitPastesAfterHalfASecondWhenTheFocusNeverReturns)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"dear", QStringLiteral("Dear {fill:Name}"), false, {}}});
+    h.windows.refuse = true;
+    h.windows.active = 99;
+    h.type(QStringLiteral("dear"));
+    h.scheduler.advance(110ms);
+    h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}});
+    h.scheduler.advance(499ms);
+    EXPECT_FALSE(h.log.contains("609: pasteboard text Dear Ada"));
+    h.scheduler.advance(11ms);
+    EXPECT_TRUE(h.log.contains("610: pasteboard text Dear Ada")) << h.log.join('\n').toStdString();
+}
+
+TEST(TextExpansionPipeline, FillInFormCancelEndsWithTheAbbreviationErasedAndNothingElse)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"dear", QStringLiteral("Dear {fill:Name}"), false, {}}, {"sig", "Best", false, {}}});
+    h.userClipboard({kUserItem});
+    h.type(QStringLiteral("dear"));
+    h.scheduler.advance(110ms);
+    h.fillIn.cancel();
+    EXPECT_FALSE(h.engine->isExpanding());
+    EXPECT_TRUE(h.tap.isEnabled());
+    h.scheduler.advance(2000ms);
+    EXPECT_EQ(h.log, (QStringList{"50: tap off", "50: press 51x4", "110: tap on", "110: form Name"}));
+    EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(2000ms);
+    EXPECT_TRUE(h.log.contains("2220: pasteboard text Best")) << h.log.join('\n').toStdString();
+}
+
+TEST(TextExpansionPipeline, NothingRunsOnceTheEngineIsGone)
+{
+    for (const auto stage : {20ms, 80ms, 200ms, 650ms}) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", QStringLiteral("Hi{cursor}!"), false, {}}});
+        h.userClipboard({kUserItem});
+        h.type(QStringLiteral("sig"));
+        h.scheduler.advance(stage);
+        const QStringList before = h.log;
+        h.engine.reset();
+        h.scheduler.advance(5000ms);
+        QStringList after = h.log;
+        after.removeIf([](const QString& line) { return line.endsWith(QLatin1String("tap stopped")); });
+        EXPECT_EQ(after, before) << stage.count();
+        EXPECT_FALSE(h.tap.isRunning()) << "the tap ends with the engine";
+    }
+    // A hand-over still queued when the engine goes is dropped too.
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.tap.type(QStringLiteral("sig"), h.target());
+    h.engine.reset();
+    QCoreApplication::sendPostedEvents();
+    h.scheduler.advance(5000ms);
+    EXPECT_TRUE(h.poster.batches.empty());
+}
+
+TEST(TextExpansionPipeline, AIMacroIsPastedAsWrittenWhileAIIsOff)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"hi", QStringLiteral("{AI:Say hi} now"), false, {}}});
+    h.type(QStringLiteral("hi"));
+    h.scheduler.advance(110ms);
+    EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("{ai:Say hi} now"));
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// An engine wired to fakes and virtual time, with one log of everything the outside world saw,
+// each line stamped with the virtual time in milliseconds.
+
+#include "Expansion/FillInPresenter.h"
+#include "Expansion/TextExpansionService.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/fake/FakeAccessibilityTrust.h"
+#include "Platform/fake/FakeKeyPoster.h"
+#include "Platform/fake/FakeKeyboardTap.h"
+#include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeTextCaret.h"
+#include "Platform/fake/FakeWindowActivation.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <memory>
+
+namespace quillmark::test {
+
+class FakeFillIn final : public FillInPresenter {
+public:
+    void show(const FillInFields& shownFields, std::function<void(const Values&)> onComplete,
+              std::function<void()> onCancel) override
+    {
+        fields = shownFields;
+        complete = std::move(onComplete);
+        cancel = std::move(onCancel);
+        QStringList labels;
+        for (const auto& f : shownFields)
+            labels << f.label;
+        if (onEvent)
+            onEvent(QStringLiteral("form ") + labels.join(QLatin1Char(',')));
+    }
+
+    FillInFields fields;
+    std::function<void(const Values&)> complete;
+    std::function<void()> cancel;
+    std::function<void(const QString&)> onEvent;
+};
+
+struct EngineHarness {
+    VirtualScheduler scheduler;
+    UserDefaults defaults{testHome() + QStringLiteral("/engine-preferences.json")};
+    FakeKeyboardTap tap;
+    FakeAccessibilityTrust trust;
+    FakeKeyPoster poster;
+    FakePasteboard pasteboard;
+    FakeTextCaret caret;
+    FakeWindowActivation windows;
+    FakeFillIn fillIn;
+    std::vector<std::pair<QString, QVariant>> pushes;
+    QStringList log;
+    std::unique_ptr<TextExpansionService> engine;
+
+    static constexpr quint64 kTargetWindow = 0x400007;
+
+    EngineHarness()
+    {
+        const auto record = [this](const QString& line) {
+            log << QString::number(scheduler.now().count()) + QStringLiteral(": ") + line;
+        };
+        tap.onEvent = record;
+        poster.onEvent = record;
+        pasteboard.onEvent = record;
+        caret.onEvent = record;
+        windows.onEvent = record;
+        fillIn.onEvent = record;
+        makeEngine();
+    }
+
+    void makeEngine()
+    {
+        engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
+            defaults, scheduler, tap, trust, poster, pasteboard, caret, windows,
+            [this](const QString& key, const QVariant& value) { pushes.emplace_back(key, value); },
+            {}, QStringLiteral("Quillmark")});
+        engine->setAppActive(false);
+        engine->setFillInPresenter(&fillIn);
+        engine->setOnExpansion([this] { log << QString::number(scheduler.now().count()) + QStringLiteral(": sound"); });
+    }
+
+    ActiveApplication target() const { return {true, QStringLiteral("Editor"), kTargetWindow, false}; }
+
+    // Types the text into the target and lets the tap thread's hand-over reach the main thread.
+    void type(const QString& text)
+    {
+        tap.type(text, target());
+        QCoreApplication::sendPostedEvents();
+    }
+
+    void records(std::vector<SnippetRecord> list) { engine->updateSnippets(std::move(list)); }
+
+    void userClipboard(std::vector<PasteboardItem> items)
+    {
+        pasteboard.contents = std::move(items);
+        log.clear();
+    }
+};
+
+} // namespace quillmark::test
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
