@@ -36,26 +36,30 @@ SnippetIndex::SnippetIndex(std::vector<SnippetRecord> records)
     m_firstByAbbreviation.reserve(static_cast<qsizetype>(m_records.size()));
 
     QStringList characters;
+    std::vector<std::uint32_t> symbols;
     for (std::size_t index = 0; index < m_records.size(); ++index) {
         const QString& abbreviation = m_records[index].abbreviation;
         if (!m_firstByAbbreviation.contains(abbreviation))
             m_firstByAbbreviation.insert(abbreviation, index);
+        symbols.clear();
         if (isPrintableAscii(abbreviation)) {
-            characters.clear();
+            // Every printable ASCII character is a user-perceived character of its own, already
+            // composed: its code is its symbol.
             for (QChar c : abbreviation)
-                characters << QString(c);
+                symbols.push_back(c.unicode());
         } else {
             characters = TextHelpers::graphemes(TextHelpers::nfc(abbreviation));
+            for (const QString& character : characters)
+                symbols.push_back(internSymbol(character));
         }
         m_characterCounts.push_back(isPrintableAscii(abbreviation) ? abbreviation.size()
                                                                    : TextHelpers::graphemeCount(abbreviation));
         std::uint32_t node = 0;
-        for (qsizetype i = characters.size() - 1; i >= 0; --i) {
-            const std::uint32_t symbol = internSymbol(characters[i]);
-            auto [it, inserted] = m_edges.try_emplace(edgeKey(node, symbol), static_cast<std::uint32_t>(m_terminal.size()));
+        for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
+            auto [edge, inserted] = m_edges.try_emplace(edgeKey(node, *it), static_cast<std::uint32_t>(m_terminal.size()));
             if (inserted)
                 m_terminal.push_back(kNone);
-            node = it->second;
+            node = edge->second;
         }
         if (m_terminal[node] == kNone)
             m_terminal[node] = static_cast<std::uint32_t>(index);

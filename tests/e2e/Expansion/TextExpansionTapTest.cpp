@@ -1,0 +1,173 @@
+// The X11 keyboard source against a real X server: keys typed through XTest reach the handler as
+// the key codes, flags and characters the engine's rules are written in.
+
+#include "Platform/KeyCodes.h"
+#include "Platform/linux/X11KeyboardTap.h"
+#include "support/TargetWindow.h"
+#include "support/XSession.h"
+
+#include "XTestKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace quillmark;
+using namespace quillmark::e2e;
+
+namespace {
+
+struct Seen {
+    KeyDownEvent event;
+    ActiveApplication application;
+};
+
+class Recorder {
+public:
+    KeyboardTap::Handler handler()
+    {
+        return [this](const KeyDownEvent& event, const ActiveApplication& application) {
+            std::lock_guard lock(m_mutex);
+            m_seen.push_back({event, application});
+        };
+    }
+    std::vector<Seen> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_seen.clear();
+    }
+    bool waitFor(const KeyDownEvent& expected)
+    {
+        return eventually([&] {
+            for (const Seen& s : seen()) {
+                if (s.event.keyCode == expected.keyCode && s.event.flags == expected.flags
+                    && s.event.characters == expected.characters)
+                    return true;
+            }
+            return false;
+        });
+    }
+    QString describe() const
+    {
+        QStringList lines;
+        for (const Seen& s : seen()) {
+            QString escaped;
+            for (QChar c : s.event.characters)
+                escaped += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+            lines << QStringLiteral("(%1, 0x%2, \"%3\")").arg(s.event.keyCode).arg(s.event.flags, 0, 16).arg(escaped);
+        }
+        return lines.join(QLatin1Char(' '));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+};
+
+struct KeyCase {
+    const char* name;
+    std::function<bool()> act;
+    KeyDownEvent expected;
+};
+
+} // namespace
+
+TEST(X11KeyboardTap, TypedKeysArriveAsKeyCodesFlagsAndCharacters)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    Recorder recorder;
+    X11KeyboardTap tap;
+    ASSERT_TRUE(tap.start(recorder.handler()));
+
+    const auto type = [](const char* text) { return [text] { return typeText(QString::fromUtf8(text)); }; };
+    const auto keys = [](const QStringList& list) { return [list] { return pressKeys(list); }; };
+    const std::vector<KeyCase> usCases{
+        {"lower case", type("a"), {KeyCode::Other, 0, QStringLiteral("a")}},
+        {"Shift capital", type("B"), {KeyCode::Other, KeyFlag::Shift, QStringLiteral("B")}},
+        {"BackSpace", keys({"BackSpace"}), {KeyCode::Delete, 0, QStringLiteral("\b")}},
+        {"Return", keys({"Return"}), {KeyCode::Return, 0, QStringLiteral("\r")}},
+        {"keypad Enter", keys({"KP_Enter"}), {KeyCode::KeypadEnter, 0, QStringLiteral("\r")}},
+        {"Tab", keys({"Tab"}), {KeyCode::Tab, 0, QStringLiteral("\t")}},
+        {"Left", keys({"Left"}), {KeyCode::LeftArrow, 0, QString()}},
+        {"F5", keys({"F5"}), {96, 0, QString()}},
+        {"F13", keys({"F13"}), {105, 0, QString()}},
+        {"Control-A", keys({"ctrl+a"}), {KeyCode::Other, KeyFlag::Control, QStringLiteral("\x01")}},
+        {"Alt-x", keys({"alt+x"}), {KeyCode::Other, KeyFlag::Option, QStringLiteral("x")}},
+        {"Super-x", keys({"super+x"}), {KeyCode::Other, KeyFlag::Command, QStringLiteral("x")}},
+    };
+    for (const KeyCase& c : usCases) {
+        recorder.clear();
+        ASSERT_TRUE(c.act()) << c.name;
+        EXPECT_TRUE(recorder.waitFor(c.expected)) << c.name << ": " << recorder.describe().toStdString();
+    }
+
+    // The frontmost application is the target window's class, cached from the window manager.
+    const auto seen = recorder.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().application.known);
+    EXPECT_EQ(seen.back().application.window, target.windowId().toULongLong());
+    EXPECT_EQ(seen.back().application.identifier, QStringLiteral("quillmark_e2e_target"));
+    EXPECT_FALSE(seen.back().application.isOwnProcess);
+
+    // A layout where @ needs AltGr, and a dead key composing with the next letter.
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}).ok());
+    const std::vector<KeyCase> deCases{
+        {"AltGr character is a typed character", type("@"), {KeyCode::Other, 0, QStringLiteral("@")}},
+        {"AltGr brace", type("{"), {KeyCode::Other, 0, QStringLiteral("{")}},
+        {"dead key and letter arrive whole", keys({"dead_acute", "e"}), {KeyCode::Other, 0, QStringLiteral("\u00e9")}},
+        {"z on a German layout", type("z"), {KeyCode::Other, 0, QStringLiteral("z")}},
+    };
+    for (const KeyCase& c : deCases) {
+        recorder.clear();
+        ASSERT_TRUE(c.act()) << c.name;
+        EXPECT_TRUE(recorder.waitFor(c.expected)) << c.name << ": " << recorder.describe().toStdString();
+    }
+    recorder.clear();
+    ASSERT_TRUE(pressKeys({"dead_acute", "e"}));
+    ASSERT_TRUE(recorder.waitFor({KeyCode::Other, 0, QStringLiteral("\u00e9")}));
+    for (const Seen& s : recorder.seen())
+        EXPECT_NE(s.event.characters, QStringLiteral("\u00b4")) << "a dead key types nothing by itself";
+
+    // A keycode remapped while typing is decoded with the new mapping.
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    recorder.clear();
+    ASSERT_TRUE(fakeKeycode(38));
+    EXPECT_TRUE(recorder.waitFor({KeyCode::Other, 0, QStringLiteral("a")})) << recorder.describe().toStdString();
+    ASSERT_TRUE(run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 38 = q Q")}).ok());
+    recorder.clear();
+    ASSERT_TRUE(fakeKeycode(38));
+    EXPECT_TRUE(recorder.waitFor({KeyCode::Other, 0, QStringLiteral("q")})) << recorder.describe().toStdString();
+    tap.stop();
+}
+
+TEST(X11KeyboardTap, ClosedGateHandsNothingToTheHandlerAndStopEndsTheThread)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    Recorder recorder;
+    X11KeyboardTap tap;
+    ASSERT_TRUE(tap.start(recorder.handler()));
+    tap.setEnabled(false);
+    ASSERT_TRUE(typeText(QStringLiteral("xy")));
+    ASSERT_TRUE(target.waitForText(QStringLiteral("xy")));
+    tap.setEnabled(true);
+    ASSERT_TRUE(typeText(QStringLiteral("z")));
+    ASSERT_TRUE(recorder.waitFor({KeyCode::Other, 0, QStringLiteral("z")}));
+    for (const Seen& s : recorder.seen()) {
+        EXPECT_NE(s.event.characters, QStringLiteral("x"));
+        EXPECT_NE(s.event.characters, QStringLiteral("y"));
+    }
+    tap.stop();
+    EXPECT_FALSE(tap.isRunning());
+    recorder.clear();
+    ASSERT_TRUE(typeText(QStringLiteral("w")));
+    ASSERT_TRUE(target.waitForText(QStringLiteral("xyzw")));
+    EXPECT_TRUE(recorder.seen().empty());
+}
