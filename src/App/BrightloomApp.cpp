@@ -69,6 +69,16 @@ BrightloomApp::~BrightloomApp()
     delete m_mainWindow.data();
 }
 
+MainWindow* BrightloomApp::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+MenuBarContentView* BrightloomApp::trayWindow() const
+{
+    return m_trayWindow.data();
+}
+
 void BrightloomApp::launch()
 {
     m_delegate->applicationDidFinishLaunching();

@@ -61,9 +61,12 @@ public:
     void launch();
 
     AppDelegate& delegate() { return *m_delegate; }
-    MainWindow* mainWindow() const { return m_mainWindow; }
+    // Empty until first opened.
+    MainWindow* mainWindow() const;
+    // Empty when no tray was available at launch.
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
-    MenuBarContentView* trayWindow() const { return m_trayWindow; }
+    // Empty until the tray popup is first shown.
+    MenuBarContentView* trayWindow() const;
     QMenu* trayMenu() const { return m_trayMenu.get(); }
 
     QAction* settingsAction() const { return m_settingsAction; }

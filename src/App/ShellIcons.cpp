@@ -5,6 +5,12 @@
 #include <QPixmap>
 #include <QtMath>
 
+// The icons live in a static library: nothing references their resource unless we ask for it.
+static void initShellIconResources()
+{
+    Q_INIT_RESOURCE(ShellIcons);
+}
+
 namespace quillmark::ShellIcons {
 
 namespace {
@@ -77,6 +83,8 @@ void drawSymbol(QPainter& p, Symbol symbol, const QColor& color)
 
 QIcon applicationIcon()
 {
+    static const bool initialised = (initShellIconResources(), true);
+    Q_UNUSED(initialised);
     return QIcon(QStringLiteral(":/quillmark/icons/quillmark.svg"));
 }
 
