@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Expansion/SnippetRecord.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -9,16 +11,6 @@
 #include <vector>
 
 namespace quillmark {
-
-// What the expansion engine sees of one snippet.
-struct SnippetRecord {
-    QString abbreviation;
-    QString expandedText;
-    bool isRichText = false;
-    std::optional<QByteArray> rtfData;
-
-    bool operator==(const SnippetRecord&) const = default;
-};
 
 // The expansion engine as the shell uses it: the switch, the keyboard-access flag, the records and
 // the start-up calls. The production adapter forwards to the shared engine; tests use a fake.
