@@ -3,6 +3,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
+#include "Store/SettingsSyncService.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,9 +76,10 @@ SoundService::~SoundService() = default;
 SoundService& SoundService::shared()
 {
     static LinuxSoundPlayer* player = new LinuxSoundPlayer();
-    // Wiring point of the preference mirror: until SettingsSyncService is linked in, changes
-    // are stored locally only.
-    static SoundService* service = new SoundService({UserDefaults::standard(), *player, Push(), QString()});
+    static SoundService* service = new SoundService(
+        {UserDefaults::standard(), *player,
+         [](const QString& key, const QVariant& value) { SettingsSyncService::shared().push(key, value); },
+         QString()});
     return *service;
 }
 
