@@ -626,11 +626,11 @@ void AIService::finishRefresh(const RefreshTarget& target, const AIResult<QStrin
     setIsFetchingModels(false);
 }
 
-void AIService::testConnection()
+QFuture<void> AIService::testConnection()
 {
     setConnectionStatus(AIConnectionStatus::testing());
     const quint64 generation = m_providerGeneration;
-    generate(kProbePrompt).then(this, [this, generation](const AIResult<QString>& result) {
+    return generate(kProbePrompt).then(this, [this, generation](const AIResult<QString>& result) {
         // A provider change reset the status; this answer speaks of the provider that is gone.
         if (generation != m_providerGeneration)
             return;

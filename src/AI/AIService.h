@@ -131,8 +131,9 @@ public:
     // The provider's model list under the current settings, filtered and sorted. Any thread.
     QFuture<AIResult<QStringList>> fetchModels();
     // Sends the probe prompt and records the outcome in connectionStatus. Main thread; returns at
-    // once. A test that ends after a provider change leaves the status alone.
-    void testConnection();
+    // once; the returned future finishes when the outcome has been recorded (or dropped: a test
+    // that ends after a provider change leaves the status alone).
+    QFuture<void> testConnection();
 
 signals:
     void providerChanged();

@@ -72,7 +72,8 @@ RecordingServer::RecordingServer(Security security) : m_tls(security == Security
     }
     // One request per connection keeps the server's stop quick and every exchange independent.
     m_server->set_keep_alive_max_count(1);
-    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    // Routed handlers (unlike a pre-routing one) see the request body.
+    const httplib::Server::Handler handler = [this](const httplib::Request& request, httplib::Response& response) {
         RecordedRequest recorded;
         recorded.method = request.method;
         recorded.path = request.target;
@@ -105,8 +106,8 @@ RecordingServer::RecordingServer(Security security) : m_tls(security == Security
         } else {
             response.set_content(reply.body, reply.contentType);
         }
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    };
+    m_server->Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler).Delete(".*", handler);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("cannot bind a test server");

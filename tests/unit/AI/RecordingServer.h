@@ -39,11 +39,20 @@ struct ScriptedReply {
         closeMidBody, // announces the body's length, sends a part of it and hangs up
         hang,         // answers only when released (or after a long while)
     };
-    int status = 200;
-    std::string body = "{}";
-    std::string contentType = "application/json";
-    std::vector<std::pair<std::string, std::string>> headers;
-    Behaviour behaviour = Behaviour::normal;
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+
+    ScriptedReply(int status = 200, std::string body = "{}", std::string contentType = "application/json",
+                  Headers headers = {}, Behaviour behaviour = Behaviour::normal)
+        : status(status), body(std::move(body)), contentType(std::move(contentType)),
+          headers(std::move(headers)), behaviour(behaviour)
+    {
+    }
+
+    int status;
+    std::string body;
+    std::string contentType;
+    Headers headers;
+    Behaviour behaviour;
 };
 
 // An HTTP (or, with a self-signed certificate, HTTPS) server on 127.0.0.1 that records every
