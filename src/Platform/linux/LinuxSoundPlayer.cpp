@@ -170,6 +170,12 @@ bool LinuxSoundPlayer::playSystemSound(const QString& name, float volume)
         return false;
     if (!audioOutputAvailable())
         return true;
+    if (!m_devices) {
+        // An effect stays on the output it was made for; after a change of outputs the next
+        // play makes a new one on the current default.
+        m_devices = new QMediaDevices(this);
+        connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { m_effects.clear(); });
+    }
     auto& effect = m_effects[path];
     if (!effect) {
         effect = std::make_unique<QSoundEffect>();

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+class QMediaDevices;
 class QSoundEffect;
 
 namespace quillmark {
@@ -38,6 +39,7 @@ public:
 
 private:
     QStringList m_soundFolders;
+    QMediaDevices* m_devices = nullptr;
     std::map<QString, std::unique_ptr<QSoundEffect>> m_effects;
 };
 
