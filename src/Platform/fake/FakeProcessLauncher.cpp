@@ -1,0 +1,11 @@
+#include "Platform/fake/FakeProcessLauncher.h"
+
+namespace quillmark {
+
+bool FakeProcessLauncher::startDetached(const QString& program, const QStringList& arguments)
+{
+    launches.push_back({program, arguments});
+    return succeeds;
+}
+
+} // namespace quillmark

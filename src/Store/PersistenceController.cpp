@@ -1,0 +1,333 @@
+#include "Store/PersistenceController.h"
+
+#include "Foundation/Clock.h"
+#include "Foundation/Logging.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/ProcessLauncher.h"
+#include "Store/DataModel.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+QUILLMARK_LOGGING_CATEGORY(lcPersistence, "quillmark.store.persistence")
+
+namespace quillmark {
+
+namespace {
+
+void writeToStandardOutput(const QString& line)
+{
+    static std::mutex mutex;
+    const QByteArray utf8 = line.toUtf8() + '\n';
+    std::lock_guard lock(mutex);
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool isReportedItemCode(int code)
+{
+    switch (static_cast<CloudErrorCode>(code)) {
+    case CloudErrorCode::notAuthenticated:
+    case CloudErrorCode::changeTokenExpired:
+    case CloudErrorCode::quotaExceeded:
+    case CloudErrorCode::zoneNotFound:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString PersistenceController::defaultStorePath()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        return QString();
+    return dataHome + QStringLiteral("/Quillmark/Quillmark.sqlite");
+}
+
+PersistenceController& PersistenceController::shared()
+{
+    static PersistenceController* instance = new PersistenceController(Dependencies{});
+    return *instance;
+}
+
+PersistenceController::PersistenceController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)), m_viewContext(new ViewContext(this))
+{
+    qRegisterMetaType<quillmark::StoreError>();
+    qRegisterMetaType<quillmark::CloudEvent>();
+    qRegisterMetaType<quillmark::ObjectChanges>();
+    if (!m_deps.clock)
+        m_deps.clock = &SystemClock::shared();
+    if (!m_deps.defaults)
+        m_deps.defaults = &UserDefaults::standard();
+    if (!m_deps.scheduler)
+        m_deps.scheduler = &Scheduler::main();
+    if (!m_deps.launcher)
+        m_deps.launcher = &ProcessLauncher::system();
+    if (m_deps.applicationPath.isEmpty())
+        m_deps.applicationPath = QCoreApplication::applicationFilePath();
+    if (!m_deps.terminate)
+        m_deps.terminate = [] { QCoreApplication::quit(); };
+    if (!m_deps.writeLogLine)
+        m_deps.writeLogLine = writeToStandardOutput;
+    if (m_deps.modelResourcePath.isEmpty())
+        m_deps.modelResourcePath = DataModel::defaultResourcePath();
+
+    QString modelError;
+    const auto model = DataModel::load(m_deps.modelResourcePath, &modelError);
+    if (!model) {
+        qCCritical(lcPersistence) << modelError;
+        qFatal("Could not load Quillmark.momd from the app bundle. Make sure the .xcdatamodeld is compiled (not just copied) in the build phases.");
+    }
+    if (m_deps.storePath.isEmpty())
+        m_deps.storePath = defaultStorePath();
+    if (m_deps.storePath.isEmpty())
+        qFatal("NSPersistentCloudKitContainer produced no store descriptions.");
+
+    m_syncEnabled = m_deps.defaults->boolForKey(syncEnabledKey);
+
+    if (!m_viewContext->open(m_deps.storePath, *model)) {
+        // Reported like the platform reports a failed store load: later, on the main queue.
+        const StoreError error = m_viewContext->loadError().value_or(StoreError());
+        QMetaObject::invokeMethod(this, [this, error] { setSyncError(error); }, Qt::QueuedConnection);
+    }
+
+    if (m_syncEnabled && m_deps.makeMirror && m_viewContext->isStoreLoaded())
+        m_mirror = m_deps.makeMirror(*this);
+    if (m_mirror) {
+        // Direct: the handlers themselves hop to the main queue where they must.
+        connect(m_mirror.get(), &StoreMirror::eventChanged, this, &PersistenceController::cloudKitEventChanged,
+                Qt::DirectConnection);
+        connect(m_mirror.get(), &StoreMirror::remoteChange, this, &PersistenceController::remoteStoreChanged,
+                Qt::DirectConnection);
+    }
+}
+
+PersistenceController::~PersistenceController()
+{
+    m_mirror.reset();
+}
+
+void PersistenceController::setSyncError(std::optional<StoreError> error)
+{
+    m_syncError = std::move(error);
+    emit syncErrorChanged();
+}
+
+void PersistenceController::setIsSyncing(bool value)
+{
+    m_isSyncing = value;
+    emit isSyncingChanged();
+}
+
+void PersistenceController::setLastSyncDate(std::optional<QDateTime> value)
+{
+    m_lastSyncDate = std::move(value);
+    emit lastSyncDateChanged();
+}
+
+void PersistenceController::purgeExpiredTrash()
+{
+    const QDateTime cutoff = m_deps.clock->now().addSecs(-trashRetentionSeconds);
+    auto expired = [cutoff](const auto& object) { return object.trashedAt() && *object.trashedAt() < cutoff; };
+    for (SnippetEntity* snippet : m_viewContext->fetch(FetchRequest<SnippetEntity>{expired, {}, 0}))
+        m_viewContext->deleteObject(snippet);
+    for (CategoryEntity* category : m_viewContext->fetch(FetchRequest<CategoryEntity>{expired, {}, 0}))
+        m_viewContext->deleteObject(category);
+    save();
+}
+
+std::vector<SnippetEntity*> PersistenceController::fetchActiveSnippets()
+{
+    FetchRequest<SnippetEntity> request;
+    request.predicate = [](const SnippetEntity& s) { return !s.trashedAt(); };
+    request.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::createdAt, false)};
+    return m_viewContext->fetch(request);
+}
+
+std::vector<SnippetEntity*> PersistenceController::fetchAllSnippets()
+{
+    FetchRequest<SnippetEntity> request;
+    request.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::createdAt, false)};
+    return m_viewContext->fetch(request);
+}
+
+std::vector<CategoryEntity*> PersistenceController::fetchTrashedCategories()
+{
+    FetchRequest<CategoryEntity> request;
+    request.predicate = [](const CategoryEntity& c) { return c.trashedAt().has_value(); };
+    request.sortDescriptors = {SortDescriptor<CategoryEntity>::by(&CategoryEntity::trashedAt, false)};
+    return m_viewContext->fetch(request);
+}
+
+CategoryEntity* PersistenceController::createCategory(const QString& name, const QString& colorHex)
+{
+    CategoryEntity* category = m_viewContext->insertCategory();
+    const QDateTime now = m_deps.clock->now();
+    category->setId(QUuid::createUuid());
+    category->setName(name);
+    category->setColorHex(colorHex);
+    category->setCreatedAt(now);
+    category->setUpdatedAt(now);
+    const qsizetype count = m_viewContext->count(CategoryEntity::fetchRequest());
+    category->setSortOrder(count <= std::numeric_limits<qint32>::max() ? static_cast<qint32>(count) : 0);
+    save();
+    return category;
+}
+
+void PersistenceController::save()
+{
+    if (!m_viewContext->hasChanges())
+        return;
+    if (auto error = m_viewContext->save())
+        setSyncError(std::move(error));
+}
+
+void PersistenceController::trashCategory(CategoryEntity* category)
+{
+    if (!category)
+        return;
+    const QDateTime now = m_deps.clock->now();
+    for (SnippetEntity* snippet : category->activeSnippets())
+        snippet->setTrashedAt(now);
+    category->setTrashedAt(now);
+    save();
+}
+
+void PersistenceController::trashSnippets(const std::vector<SnippetEntity*>& snippets)
+{
+    const QDateTime now = m_deps.clock->now();
+    for (SnippetEntity* snippet : snippets)
+        if (snippet)
+            snippet->setTrashedAt(now);
+    save();
+}
+
+void PersistenceController::restoreSnippet(SnippetEntity* snippet)
+{
+    if (!snippet)
+        return;
+    snippet->setTrashedAt(std::nullopt);
+    if (CategoryEntity* category = snippet->category(); category && category->trashedAt())
+        category->setTrashedAt(std::nullopt);
+    save();
+}
+
+void PersistenceController::restoreCategory(CategoryEntity* category)
+{
+    if (!category)
+        return;
+    category->setTrashedAt(std::nullopt);
+    for (SnippetEntity* snippet : category->sortedSnippets())
+        if (snippet->trashedAt())
+            snippet->setTrashedAt(std::nullopt);
+    save();
+}
+
+void PersistenceController::deleteCategoryPermanently(CategoryEntity* category)
+{
+    if (!category)
+        return;
+    // A live snippet can sit in a trashed category only after a restore attached it there; it is
+    // the user's live data and is kept, without a category.
+    for (SnippetEntity* snippet : category->sortedSnippets()) {
+        if (snippet->trashedAt())
+            m_viewContext->deleteObject(snippet);
+        else
+            snippet->setCategory(nullptr);
+    }
+    m_viewContext->deleteObject(category);
+    save();
+}
+
+void PersistenceController::refreshAllObjects()
+{
+    m_viewContext->refreshAllObjects();
+}
+
+void PersistenceController::remoteStoreChanged()
+{
+    ViewContext* context = m_viewContext;
+    context->perform([context] { context->refreshAllObjects(); });
+}
+
+void PersistenceController::cloudKitEventChanged(const QVariantMap& userInfo)
+{
+    handleCloudKitEvent(userInfo);
+}
+
+void PersistenceController::handleCloudKitEvent(const QVariantMap& userInfo)
+{
+    const auto it = userInfo.constFind(CloudEvent::userInfoKey);
+    if (it == userInfo.constEnd() || it->metaType() != QMetaType::fromType<CloudEvent>())
+        return;
+    const CloudEvent event = it->value<CloudEvent>();
+
+    QString type;
+    switch (event.type) {
+    case CloudEvent::setup: type = QStringLiteral("setup"); break;
+    case CloudEvent::import: type = QStringLiteral("import"); break;
+    case CloudEvent::exportType: type = QStringLiteral("export"); break;
+    default: type = QStringLiteral("unknown"); break;
+    }
+    QString line = QStringLiteral("[CloudKit] %1 %2").arg(type, event.endDate ? QStringLiteral("finished") : QStringLiteral("started"));
+    if (event.error)
+        line += QStringLiteral(" — ERROR: ") + event.error->description();
+    m_deps.writeLogLine(line);
+
+    QMetaObject::invokeMethod(this, [this, event] { applyCloudKitEvent(event); }, Qt::QueuedConnection);
+}
+
+void PersistenceController::applyCloudKitEvent(const CloudEvent& event)
+{
+    if (event.type == CloudEvent::setup || event.type == CloudEvent::import || event.type == CloudEvent::exportType)
+        setIsSyncing(!event.endDate.has_value());
+
+    if (!event.error) {
+        if (event.endDate) {
+            setSyncError(std::nullopt);
+            setLastSyncDate(event.endDate);
+        }
+        return;
+    }
+    const StoreError& error = *event.error;
+    if (error.isCloudError() && error.code() == static_cast<int>(CloudErrorCode::partialFailure)) {
+        for (const auto& [itemID, itemError] : error.partialErrorsByItemID()) {
+            if (itemError.isCloudError() && isReportedItemCode(itemError.code())) {
+                setSyncError(error);
+                return;
+            }
+        }
+        return;
+    }
+    setSyncError(error);
+}
+
+void PersistenceController::enableICloudSyncAndRelaunch()
+{
+    m_deps.defaults->setBool(syncEnabledKey, true);
+    m_deps.defaults->synchronize();
+    // The path travels as the shell's own argument "$1"; it is never part of the command text.
+    const bool started = m_deps.launcher->startDetached(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$1\""), QStringLiteral("sh"), m_deps.applicationPath});
+    if (!started)
+        qCWarning(lcPersistence) << "the relaunch could not be started";
+    m_deps.scheduler->after(std::chrono::milliseconds(100), this, [this] { m_deps.terminate(); });
+}
+
+void PersistenceController::setTerminateAction(std::function<void()> terminate)
+{
+    if (terminate)
+        m_deps.terminate = std::move(terminate);
+}
+
+} // namespace quillmark

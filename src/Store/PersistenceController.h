@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Store/CategoryEntity.h"
+#include "Store/CloudEvent.h"
+#include "Store/SnippetEntity.h"
+#include "Store/StoreError.h"
+#include "Store/StoreMirror.h"
+#include "Store/ViewContext.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillmark {
+
+class Clock;
+class ProcessLauncher;
+class Scheduler;
+class UserDefaults;
+
+// The single owner of the snippet store: opens it, exposes its view context, publishes the sync
+// status, and offers the store operations the rest of the application calls (purge, fetches,
+// categories, save, trash, restore, permanent delete, the sync switch). Main thread only, apart
+// from the mirror's notification handlers.
+class PersistenceController final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString syncEnabledKey = QStringLiteral("bl_iCloudSyncEnabled");
+    static constexpr qint64 trashRetentionSeconds = 2'592'000; // 30 days
+
+    struct Dependencies {
+        QString storePath;         // empty: defaultStorePath()
+        QString modelResourcePath; // empty: the compiled-in model
+        Clock* clock = nullptr;                 // default SystemClock::shared()
+        UserDefaults* defaults = nullptr;       // default UserDefaults::standard()
+        Scheduler* scheduler = nullptr;         // default Scheduler::main()
+        ProcessLauncher* launcher = nullptr;    // default ProcessLauncher::system()
+        QString applicationPath;                // default: the running executable
+        std::function<void()> terminate;        // default: quit the application
+        // Receives the one line per mirror event, from any thread; default: standard output.
+        std::function<void(const QString&)> writeLogLine;
+        // Builds the mirror when sync is on; without one no mirror is attached.
+        std::function<std::unique_ptr<StoreMirror>(PersistenceController&)> makeMirror;
+    };
+
+    // The shared instance with the production wiring, created on first use.
+    static PersistenceController& shared();
+    // $XDG_DATA_HOME/Quillmark/Quillmark.sqlite; empty when there is no data folder.
+    static QString defaultStorePath();
+
+    explicit PersistenceController(Dependencies dependencies, QObject* parent = nullptr);
+    ~PersistenceController() override;
+
+    ViewContext& viewContext() { return *m_viewContext; }
+    // Whether the user had switched sync on when this controller was built.
+    bool isSyncEnabled() const { return m_syncEnabled; }
+    StoreMirror* mirror() const { return m_mirror.get(); }
+
+    // Published sync status.
+    const std::optional<StoreError>& syncError() const { return m_syncError; }
+    void setSyncError(std::optional<StoreError> error);
+    bool isSyncing() const { return m_isSyncing; }
+    const std::optional<QDateTime>& lastSyncDate() const { return m_lastSyncDate; }
+
+    // Deletes the snippets, then the categories, trashed more than 30 days ago, then saves. A
+    // category that still holds live snippets leaves them without a category.
+    void purgeExpiredTrash();
+    // Live snippets / every snippet, newest createdAt first; trashed categories, latest first.
+    std::vector<SnippetEntity*> fetchActiveSnippets();
+    std::vector<SnippetEntity*> fetchAllSnippets();
+    std::vector<CategoryEntity*> fetchTrashedCategories();
+    // Inserts, fills and saves a new category; returns it also when the save failed.
+    CategoryEntity* createCategory(const QString& name, const QString& colorHex);
+    // Saves the view context when it has changes; a failure goes to syncError.
+    void save();
+
+    void trashCategory(CategoryEntity* category);
+    void trashSnippets(const std::vector<SnippetEntity*>& snippets);
+    void restoreSnippet(SnippetEntity* snippet);
+    void restoreCategory(CategoryEntity* category);
+    // Deletes the category and those of its snippets that are in the trash; its live snippets are
+    // kept, without a category.
+    void deleteCategoryPermanently(CategoryEntity* category);
+    void refreshAllObjects();
+
+    // Handlers of the mirror's notifications; callable from any thread.
+    void remoteStoreChanged();
+    void cloudKitEventChanged(const QVariantMap& userInfo);
+    void handleCloudKitEvent(const QVariantMap& userInfo);
+
+    // Stores the sync preference, starts the relaunch of this executable one second from now and
+    // ends the application 0.1 seconds later.
+    void enableICloudSyncAndRelaunch();
+    // The application's quit action, used by enableICloudSyncAndRelaunch.
+    void setTerminateAction(std::function<void()> terminate);
+
+signals:
+    void syncErrorChanged();
+    void isSyncingChanged();
+    void lastSyncDateChanged();
+
+private:
+    void applyCloudKitEvent(const CloudEvent& event);
+    void setIsSyncing(bool value);
+    void setLastSyncDate(std::optional<QDateTime> value);
+
+    Dependencies m_deps;
+    ViewContext* m_viewContext;
+    std::unique_ptr<StoreMirror> m_mirror;
+    bool m_syncEnabled = false;
+    std::optional<StoreError> m_syncError;
+    bool m_isSyncing = false;
+    std::optional<QDateTime> m_lastSyncDate;
+};
+
+} // namespace quillmark

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+
+namespace quillmark {
+
+// The component that mirrors the store to the cloud while sync is on. It reports its work through
+// eventChanged (user info with a CloudEvent under CloudEvent::userInfoKey) and, after it has
+// changed the store file underneath the view context, posts remoteChange. Its imports reach the
+// view context through ViewContext::mergeChangesFromStore. Both signals may be emitted on any
+// thread.
+class StoreMirror : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~StoreMirror() override = default;
+
+signals:
+    void eventChanged(const QVariantMap& userInfo);
+    void remoteChange();
+};
+
+} // namespace quillmark
