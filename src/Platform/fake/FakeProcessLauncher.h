@@ -2,6 +2,7 @@
 
 #include "Platform/ProcessLauncher.h"
 
+#include <functional>
 #include <vector>
 
 namespace quillmark {
@@ -18,6 +19,8 @@ public:
 
     std::vector<Launch> launches;
     bool succeeds = true;
+    // Runs inside startDetached, to look at the world at the moment of the start.
+    std::function<void()> onStart;
 };
 
 } // namespace quillmark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Store/DataModel.h"
+#include "Store/ViewContext.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace quillmark::test {
+
+// Where the tests keep their store file: inside the current test's fresh home.
+QString storeFilePath();
+
+const DataModel& compiledModel();
+
+// A context opened on the store at `path` (default storeFilePath()); fails the test when it
+// cannot be opened.
+std::unique_ptr<ViewContext> openContext(const QString& path = storeFilePath());
+
+// Runs one statement on a second connection to the store file, as another writer would.
+void executeOnFile(const QString& path, const QString& sql, bool create = false);
+// The first column of the first row of a query on a second connection, as text.
+QString queryOnFile(const QString& path, const QString& sql);
+
+// Makes every write of the entity's table fail until allowWrites: the store then refuses the
+// save as a full disk or a failing device would.
+void refuseWrites(const QString& path, const QString& table);
+void allowWrites(const QString& path, const QString& table);
+
+} // namespace quillmark::test

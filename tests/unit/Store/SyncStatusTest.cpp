@@ -1,0 +1,214 @@
+#include "ControllerFixture.h"
+#include "StoreTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quillmark;
+using quillmark::test::ControllerFixture;
+
+namespace {
+
+const QDateTime previousSync(QDate(2026, 1, 10), QTime(8, 0), Qt::UTC);
+const QDateTime ended(QDate(2026, 1, 15), QTime(12, 0, 30, 250), Qt::UTC);
+
+StoreError cloudError(CloudErrorCode code, const char* text = "cloud trouble")
+{
+    return StoreError(StoreError::cloudDomain, static_cast<int>(code), QString::fromUtf8(text));
+}
+
+StoreError partialFailure(std::vector<StoreError> items)
+{
+    StoreError error = cloudError(CloudErrorCode::partialFailure, "Partial failure");
+    int n = 0;
+    for (auto& item : items)
+        error.addItemError(QStringLiteral("record-%1").arg(++n), std::move(item));
+    return error;
+}
+
+QVariantMap userInfo(int type, std::optional<QDateTime> end, std::optional<StoreError> error = std::nullopt)
+{
+    return {{CloudEvent::userInfoKey, QVariant::fromValue(CloudEvent{type, end, std::move(error)})}};
+}
+
+struct EventCase {
+    const char* name;
+    QVariantMap info;
+    QString line; // empty: no line at all
+    bool syncing;
+    bool errorSet;  // syncError after the event (it starts with an earlier error set)
+    std::optional<StoreError> expectedError;
+    bool dateMoved;
+};
+
+const StoreError earlier(StoreError::storeDomain, StoreError::saveFailed, QStringLiteral("earlier"));
+const StoreError network = cloudError(CloudErrorCode::networkFailure, "The network connection was lost.");
+const StoreError quotaPartial = partialFailure({cloudError(CloudErrorCode::serverRecordChanged), cloudError(CloudErrorCode::quotaExceeded)});
+const StoreError benignPartial = partialFailure({cloudError(CloudErrorCode::serverRecordChanged), cloudError(CloudErrorCode::serverRecordChanged)});
+const StoreError foreignItemPartial = partialFailure({StoreError(QStringLiteral("NSCocoaErrorDomain"), 9, QStringLiteral("x"))});
+const StoreError foreign(QStringLiteral("NSCocoaErrorDomain"), 134060, QStringLiteral("A Core Data error occurred."));
+
+class CloudEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(CloudEvents, BecomeOneLogLineAndThePublishedStatus)
+{
+    const EventCase c = GetParam();
+    ControllerFixture f;
+    // Start from a syncing state with an earlier error and an earlier sync date.
+    f.controller->handleCloudKitEvent(userInfo(CloudEvent::import, previousSync));
+    f.controller->handleCloudKitEvent(userInfo(CloudEvent::exportType, std::nullopt));
+    ASSERT_TRUE(test::waitUntil([&] { return f.controller->isSyncing(); }));
+    f.controller->setSyncError(earlier);
+    f.logLines.clear();
+
+    f.controller->handleCloudKitEvent(c.info);
+    EXPECT_EQ(f.logLines, c.line.isEmpty() ? QStringList() : QStringList{c.line}) << "written at once, on the posting thread";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(f.controller->isSyncing(), c.syncing);
+    EXPECT_EQ(f.controller->syncError().has_value(), c.errorSet);
+    if (c.expectedError) {
+        EXPECT_EQ(f.controller->syncError(), c.expectedError);
+    }
+    EXPECT_EQ(f.controller->lastSyncDate(), c.dateMoved ? ended : previousSync);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CloudEvents,
+    ::testing::Values(
+        EventCase{"ImportStarted", userInfo(CloudEvent::import, std::nullopt), QStringLiteral("[CloudKit] import started"), true, true,
+                  earlier, false},
+        EventCase{"ImportFinished", userInfo(CloudEvent::import, ended), QStringLiteral("[CloudKit] import finished"), false, false,
+                  std::nullopt, true},
+        EventCase{"SetupFinished", userInfo(CloudEvent::setup, ended), QStringLiteral("[CloudKit] setup finished"), false, false,
+                  std::nullopt, true},
+        EventCase{"ExportFailsWithNetworkError", userInfo(CloudEvent::exportType, ended, network),
+                  QStringLiteral("[CloudKit] export finished — ERROR: ") + network.description(), false, true, network, false},
+        EventCase{"StartedWithErrorStillReportsIt", userInfo(CloudEvent::exportType, std::nullopt, network),
+                  QStringLiteral("[CloudKit] export started — ERROR: ") + network.description(), true, true, network, false},
+        EventCase{"PartialFailureWithQuotaItemReportsTheOuterError", userInfo(CloudEvent::exportType, ended, quotaPartial),
+                  QStringLiteral("[CloudKit] export finished — ERROR: ") + quotaPartial.description(), false, true, quotaPartial, false},
+        EventCase{"PartialFailureOfServerRecordChangedOnly", userInfo(CloudEvent::exportType, ended, benignPartial),
+                  QStringLiteral("[CloudKit] export finished — ERROR: ") + benignPartial.description(), false, true, earlier, false},
+        EventCase{"PartialFailureWithoutItems", userInfo(CloudEvent::import, ended, partialFailure({})),
+                  QStringLiteral("[CloudKit] import finished — ERROR: ") + partialFailure({}).description(), false, true, earlier, false},
+        EventCase{"PartialFailureWithNonCloudItems", userInfo(CloudEvent::import, ended, foreignItemPartial),
+                  QStringLiteral("[CloudKit] import finished — ERROR: ") + foreignItemPartial.description(), false, true, earlier, false},
+        EventCase{"ErrorOfAnotherDomain", userInfo(CloudEvent::setup, ended, foreign),
+                  QStringLiteral("[CloudKit] setup finished — ERROR: ") + foreign.description(), false, true, foreign, false},
+        EventCase{"OtherTypeFinishedLeavesSyncingAlone", userInfo(7, ended), QStringLiteral("[CloudKit] unknown finished"), true,
+                  false, std::nullopt, true},
+        EventCase{"NoEventInUserInfo", QVariantMap{}, QString(), true, true, earlier, false},
+        EventCase{"NotAnEventUnderTheKey", QVariantMap{{CloudEvent::userInfoKey, QStringLiteral("import")}}, QString(), true, true,
+                  earlier, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CloudEvents, ThePartialFailureCodesThatCount)
+{
+    for (const auto code : {CloudErrorCode::notAuthenticated, CloudErrorCode::changeTokenExpired, CloudErrorCode::quotaExceeded,
+                            CloudErrorCode::zoneNotFound}) {
+        ControllerFixture f;
+        const StoreError error = partialFailure({cloudError(code)});
+        f.controller->handleCloudKitEvent(userInfo(CloudEvent::exportType, ended, error));
+        ASSERT_TRUE(test::waitUntil([&] { return f.controller->syncError().has_value(); })) << int(code);
+        EXPECT_EQ(f.controller->syncError(), error);
+    }
+}
+
+TEST(CloudEvents, EventsFromAnotherThreadApplyOnTheMainThreadInOrder)
+{
+    ControllerFixture f;
+    QSignalSpy syncing(f.controller.get(), &PersistenceController::isSyncingChanged);
+    std::vector<bool> seen;
+    QObject::connect(f.controller.get(), &PersistenceController::isSyncingChanged, f.controller.get(), [&] {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        seen.push_back(f.controller->isSyncing());
+    });
+    std::thread poster([&] {
+        f.controller->handleCloudKitEvent(userInfo(CloudEvent::import, std::nullopt));
+        f.controller->handleCloudKitEvent(userInfo(CloudEvent::exportType, std::nullopt));
+        f.controller->handleCloudKitEvent(userInfo(CloudEvent::import, ended));
+    });
+    poster.join();
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 3; }));
+    // The export still runs, but the last event handed over says finished.
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(f.controller->isSyncing());
+}
+
+class FakeMirror final : public StoreMirror {
+public:
+    using StoreMirror::StoreMirror;
+};
+
+TEST(CloudEvents, AMirrorIsAttachedOnlyWhenSyncWasOnAtLaunch)
+{
+    ControllerFixture f;
+    FakeMirror* mirror = nullptr;
+    f.makeMirror = [&](PersistenceController&) {
+        auto m = std::make_unique<FakeMirror>();
+        mirror = m.get();
+        return m;
+    };
+    f.reopen();
+    EXPECT_EQ(f.controller->mirror(), nullptr);
+
+    f.defaults->setBool(PersistenceController::syncEnabledKey, true);
+    f.reopen();
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_TRUE(f.controller->isSyncEnabled());
+    emit mirror->eventChanged(userInfo(CloudEvent::setup, std::nullopt));
+    EXPECT_EQ(f.logLines, QStringList{QStringLiteral("[CloudKit] setup started")});
+    ASSERT_TRUE(test::waitUntil([&] { return f.controller->isSyncing(); }));
+
+    // A remote change refreshes the context on its own queue.
+    SnippetEntity* snippet = f.addSnippet(QStringLiteral("a"));
+    f.controller->save();
+    test::executeOnFile(f.storePath, QStringLiteral("UPDATE SnippetEntity SET title = 'from elsewhere'"));
+    emit mirror->remoteChange();
+    EXPECT_FALSE(snippet->title()) << "refreshed later through perform, not inside the handler";
+    ASSERT_TRUE(test::waitUntil([&] { return snippet->title().has_value(); }));
+    EXPECT_EQ(snippet->title(), QStringLiteral("from elsewhere"));
+}
+
+TEST(Relaunch, StoresThePreferenceFirstAndPassesThePathLiterally)
+{
+    for (const QString& path : {QStringLiteral("/opt/My Apps/quill\"mark $(touch /tmp/pwned) `id`;'x'/quillmark"),
+                                QStringLiteral("/usr/bin/quillmark")}) {
+        ControllerFixture f;
+        PersistenceController::Dependencies deps;
+        f.controller.reset();
+        deps.storePath = f.storePath;
+        deps.clock = &f.clock;
+        deps.defaults = f.defaults.get();
+        deps.scheduler = &f.scheduler;
+        deps.launcher = &f.launcher;
+        deps.applicationPath = path;
+        bool storedBeforeLaunch = false;
+        deps.terminate = [&] { ++f.terminations; };
+        f.controller = std::make_unique<PersistenceController>(std::move(deps));
+
+        f.launcher.succeeds = false; // a failed start must not stop the termination
+        f.launcher.onStart = [&] {
+            storedBeforeLaunch = UserDefaults(f.defaults->filePath()).boolValue(PersistenceController::syncEnabledKey) == true;
+        };
+        f.controller->enableICloudSyncAndRelaunch();
+        EXPECT_TRUE(storedBeforeLaunch) << "on disk before the relaunch starts";
+        ASSERT_EQ(f.launcher.launches.size(), 1u);
+        EXPECT_EQ(f.launcher.launches[0].program, QStringLiteral("/bin/sh"));
+        EXPECT_EQ(f.launcher.launches[0].arguments,
+                  (QStringList{QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$1\""), QStringLiteral("sh"), path}));
+
+        f.scheduler.advance(std::chrono::milliseconds(99));
+        EXPECT_EQ(f.terminations, 0);
+        f.scheduler.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(f.terminations, 1);
+    }
+}
+
+} // namespace
