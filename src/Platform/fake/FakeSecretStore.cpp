@@ -1,9 +1,18 @@
 #include "Platform/fake/FakeSecretStore.h"
 
+#include <thread>
+
 namespace quillmark {
 
 std::optional<QByteArray> FakeSecretStore::read(const QString& service, const QString& account)
 {
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_readDelay;
+    }
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
     std::lock_guard lock(m_mutex);
     ++m_reads;
     if (!m_available)
@@ -32,6 +41,12 @@ bool FakeSecretStore::remove(const QString& service, const QString& account)
         return false;
     m_items.erase({service, account});
     return true;
+}
+
+void FakeSecretStore::setReadDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_readDelay = delay;
 }
 
 void FakeSecretStore::setAvailable(bool available)

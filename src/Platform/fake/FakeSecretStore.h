@@ -2,6 +2,7 @@
 
 #include "Platform/SecretStore.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,6 +18,8 @@ public:
     bool remove(const QString& service, const QString& account) override;
 
     void setAvailable(bool available);
+    // Makes every read take this long, as a store in another process may.
+    void setReadDelay(std::chrono::milliseconds delay);
     // Puts bytes in place without counting an operation (for example bytes that are not UTF-8).
     void plant(const QString& service, const QString& account, const QByteArray& secret);
     std::size_t itemCount() const;
@@ -27,6 +30,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<QString, QString>, QByteArray> m_items;
     bool m_available = true;
+    std::chrono::milliseconds m_readDelay{0};
     int m_reads = 0;
     int m_writes = 0;
 };

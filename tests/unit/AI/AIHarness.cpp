@@ -9,8 +9,13 @@ AIEndpoints AIHarness::endpointsAt(const QString& host)
 }
 
 AIHarness::AIHarness(const QString& endpointHost, AIService::Timeouts timeouts)
+    : AIHarness(endpointsAt(endpointHost), timeouts)
+{
+}
+
+AIHarness::AIHarness(AIEndpoints endpoints, AIService::Timeouts timeouts)
     : m_defaults(std::make_unique<UserDefaults>(testHome() + QStringLiteral("/preferences.json"))),
-      m_endpoints(endpointsAt(endpointHost)),
+      m_endpoints(std::move(endpoints)),
       m_timeouts(timeouts)
 {
     restart();

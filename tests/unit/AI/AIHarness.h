@@ -18,6 +18,7 @@ class AIHarness {
 public:
     explicit AIHarness(const QString& endpointHost = QStringLiteral("http://127.0.0.1:9"),
                        AIService::Timeouts timeouts = {});
+    explicit AIHarness(AIEndpoints endpoints, AIService::Timeouts timeouts = {});
 
     // A new service over the same defaults and secrets, as after a restart.
     void restart();
