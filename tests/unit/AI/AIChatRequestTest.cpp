@@ -327,7 +327,12 @@ TEST(AIChatTransportTest, TimeoutRefusedAndLostConnectionAreTold)
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().description(), c.expected);
     }
-    EXPECT_FALSE(harness.service().generate("p").isFinished()) << "generate returns before the exchange ends";
+    // The call returns at once; the answer comes later.
+    ai.setCustomBaseURL(server.url("/v1"));
+    server.reply({200, kCompletion, "application/json", {}, ScriptedReply::Behaviour::hang});
+    QFuture<AIResult<QString>> pending = ai.generate("p");
+    EXPECT_FALSE(pending.isFinished());
+    EXPECT_EQ(awaitResult(pending).failure().description(), "Request timed out");
 }
 
 TEST(AIChatTransportTest, SelfSignedCertificateIsRefused)

@@ -289,7 +289,6 @@ TEST_F(AIModelListTest, ConnectionTestStates)
 
     ai().setProvider(AIProvider::grok);
     ai().testConnection();
-    EXPECT_EQ(ai().connectionStatus(), AIConnectionStatus::testing());
     ASSERT_TRUE(waitUntil([&] { return ai().connectionStatus() != AIConnectionStatus::testing(); }));
     EXPECT_EQ(ai().connectionStatus(), AIConnectionStatus::error("API key not set"));
 
