@@ -2,6 +2,8 @@
 
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeSoundPlayer.h"
+#include "Store/KeyValueStore.h"
+#include "Store/SettingsSyncService.h"
 
 #include "support/TestEnvironment.h"
 
@@ -176,6 +178,24 @@ TEST_F(SoundServiceTest, EverySetterStoresThenPushesAlsoAnUnchangedValue)
     EXPECT_EQ(relaunched.selectedSoundName(), QStringLiteral("Hero"));
     EXPECT_FALSE(relaunched.soundEnabled());
     EXPECT_FLOAT_EQ(relaunched.volume(), 0.8f);
+}
+
+TEST_F(SoundServiceTest, ThePreferenceMirrorReceivesTheThreeSharedSettings)
+{
+    LocalKeyValueStore store(home() + QStringLiteral("/kvstore.json"));
+    SettingsSyncService mirror(store);
+    SoundService sound({defaults, player,
+                        [&](const QString& key, const QVariant& value) { mirror.push(key, value); }, soundsFolder});
+    sound.setSoundEnabled(false);
+    sound.setVolume(0.5f);
+    sound.setSelectedSoundName(QStringLiteral("Pop"));
+    sound.setCustomSoundURL(QUrl::fromLocalFile(home() + QStringLiteral("/bell.wav")));
+
+    EXPECT_EQ(store.value(QStringLiteral("bl_soundEnabled")), QVariant(false));
+    EXPECT_EQ(store.value(QStringLiteral("bl_soundVolume")).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(store.value(QStringLiteral("bl_soundVolume")).toDouble(), 0.5);
+    EXPECT_EQ(store.value(QStringLiteral("bl_selectedSound")), QVariant(QStringLiteral("Pop")));
+    EXPECT_FALSE(store.value(QStringLiteral("bl_customSoundPath")).isValid()) << "the custom file is never mirrored";
 }
 
 TEST_F(SoundServiceTest, ChangesAreAnnouncedOnlyWhenTheValueChanges)
