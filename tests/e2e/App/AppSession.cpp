@@ -1,0 +1,246 @@
+#include "AppSession.h"
+
+#include "support/XSession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace quillmark::e2e {
+
+namespace {
+
+QProcessEnvironment environmentFor(const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    return env;
+}
+
+QString activeDisplay(const QString& display)
+{
+    return display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display;
+}
+
+} // namespace
+
+DisplayCommand runOn(const QString& display, const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setChildProcessModifier(&dieWithParent);
+    process.setProcessEnvironment(environmentFor(display));
+    process.start(program, arguments);
+    DisplayCommand result;
+    if (!process.waitForStarted(10000))
+        return result;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    return result;
+}
+
+DisplayWithoutKeyboardAccess::~DisplayWithoutKeyboardAccess()
+{
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        QProcess& process = **it;
+        if (process.state() == QProcess::NotRunning)
+            continue;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+}
+
+bool DisplayWithoutKeyboardAccess::start()
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        m_error = QStringLiteral("pipe failed");
+        return false;
+    }
+    const int readEnd = fds[0];
+    const int writeEnd = fds[1];
+    auto xvfb = std::make_unique<QProcess>();
+    xvfb->setProgram(QStringLiteral("Xvfb"));
+    xvfb->setArguments({QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x640x24"),
+                        QStringLiteral("-extension"), QStringLiteral("XTEST"), QStringLiteral("-noreset")});
+    xvfb->setChildProcessModifier([readEnd] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(readEnd);
+    });
+    xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xvfb->setStandardOutputFile(QProcess::nullDevice());
+    xvfb->start();
+    ::close(writeEnd);
+    if (!xvfb->waitForStarted(10000)) {
+        ::close(readEnd);
+        m_error = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    m_processes.push_back(std::move(xvfb));
+    QByteArray number;
+    char c;
+    while (::read(readEnd, &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(readEnd);
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb reported no display");
+        return false;
+    }
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+
+    auto trayer = std::make_unique<QProcess>();
+    trayer->setProcessEnvironment(environmentFor(m_display));
+    trayer->setChildProcessModifier(&dieWithParent);
+    trayer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    trayer->setStandardOutputFile(QProcess::nullDevice());
+    trayer->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                             QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
+                                             QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    if (!trayer->waitForStarted(10000)) {
+        m_error = QStringLiteral("trayer did not start");
+        return false;
+    }
+    m_processes.push_back(std::move(trayer));
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const auto found = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")});
+        if (found.ok() && !found.out.trimmed().isEmpty())
+            return true;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("trayer did not come up");
+    return false;
+}
+
+RunningApp::~RunningApp()
+{
+    stop();
+}
+
+bool RunningApp::start(const QString& display)
+{
+    m_display = activeDisplay(display);
+    QProcessEnvironment env = environmentFor(m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A runtime folder of its own: the single-instance lock of another test's app is not ours.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_process.setProcessEnvironment(env);
+    m_process.setChildProcessModifier(&dieWithParent);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
+    return m_process.waitForStarted(10000);
+}
+
+void RunningApp::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+namespace {
+
+QStringList windowIds(const QByteArray& out)
+{
+    QStringList ids;
+    for (const QByteArray& line : out.split('\n')) {
+        const QByteArray id = line.trimmed();
+        if (!id.isEmpty())
+            ids << QString::fromLatin1(id);
+    }
+    return ids;
+}
+
+// The parent of a window as xwininfo reports it, as a decimal id; empty at the root.
+QString parentOf(const QString& display, const QString& window)
+{
+    const auto info = runOn(display, QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"), window});
+    if (!info.ok())
+        return {};
+    const QString text = QString::fromLatin1(info.out);
+    const auto root = QRegularExpression(QStringLiteral("Root window id: (0x[0-9a-f]+)")).match(text);
+    const auto parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(text);
+    if (!parent.hasMatch() || (root.hasMatch() && root.captured(1) == parent.captured(1)))
+        return {};
+    bool ok = false;
+    const qulonglong id = parent.captured(1).toULongLong(&ok, 16);
+    return ok ? QString::number(id) : QString();
+}
+
+} // namespace
+
+QString RunningApp::trayIconWindow() const
+{
+    const auto trayers = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")});
+    const QStringList trayWindows = windowIds(trayers.out);
+    if (trayWindows.isEmpty())
+        return {};
+    const auto ours = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid())});
+    for (const QString& window : windowIds(ours.out)) {
+        QString ancestor = parentOf(m_display, window);
+        for (int depth = 0; depth < 8 && !ancestor.isEmpty(); ++depth) {
+            if (trayWindows.contains(ancestor))
+                return window;
+            ancestor = parentOf(m_display, ancestor);
+        }
+    }
+    return {};
+}
+
+QRect RunningApp::geometry(const QString& window) const
+{
+    const auto info = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    if (!info.ok())
+        return {};
+    QRect rect;
+    for (const QByteArray& line : info.out.split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        if (pair.size() != 2)
+            continue;
+        const int value = pair[1].trimmed().toInt();
+        if (pair[0] == "X")
+            rect.moveLeft(value);
+        else if (pair[0] == "Y")
+            rect.moveTop(value);
+        else if (pair[0] == "WIDTH")
+            rect.setWidth(value);
+        else if (pair[0] == "HEIGHT")
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+QString RunningApp::visibleWindowOfWidth(int width) const
+{
+    const auto ours = runOn(m_display, QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid())});
+    for (const QString& window : windowIds(ours.out)) {
+        if (geometry(window).width() == width)
+            return window;
+    }
+    return {};
+}
+
+} // namespace quillmark::e2e

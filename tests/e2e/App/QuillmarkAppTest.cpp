@@ -1,0 +1,158 @@
+#include "AppSession.h"
+
+#include "Foundation/UserDefaults.h"
+#include "Store/PersistenceController.h"
+#include "Store/SnippetEntity.h"
+#include "Store/ViewContext.h"
+#include "support/TargetWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/XSession.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QUuid>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace quillmark::e2e;
+
+namespace {
+
+bool ensureTray()
+{
+    static bool started = XSession::current() && XSession::current()->startTray();
+    return started;
+}
+
+struct Seed {
+    const char* abbreviation;
+    const char* body;
+    bool trashed;
+};
+
+// Writes the snippets into the store the app will open, through the store library itself.
+void seedStore(const std::vector<Seed>& seeds)
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(dataHome.isEmpty());
+    QDir(dataHome).mkpath(QStringLiteral("Quillmark"));
+    UserDefaults defaults(QDir(quillmark::test::testHome()).filePath(QStringLiteral("seed-prefs.json")));
+    PersistenceController::Dependencies deps;
+    deps.storePath = QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite"));
+    deps.defaults = &defaults;
+    PersistenceController store(std::move(deps));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int age = 0;
+    for (const Seed& seed : seeds) {
+        SnippetEntity* snippet = store.viewContext().insertSnippet();
+        snippet->setId(QUuid::createUuid());
+        snippet->setTitle(QString::fromUtf8(seed.abbreviation));
+        snippet->setAbbreviation(QString::fromUtf8(seed.abbreviation));
+        snippet->setExpandedText(QString::fromUtf8(seed.body));
+        snippet->setCreatedAt(now.addSecs(-(++age)));
+        snippet->setUpdatedAt(now);
+        if (seed.trashed)
+            snippet->setTrashedAt(now);
+    }
+    ASSERT_FALSE(store.viewContext().save().has_value());
+}
+
+// Whether the picture holds a patch of pixels of about this colour (the status dot is 8 by 8).
+bool showsColour(const QImage& image, const QColor& colour)
+{
+    int matches = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 24 && std::abs(pixel.green() - colour.green()) < 24
+                && std::abs(pixel.blue() - colour.blue()) < 24)
+                ++matches;
+        }
+    }
+    return matches >= 12;
+}
+
+const QColor orange(0xFF, 0x95, 0x00);
+const QColor green(0x34, 0xC7, 0x59);
+
+// Opens the tray popup by clicking the icon, and returns the popup's window.
+QString openTrayPopup(RunningApp& app)
+{
+    QString icon;
+    EXPECT_TRUE(eventually([&] { return !(icon = app.trayIconWindow()).isEmpty(); }, 30000)) << "no tray icon";
+    if (icon.isEmpty())
+        return {};
+    QString popup;
+    // A click that arrives before the icon is ready to take it is repeated. The click is sent to
+    // the icon's window, which needs no XTest: the session without keyboard access has none.
+    eventually([&] {
+        runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--window"), icon, QStringLiteral("1")});
+        return eventually([&] { return !(popup = app.visibleWindowOfWidth(280)).isEmpty(); }, 3000);
+    }, 30000);
+    return popup;
+}
+
+TEST(QuillmarkApp, StartsInTheTrayAndExpandsASeededSnippet)
+{
+    ASSERT_TRUE(ensureTray()) << qPrintable(XSession::current()->error());
+    seedStore({{";sig", "Best regards, Ada", false}, {";gone", "trashed text", true}, {";addr", "1 Main Street", false}});
+
+    RunningApp app;
+    ASSERT_TRUE(app.start());
+    QString icon;
+    ASSERT_TRUE(eventually([&] { return !(icon = app.trayIconWindow()).isEmpty(); }, 30000)) << "the tray icon never appeared";
+
+    // The user's clipboard; an expansion borrows it and gives it back.
+    ASSERT_TRUE(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, 10000,
+                    QByteArrayLiteral("keep me")).ok());
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(typeText(QStringLiteral("Hi ;sig")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("Hi Best regards, Ada"))) << target.text().toStdString();
+    // Keys typed while an expansion runs are not watched: wait until it has given the clipboard back.
+    EXPECT_TRUE(eventually([] { return clipboard() == QByteArrayLiteral("keep me"); }));
+
+    // A snippet in the trash does not expand; the next live one does.
+    ASSERT_TRUE(typeText(QStringLiteral(" ;gone ;addr")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("Hi Best regards, Ada ;gone 1 Main Street"))) << target.text().toStdString();
+    EXPECT_TRUE(eventually([] { return clipboard() == QByteArrayLiteral("keep me"); }));
+
+    const QString popup = openTrayPopup(app);
+    ASSERT_FALSE(popup.isEmpty()) << "clicking the tray icon showed no popup";
+    const QRect area = app.geometry(popup);
+    EXPECT_EQ(area.width(), 280);
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    EXPECT_TRUE(shot.save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-tray-popup-granted.png"))));
+    // Access granted and expansion on: a green dot and no orange warning.
+    EXPECT_TRUE(showsColour(shot, green));
+    EXPECT_FALSE(showsColour(shot, orange));
+    pressKeys({QStringLiteral("Escape")});
+    EXPECT_TRUE(app.isRunning());
+}
+
+TEST(QuillmarkApp, TrayPopupWarnsWithoutKeyboardAccess)
+{
+    DisplayWithoutKeyboardAccess display;
+    ASSERT_TRUE(display.start()) << qPrintable(display.error());
+    seedStore({{";sig", "Best regards, Ada", false}});
+
+    RunningApp app;
+    ASSERT_TRUE(app.start(display.display()));
+    const QString popup = openTrayPopup(app);
+    ASSERT_FALSE(popup.isEmpty()) << "clicking the tray icon showed no popup";
+    const QRect area = app.geometry(popup);
+    const QImage shot = grabScreen(display.display(), area);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-tray-popup-missing.png"))));
+    EXPECT_TRUE(showsColour(shot, orange));
+    EXPECT_FALSE(showsColour(shot, green));
+    EXPECT_TRUE(app.isRunning());
+}
+
+} // namespace
