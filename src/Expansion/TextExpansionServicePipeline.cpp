@@ -10,8 +10,12 @@
 #include "Platform/KeyPoster.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/WindowActivation.h"
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -115,7 +119,9 @@ void TextExpansionService::refocusAndInsert(std::shared_ptr<Expansion> expansion
 
 void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 {
-    // The AI path arrives with the AI client; until then an AI macro is pasted as written.
+    // The AI path arrives with the AI client: until AI macros can be switched on (aiEnabled
+    // answers false), a body with an AI macro takes the normal paste and the macro is pasted as
+    // written.
     pasteExpansion(expansion);
 }
 
@@ -125,11 +131,30 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     m_deps.pasteboard.clear();
 
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
-    const MacroProcessor::Result result =
-        MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup);
-    m_deps.pasteboard.setPlainText(result.text);
-    // The offset counts user-perceived characters after the caret's place.
-    const QString textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
+    std::optional<AttributedText> rich;
+    if (expansion->isRichText && expansion->rtfData)
+        rich = RtfReader::read(*expansion->rtfData);
+    QString textAfterCaret;
+    if (rich) {
+        const MacroProcessor::RichResult result =
+            MacroProcessor::processRich(*rich, expansion->clipboard, expansion->fillValues, lookup);
+        const QString plain = result.text.string();
+        const QByteArray rtf = RtfWriter::write(result.text);
+        if (!rtf.isEmpty()) {
+            m_deps.pasteboard.writeItems({PasteboardItem{{{QStringLiteral("text/rtf"), rtf},
+                                                          {QStringLiteral("text/plain"), plain.toUtf8()}}}});
+        } else {
+            m_deps.pasteboard.setPlainText(plain);
+        }
+        // The rich offset counts UTF-16 code units.
+        textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
+    } else {
+        const MacroProcessor::Result result =
+            MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup);
+        m_deps.pasteboard.setPlainText(result.text);
+        // The plain offset counts user-perceived characters.
+        textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
+    }
 
     m_deps.keyPoster.post({{KeyCode::V, KeyFlag::Command}});
     m_deps.tap.setEnabled(true);

@@ -1,8 +1,17 @@
 #include "Platform/linux/ClipboardPasteboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <set>
 
@@ -22,6 +31,75 @@ bool isDerivedFormat(const QString& format)
 }
 
 } // namespace
+
+// A hidden window of Qt's own whose property we touch: the server answers with a PropertyNotify
+// carrying the current time, and Qt takes its time from that event.
+struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
+    QWindow window;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t id = XCB_WINDOW_NONE;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    bool seen = false;
+
+    TimeSource()
+    {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        connection = x11->connection();
+        window.create();
+        id = static_cast<xcb_window_t>(window.winId());
+        const char name[] = "_QUILLMARK_TIMESTAMP";
+        auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            atom = reply->atom;
+            std::free(reply);
+        }
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~TimeSource() override
+    {
+        if (qGuiApp)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == id && notify->atom == atom)
+                seen = true;
+        }
+        return false; // Qt goes on to take its time from the event
+    }
+
+    void refresh()
+    {
+        if (!connection || id == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE)
+            return;
+        seen = false;
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atom, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection);
+        QDeadlineTimer deadline(1000);
+        while (!seen && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
+};
+
+ClipboardPasteboard::ClipboardPasteboard() = default;
+ClipboardPasteboard::~ClipboardPasteboard() = default;
+
+void ClipboardPasteboard::refreshServerTime()
+{
+    if (!clipboard())
+        return;
+    if (!m_time)
+        m_time = std::make_unique<TimeSource>();
+    m_time->refresh();
+}
 
 std::optional<QString> ClipboardPasteboard::plainText()
 {
@@ -59,14 +137,18 @@ std::vector<PasteboardItem> ClipboardPasteboard::items()
 
 void ClipboardPasteboard::clear()
 {
-    if (QClipboard* board = clipboard())
+    if (QClipboard* board = clipboard()) {
+        refreshServerTime();
         board->clear(QClipboard::Clipboard);
+    }
 }
 
 void ClipboardPasteboard::setPlainText(const QString& text)
 {
-    if (QClipboard* board = clipboard())
+    if (QClipboard* board = clipboard()) {
+        refreshServerTime();
         board->setText(text, QClipboard::Clipboard);
+    }
 }
 
 void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
@@ -82,6 +164,7 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
                 data->setData(format, bytes);
         }
     }
+    refreshServerTime();
     board->setMimeData(data, QClipboard::Clipboard);
 }
 

@@ -2,6 +2,8 @@
 
 #include "Platform/Pasteboard.h"
 
+#include <memory>
+
 namespace quillmark {
 
 // The CLIPBOARD selection through QClipboard. X11 has one item: the set of formats its owner
@@ -9,11 +11,23 @@ namespace quillmark {
 // Main thread, with a QGuiApplication.
 class ClipboardPasteboard final : public Pasteboard {
 public:
+    ClipboardPasteboard();
+    ~ClipboardPasteboard() override;
+
     std::optional<QString> plainText() override;
     std::vector<PasteboardItem> items() override;
     void clear() override;
     void setPlainText(const QString& text) override;
     void writeItems(const std::vector<PasteboardItem>& items) override;
+
+private:
+    // The X server ignores a change of the selection owner stamped earlier than the last one.
+    // Qt stamps with the time of the last event it saw, which is old in a process that mostly
+    // watches other applications; this brings that time up to date first.
+    void refreshServerTime();
+
+    struct TimeSource;
+    std::unique_ptr<TimeSource> m_time;
 };
 
 } // namespace quillmark

@@ -1,6 +1,9 @@
 #include "TextExpansionHarness.h"
 
 #include "Platform/KeyCodes.h"
+#include "RichText/AttributedText.h"
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
 
 #include <QSignalSpy>
 
@@ -367,4 +370,37 @@ TEST(TextExpansionPipeline, AIMacroIsPastedAsWrittenWhileAIIsOff)
     h.type(QStringLiteral("hi"));
     h.scheduler.advance(110ms);
     EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("{ai:Say hi} now"));
+}
+
+TEST(TextExpansionPipeline, RichBodyOffersRtfAndPlainTextAndFallsBackToThePlainBody)
+{
+    AttributedText body(QStringLiteral("Bold {cursor}\U0001F44D!"), TextAttributes{});
+    const QByteArray rtf = RtfWriter::write(body);
+    ASSERT_FALSE(rtf.isEmpty());
+    {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"rb", QStringLiteral("plain form"), true, rtf}});
+        h.type(QStringLiteral("rb"));
+        h.scheduler.advance(110ms);
+        ASSERT_EQ(h.pasteboard.contents.size(), 1u);
+        const auto& reps = h.pasteboard.contents[0].representations;
+        ASSERT_EQ(reps.size(), 2u);
+        EXPECT_EQ(reps[0].first, QStringLiteral("text/rtf"));
+        EXPECT_EQ(RtfReader::read(reps[0].second)->string(), QStringLiteral("Bold \U0001F44D!"));
+        EXPECT_EQ(reps[1], (std::pair<QString, QByteArray>{QStringLiteral("text/plain"), QStringLiteral("Bold \U0001F44D!").toUtf8()}));
+        h.scheduler.advance(350ms);
+        // Three UTF-16 units after the caret are two code points and two user-perceived characters.
+        EXPECT_TRUE(h.log.contains("460: caret back 2 refused")) << h.log.join('\n').toStdString();
+        EXPECT_TRUE(h.log.contains("460: press 123x2"));
+    }
+    {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"rb", QStringLiteral("plain {clipboard}"), true, QByteArray("not rtf at all")}});
+        h.type(QStringLiteral("rb"));
+        h.scheduler.advance(110ms);
+        EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("plain "));
+        EXPECT_EQ(h.pasteboard.contents[0].representations.size(), 1u);
+    }
 }

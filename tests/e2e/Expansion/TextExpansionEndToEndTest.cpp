@@ -1,0 +1,209 @@
+// The whole engine against a real X server: the X11 keyboard source, XTest presses, the real
+// clipboard and the fill-in form, with text typed into the target window through XTest.
+
+#include "Expansion/Panels/FillInPanel.h"
+#include "Expansion/TextExpansionService.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/linux/AtspiTextCaret.h"
+#include "Platform/linux/ClipboardPasteboard.h"
+#include "Platform/linux/X11AccessibilityTrust.h"
+#include "Platform/linux/X11KeyboardTap.h"
+#include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/XTestKeyPoster.h"
+#include "RichText/AttributedText.h"
+#include "RichText/RtfWriter.h"
+#include "support/TargetWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/XSession.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace quillmark::e2e;
+
+namespace {
+
+const QString kSignature = QStringLiteral("Best regards");
+
+struct RealEngine {
+    UserDefaults defaults{quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")};
+    X11KeyboardTap tap;
+    X11AccessibilityTrust trust;
+    XTestKeyPoster poster;
+    ClipboardPasteboard pasteboard;
+    AtspiTextCaret caret;
+    X11WindowActivation windows;
+    TextExpansionService engine{TextExpansionService::Dependencies{
+        defaults, Scheduler::main(), tap, trust, poster, pasteboard, caret, windows, {}, {}, QStringLiteral("Quillmark")}};
+
+    explicit RealEngine(std::vector<SnippetRecord> records)
+    {
+        FillInPanel::install(engine);
+        engine.updateSnippets(std::move(records));
+        engine.start();
+    }
+
+    bool idle() { return eventually([this] { return !engine.isExpanding(); }); }
+};
+
+// Reads the clipboard with xclip while this process keeps serving it (it may be the owner).
+QByteArray readClipboard(const QString& target)
+{
+    QProcess xclip;
+    xclip.setChildProcessModifier(&dieWithParent);
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
+    if (!xclip.waitForStarted(10000))
+        return {};
+    eventually([&] { return xclip.state() == QProcess::NotRunning; });
+    return xclip.readAllStandardOutput();
+}
+
+QStringList clipboardTargetsServed()
+{
+    QStringList targets;
+    for (const QByteArray& line : readClipboard(QStringLiteral("TARGETS")).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            targets << QString::fromLatin1(line.trimmed());
+    }
+    return targets;
+}
+
+// Another application owns the clipboard with this text.
+bool setForeignClipboard(const QByteArray& text)
+{
+    return run(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"}, 10000, text).ok()
+        && eventually([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; });
+}
+
+bool typeAndLand(TargetWindow& target, RealEngine& real, const QString& typed, const QString& expected)
+{
+    return typeText(typed) && target.waitForText(expected) && real.idle();
+}
+
+} // namespace
+
+TEST(TextExpansionEndToEnd, AbbreviationIsReplacedAndTheClipboardComesBack)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kSignature, false, {}}, {"xsig", "never", false, {}}});
+    ASSERT_TRUE(real.engine.hasEventTap());
+    ASSERT_TRUE(setForeignClipboard("user clip"));
+
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("hello sig"), QStringLiteral("hello ") + kSignature))
+        << target.text().toStdString();
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
+
+    // sig is listed before xsig, so typing xsig expands sig.
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" xsig"), QStringLiteral("hello ") + kSignature + " x" + kSignature))
+        << target.text().toStdString();
+}
+
+TEST(TextExpansionEndToEnd, TenExpansionsInARowAllLand)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kSignature, false, {}}});
+    QString expected;
+    for (int i = 0; i < 10; ++i) {
+        expected += kSignature;
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("sig"), expected)) << i << ": " << target.text().toStdString();
+        expected += QLatin1Char(' ');
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" "), expected)) << i;
+    }
+    EXPECT_EQ(target.pastes(), 10);
+}
+
+TEST(TextExpansionEndToEnd, CursorMacroLeavesTheCaretInPlace)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"ab", QStringLiteral("A{cursor}B"), false, {}}});
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("ab"), QStringLiteral("AB")));
+    ASSERT_TRUE(eventually([&] { return target.caret() == 1; })) << target.caret();
+    ASSERT_TRUE(typeText(QStringLiteral("X")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("AXB"))) << target.text().toStdString();
+}
+
+TEST(TextExpansionEndToEnd, ClipboardMacroPastesWhatTheClipboardHeld)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"cb", QStringLiteral("[{clipboard}]"), false, {}}});
+    ASSERT_TRUE(setForeignClipboard("from clip"));
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("cb"), QStringLiteral("[from clip]"))) << target.text().toStdString();
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("from clip"));
+}
+
+TEST(TextExpansionEndToEnd, RichBodyOffersRtfAndPlainTextAndEveryClipboardFormatIsRestored)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    const AttributedText body(QStringLiteral("Rich body"), TextAttributes{});
+    RealEngine real({{"rb", QStringLiteral("Rich body"), true, RtfWriter::write(body)}});
+
+    const QByteArray html("<b>user</b> html");
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    auto* data = new QMimeData();
+    data->setData(QStringLiteral("text/plain"), "user text");
+    data->setData(QStringLiteral("text/html"), html);
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(eventually([] { return readClipboard(QStringLiteral("text/html")) == QByteArray("<b>user</b> html"); }));
+
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("rb"), QStringLiteral("Rich body"))) << target.text().toStdString();
+    const QStringList formats = target.lastPasteFormats();
+    EXPECT_TRUE(formats.contains(QStringLiteral("text/rtf"))) << formats.join(' ').toStdString();
+    EXPECT_TRUE(formats.contains(QStringLiteral("text/plain"))) << formats.join(' ').toStdString();
+
+    const QStringList targets = clipboardTargetsServed();
+    EXPECT_TRUE(targets.contains(QStringLiteral("text/html"))) << targets.join(' ').toStdString();
+    EXPECT_TRUE(targets.contains(QStringLiteral("image/png"))) << targets.join(' ').toStdString();
+    EXPECT_FALSE(targets.contains(QStringLiteral("text/rtf"))) << "the expansion's own formats are gone";
+    EXPECT_EQ(readClipboard(QStringLiteral("text/html")), html);
+    EXPECT_EQ(readClipboard(QStringLiteral("image/png")), png);
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user text"));
+}
+
+TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"dear", QStringLiteral("Dear {fill:Name} of {fill:Town}!"), false, {}}});
+    ASSERT_TRUE(setForeignClipboard("kept"));
+    ASSERT_TRUE(typeText(QStringLiteral("dear")));
+    ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }))
+        << "the form takes the keyboard";
+    EXPECT_TRUE(target.waitForText(QString())) << "the abbreviation is erased first";
+    ASSERT_TRUE(typeText(QStringLiteral("Ada")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    ASSERT_TRUE(typeText(QStringLiteral("Lyon")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada of Lyon!"))) << target.text().toStdString();
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(FillInPanel::current(), nullptr);
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
+}
+
+TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"SIG", kSignature, false, {}}});
+    // Shift stays down from before the abbreviation until after the paste: Control+Shift+V is
+    // not the paste shortcut, so the target only gets the body if Shift is lifted around it.
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {"keydown", "Shift_L"}).ok());
+    ASSERT_TRUE(pressKeys({"s", "i", "g"}));
+    const bool landed = target.waitForText(kSignature) && real.idle();
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {"keyup", "Shift_L"}).ok());
+    EXPECT_TRUE(landed) << target.text().toStdString();
+    ASSERT_TRUE(typeText(QStringLiteral("x")));
+    EXPECT_TRUE(target.waitForText(kSignature + "x")) << "Shift is not left pressed";
+}
