@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QPointer>
 
 QUILLMARK_LOGGING_CATEGORY(lcExpansion, "quillmark.expansion")
@@ -30,9 +31,11 @@ TextExpansionService::TextExpansionService(Dependencies dependencies, QObject* p
 {
     m_enabled.store(m_deps.defaults.boolValue(kExpansionEnabledKey).value_or(true));
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        m_appActive.store(QGuiApplication::applicationState() == Qt::ApplicationActive);
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { setAppActive(state == Qt::ApplicationActive); });
+        // On X11 the application can stay "active" after its last focused window was hidden
+        // (the fill-in form, for one), so a window of ours must hold the focus as well.
+        refreshAppActive();
+        connect(app, &QGuiApplication::applicationStateChanged, this, &TextExpansionService::refreshAppActive);
+        connect(app, &QGuiApplication::focusWindowChanged, this, &TextExpansionService::refreshAppActive);
     }
 }
 
@@ -64,6 +67,13 @@ TextExpansionService& TextExpansionService::shared()
         QCoreApplication::applicationName(),
     });
     return *service;
+}
+
+void TextExpansionService::refreshAppActive()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    setAppActive(QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow() != nullptr);
 }
 
 void TextExpansionService::setEnabled(bool enabled)

@@ -119,6 +119,9 @@ private:
     struct Expansion;
 
     std::shared_ptr<const SnippetIndex> snapshot() const;
+    // Qt can keep the application "active" after its last focused window was hidden (the
+    // fill-in form, for one), so a window of ours must hold the focus as well.
+    void refreshAppActive();
     void scheduleAccessibilityPoll();
     void matched(const SnippetRecord& record, qsizetype characterCount, quint64 window);
 
@@ -129,7 +132,7 @@ private:
     void insertExpansion(std::shared_ptr<Expansion> expansion);
     void pasteExpansion(std::shared_ptr<Expansion> expansion);
     void moveCursorBack(const QString& textAfterCaret);
-    void restorePasteboard(const std::vector<PasteboardItem>& saved);
+    void restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft);
 
     Dependencies m_deps;
     std::atomic<bool> m_enabled{true};

@@ -30,6 +30,10 @@ constexpr auto kRestoreDelay = 600ms;
 // Giving the focus back to the target after the fill-in form: checked this often, this many times.
 constexpr auto kRefocusInterval = 20ms;
 constexpr int kRefocusAttempts = 25;
+// A target still busy when the restore is due has not fetched the paste yet; restoring then
+// would paste the user's old clipboard. The restore waits for the fetch, this often, this long.
+constexpr auto kFetchCheckInterval = 50ms;
+constexpr int kFetchChecks = 40;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -100,13 +104,17 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
             });
         },
         [self] {
-            if (self)
-                self->m_expanding.store(false);
+            if (!self)
+                return;
+            self->m_expanding.store(false);
+            self->m_deps.scheduler.after(0ms, self, [self] { self->refreshAppActive(); });
         });
 }
 
 void TextExpansionService::refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft)
 {
+    if (attemptsLeft == kRefocusAttempts)
+        refreshAppActive(); // the form has closed by now
     if (expansion->window == 0 || m_deps.windows.activeWindow() == expansion->window || attemptsLeft <= 0) {
         insertExpansion(expansion);
         return;
@@ -158,7 +166,8 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
 
     m_deps.keyPoster.post({{KeyCode::V, KeyFlag::Command}});
     m_deps.tap.setEnabled(true);
-    m_deps.scheduler.after(kRestoreDelay, this, [this, saved = std::move(saved)] { restorePasteboard(saved); });
+    auto savedItems = std::make_shared<const std::vector<PasteboardItem>>(std::move(saved));
+    m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems] { restorePasteboard(savedItems, kFetchChecks); });
     if (!textAfterCaret.isEmpty())
         m_deps.scheduler.after(kCaretDelay, this, [this, textAfterCaret] { moveCursorBack(textAfterCaret); });
     if (m_onExpansion)
@@ -174,11 +183,16 @@ void TextExpansionService::moveCursorBack(const QString& textAfterCaret)
     m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
 }
 
-void TextExpansionService::restorePasteboard(const std::vector<PasteboardItem>& saved)
+void TextExpansionService::restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft)
 {
+    if (checksLeft > 0 && !m_deps.pasteboard.contentsFetchedSinceWrite()) {
+        m_deps.scheduler.after(kFetchCheckInterval, this,
+                               [this, saved, checksLeft] { restorePasteboard(saved, checksLeft - 1); });
+        return;
+    }
     m_deps.pasteboard.clear();
-    if (!saved.empty())
-        m_deps.pasteboard.writeItems(saved);
+    if (!saved->empty())
+        m_deps.pasteboard.writeItems(*saved);
     m_expanding.store(false);
 }
 

@@ -28,6 +28,9 @@ public:
     virtual void setPlainText(const QString& text) = 0;
     // Replaces the contents with the items.
     virtual void writeItems(const std::vector<PasteboardItem>& items) = 0;
+    // Whether another application has fetched the contents since they were last written here;
+    // true where that cannot be known.
+    virtual bool contentsFetchedSinceWrite() { return true; }
 };
 
 } // namespace quillmark

@@ -14,6 +14,10 @@ public:
     void clear() override;
     void setPlainText(const QString& text) override;
     void writeItems(const std::vector<PasteboardItem>& newItems) override;
+    bool contentsFetchedSinceWrite() override { return fetched; }
+
+    // Whether the "target" has fetched what was last written.
+    bool fetched = true;
 
     std::vector<PasteboardItem> contents;
     // Told "pasteboard read", "pasteboard cleared", "pasteboard text <text>", "pasteboard items <n>".

@@ -40,6 +40,9 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_window_t id = XCB_WINDOW_NONE;
     xcb_atom_t atom = XCB_ATOM_NONE;
     bool seen = false;
+    xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
+    xcb_atom_t targetsAtom = XCB_ATOM_NONE;
+    bool fetched = false;
 
     TimeSource()
     {
@@ -49,14 +52,22 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
         connection = x11->connection();
         window.create();
         id = static_cast<xcb_window_t>(window.winId());
-        const char name[] = "_QUILLMARK_TIMESTAMP";
-        auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-            atom = reply->atom;
-            std::free(reply);
-        }
+        atom = intern("_QUILLMARK_TIMESTAMP");
+        clipboardAtom = intern("CLIPBOARD");
+        targetsAtom = intern("TARGETS");
         qGuiApp->installNativeEventFilter(this);
     }
+    xcb_atom_t intern(const char* name)
+    {
+        auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_atom_t result = XCB_ATOM_NONE;
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            result = reply->atom;
+            std::free(reply);
+        }
+        return result;
+    }
+
     ~TimeSource() override
     {
         if (qGuiApp)
@@ -72,6 +83,11 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->window == id && notify->atom == atom)
                 seen = true;
+        } else if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+            // A paste asks for the data of a format; asking for the list of formats is no paste.
+            const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+            if (request->selection == clipboardAtom && request->target != targetsAtom)
+                fetched = true;
         }
         return false; // Qt goes on to take its time from the event
     }
@@ -99,6 +115,11 @@ void ClipboardPasteboard::refreshServerTime()
     if (!m_time)
         m_time = std::make_unique<TimeSource>();
     m_time->refresh();
+}
+
+bool ClipboardPasteboard::contentsFetchedSinceWrite()
+{
+    return !m_time || !m_time->connection || m_time->fetched;
 }
 
 std::optional<QString> ClipboardPasteboard::plainText()
@@ -148,6 +169,7 @@ void ClipboardPasteboard::setPlainText(const QString& text)
     if (QClipboard* board = clipboard()) {
         refreshServerTime();
         board->setText(text, QClipboard::Clipboard);
+        m_time->fetched = false;
     }
 }
 
@@ -166,6 +188,7 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
     }
     refreshServerTime();
     board->setMimeData(data, QClipboard::Clipboard);
+    m_time->fetched = false;
 }
 
 } // namespace quillmark

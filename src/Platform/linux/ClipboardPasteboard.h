@@ -19,6 +19,8 @@ public:
     void clear() override;
     void setPlainText(const QString& text) override;
     void writeItems(const std::vector<PasteboardItem>& items) override;
+    // True once a client asked us for the data of one of our formats since the last write.
+    bool contentsFetchedSinceWrite() override;
 
 private:
     // The X server ignores a change of the selection owner stamped earlier than the last one.

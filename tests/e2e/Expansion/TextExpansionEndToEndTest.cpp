@@ -190,6 +190,15 @@ TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
     ASSERT_TRUE(real.idle());
     EXPECT_EQ(FillInPanel::current(), nullptr);
     EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
+
+    // Once the form is gone typing matches again; Escape cancels with the abbreviation erased.
+    ASSERT_TRUE(target.activate());
+    ASSERT_TRUE(typeText(QStringLiteral(" dear")));
+    ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+    EXPECT_TRUE(eventually([&] { return !real.engine.isExpanding() && !FillInPanel::current(); }));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada of Lyon! "))) << target.text().toStdString();
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
 }
 
 TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)

@@ -404,3 +404,33 @@ TEST(TextExpansionPipeline, RichBodyOffersRtfAndPlainTextAndFallsBackToThePlainB
         EXPECT_EQ(h.pasteboard.contents[0].representations.size(), 1u);
     }
 }
+
+TEST(TextExpansionPipeline, RestoreWaitsForASlowTargetToFetchThePasteWithinBounds)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.userClipboard({kUserItem});
+    h.pasteboard.fetched = false;
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(800ms);
+    EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("Best")) << "not fetched yet: still the expansion";
+    EXPECT_TRUE(h.engine->isExpanding());
+    h.pasteboard.fetched = true;
+    h.scheduler.advance(50ms);
+    EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
+    EXPECT_FALSE(h.engine->isExpanding());
+
+    // A target that never fetches: the clipboard still comes back, two seconds later at most.
+    EngineHarness never;
+    never.engine->startEventTap();
+    never.records({{"sig", "Best", false, {}}});
+    never.userClipboard({kUserItem});
+    never.pasteboard.fetched = false;
+    never.type(QStringLiteral("sig"));
+    never.scheduler.advance(2709ms);
+    EXPECT_TRUE(never.engine->isExpanding());
+    never.scheduler.advance(1ms);
+    EXPECT_EQ(never.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
+    EXPECT_FALSE(never.engine->isExpanding());
+}
