@@ -35,6 +35,8 @@ SettingsNavView::SettingsNavView(QWidget* parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(new NavigationRowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);

@@ -1,6 +1,7 @@
 #include "Widgets/SymbolIcon.h"
 
 #include <QHash>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace quillmark::SymbolIcon {
@@ -31,6 +32,17 @@ const QHash<QString, QStringList>& themeNames()
 QIcon icon(const QString& symbolName)
 {
     static const bool fallbackSet = [] {
+        // A session without a desktop theme (a bare X server, the offscreen platform) still has
+        // the theme every Debian desktop installs.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                             QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(dir))
+                paths << dir;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         return true;

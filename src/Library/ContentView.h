@@ -1,0 +1,173 @@
+#pragma once
+
+#include "Settings/SettingsSection.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+
+class QLineEdit;
+class QMessageBox;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QLabel;
+
+namespace quillmark {
+
+class CategoryEntity;
+class Clock;
+class ContentViewModel;
+class EditorState;
+class EmptyStateView;
+class NotificationCenter;
+class PersistenceController;
+class SettingsNavView;
+class SidebarView;
+class SnippetEntity;
+class SnippetListView;
+class SoundService;
+class TextExpansionService;
+class UserDefaults;
+
+// The root widget of the main window: the library's three columns (sidebar, content, detail), the
+// toolbar's search field and "New Snippet" button, and the window's sheets and alerts. Its state
+// and rules live in ContentViewModel; this widget presents them.
+class ContentView final : public QWidget {
+    Q_OBJECT
+public:
+    // The snippet editor's views, which the window places in its detail column and presents as
+    // sheets. A missing factory leaves its place empty (the sheet request closes again at once).
+    struct EditorViews {
+        // The pane for one snippet; it reports to `state` and calls back through the two actions.
+        // The window keeps one pane per selected snippet and replaces it when another is selected.
+        std::function<QWidget*(SnippetEntity* snippet, EditorState& state, std::function<void()> onDelete,
+                               std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent)>
+            makeEditor;
+        // The new-snippet sheet; the window opens it window-modal and deletes it when it closes.
+        std::function<QDialog*(CategoryEntity* preselectedCategory, std::function<void(SnippetEntity*)> onCreated,
+                               std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent)>
+            makeNewSnippetSheet;
+        // The category sheet: `category` none creates one; `onDone` after a stored save.
+        std::function<QDialog*(CategoryEntity* category, std::function<void()> onDone, QWidget* parent)> makeCategorySheet;
+    };
+
+    struct Dependencies {
+        PersistenceController* persistence = nullptr;
+        NotificationCenter* notifications = nullptr;
+        const Clock* clock = nullptr;
+        UserDefaults* defaults = nullptr;
+        // Handed on to the settings pages only.
+        TextExpansionService* expansionService = nullptr;
+        SoundService* soundService = nullptr;
+        EditorViews editorViews;
+        // The settings page for a section, built anew whenever the section changes; none leaves
+        // the detail column empty.
+        std::function<QWidget*(SettingsSection section, QWidget* parent)> makeSettingsPage;
+
+        // The shared services of the running application.
+        static Dependencies production();
+    };
+
+    // Notification names the window posts and observes.
+    static QString openSettingsPanelNotification() { return QStringLiteral("com.quillmark.openSettingsPanel"); }
+    static QString mainWindowAppearedNotification() { return QStringLiteral("com.quillmark.mainWindowAppeared"); }
+    static QString mainWindowDisappearedNotification() { return QStringLiteral("com.quillmark.mainWindowDisappeared"); }
+
+    // Column widths, in points: minimum, ideal, maximum.
+    struct ColumnWidths {
+        int minimum, ideal, maximum;
+    };
+    static constexpr ColumnWidths kSidebarWidths{170, 200, 240};
+    static constexpr ColumnWidths kSettingsListWidths{200, 220, 260};
+    static constexpr ColumnWidths kListWidths{220, 260, 340};
+
+    ContentView(QWidget* parent, Dependencies dependencies);
+    ~ContentView() override;
+
+    ContentViewModel& viewModel() const { return *m_viewModel; }
+
+    // "Quit Quillmark": runs `quit` at once when no edits are unsaved; otherwise brings the window
+    // up and asks in the "Unsaved Changes" alert, quitting after "Save" or "Discard Changes".
+    void requestQuit(std::function<void()> quit);
+
+    // Parts, for the application and for tests.
+    SidebarView* sidebar() const { return m_sidebar; }
+    SnippetListView* snippetList() const { return m_snippetList; }
+    SettingsNavView* settingsNav() const { return m_settingsNav; }
+    QSplitter* splitter() const { return m_splitter; }
+    QWidget* contentColumn() const { return m_contentColumn; }
+    QWidget* detailColumn() const { return m_detailColumn; }
+    QWidget* currentContentPage() const;
+    QWidget* currentDetailPage() const;
+    QLineEdit* searchField() const { return m_searchField; }
+    QToolButton* newSnippetButton() const { return m_newSnippetButton; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    QMessageBox* presentedAlert() const;
+    // The editor widget shown for the single selected snippet, if any.
+    QWidget* editorWidget() const { return m_editor; }
+    // The sheets while they are open.
+    QDialog* newSnippetSheet() const { return m_newSnippetSheet; }
+    QDialog* categorySheet() const { return m_categorySheet; }
+    SnippetEntity* editorSnippet() const { return m_editorSnippet; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildColumns();
+    void updateColumns();
+    void updateDetail();
+    void updatePresentation();
+    void applyContentWidths(const ColumnWidths& widths, bool resetToIdeal);
+    void animateColumns();
+    QWidget* makeEditor(SnippetEntity* snippet);
+    void updateWindowTitle();
+    void presentSheet(QDialog* sheet, QPointer<QDialog>& slot, const std::function<void()>& dismissed);
+
+    Dependencies m_deps;
+    std::unique_ptr<ContentViewModel> m_viewModel;
+
+    QToolBar* m_toolbar = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QToolButton* m_newSnippetButton = nullptr;
+    QSplitter* m_splitter = nullptr;
+    SidebarView* m_sidebar = nullptr;
+    QWidget* m_contentColumn = nullptr;
+    QStackedWidget* m_contentStack = nullptr;
+    SettingsNavView* m_settingsNav = nullptr;
+    QWidget* m_trashList = nullptr;
+    SnippetListView* m_snippetList = nullptr;
+    QWidget* m_detailColumn = nullptr;
+    QStackedWidget* m_detailStack = nullptr;
+    QWidget* m_settingsPage = nullptr;
+    QLabel* m_settingsPlaceholder = nullptr;
+    QWidget* m_trashDetail = nullptr;
+    EmptyStateView* m_trashPlaceholder = nullptr;
+    QWidget* m_bulkPanel = nullptr;
+    QWidget* m_editorHost = nullptr;
+    EmptyStateView* m_emptyDetail = nullptr;
+
+    QPointer<QWidget> m_settingsPageContent;
+    std::optional<SettingsSection> m_settingsPageSection;
+    QPointer<QWidget> m_editor;
+    SnippetEntity* m_editorSnippet = nullptr;
+    int m_contentMode = -1;
+
+    QPointer<QDialog> m_newSnippetSheet;
+    QPointer<QDialog> m_categorySheet;
+    QPointer<QMessageBox> m_unsavedAlert;
+    QPointer<QMessageBox> m_deleteCategoryAlert;
+    QPointer<QMessageBox> m_deleteSnippetsAlert;
+    bool m_appeared = false;
+};
+
+} // namespace quillmark

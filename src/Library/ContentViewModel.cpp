@@ -1,0 +1,487 @@
+#include "Library/ContentViewModel.h"
+
+#include "Foundation/Clock.h"
+#include "Library/DeleteConfirmationText.h"
+#include "Library/SnippetSearch.h"
+#include "Store/LiveFetch.h"
+#include "Store/PersistenceController.h"
+#include "Store/ViewContext.h"
+
+#include <algorithm>
+
+namespace quillmark {
+
+namespace {
+
+bool isLive(const SnippetEntity* snippet)
+{
+    return snippet && !snippet->isDeleted() && !snippet->trashedAt();
+}
+
+} // namespace
+
+ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(dependencies)
+{
+    Q_ASSERT(m_deps.viewContext && m_deps.persistence && m_deps.clock);
+    connect(&m_guard, &NavigationGuard::askingChanged, this, &ContentViewModel::presentationChanged);
+
+    FetchRequest<CategoryEntity> categories;
+    categories.predicate = [](const CategoryEntity& c) { return !c.trashedAt(); };
+    categories.sortDescriptors = {SortDescriptor<CategoryEntity>::by(&CategoryEntity::sortOrder, true)};
+    m_categories = std::make_unique<LiveFetch<CategoryEntity>>(m_deps.viewContext, std::move(categories));
+
+    FetchRequest<SnippetEntity> snippets;
+    snippets.predicate = [](const SnippetEntity& s) { return !s.trashedAt(); };
+    snippets.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, false)};
+    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(m_deps.viewContext, std::move(snippets));
+
+    // Category rows show counts and names, so any change of the store may change them.
+    connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &ContentViewModel::categoriesChanged);
+    connect(m_allSnippets.get(), &LiveFetchBase::resultsChanged, this, [this] {
+        emit categoriesChanged();
+        refilter(true);
+    });
+    // The first list is not a change: nothing is pruned when the window opens.
+    refilter(false);
+}
+
+ContentViewModel::~ContentViewModel() = default;
+
+const std::vector<CategoryEntity*>& ContentViewModel::categories() const
+{
+    return m_categories->results();
+}
+
+const std::vector<SnippetEntity*>& ContentViewModel::allSnippets() const
+{
+    return m_allSnippets->results();
+}
+
+std::vector<SnippetEntity*> ContentViewModel::computeFiltered(CategoryEntity* category) const
+{
+    std::vector<SnippetEntity*> base = category ? category->activeSnippets() : m_allSnippets->results();
+    if (SnippetSearch::keepsEverything(m_searchText))
+        return base;
+    const QString needle = SnippetSearch::lowercased(m_searchText);
+    std::vector<SnippetEntity*> result;
+    for (SnippetEntity* snippet : base) {
+        if (SnippetSearch::matches(needle, snippet->title(), snippet->abbreviation(), snippet->expandedText()))
+            result.push_back(snippet);
+    }
+    return result;
+}
+
+void ContentViewModel::refilter(bool prune)
+{
+    std::vector<SnippetEntity*> filtered = computeFiltered(m_selectedCategory);
+    const bool changed = filtered != m_filteredSnippets;
+    m_filteredSnippets = std::move(filtered);
+    // The rows redraw on every store change, also when the order stayed.
+    emit filteredSnippetsChanged();
+    if (changed && prune)
+        pruneSelection();
+}
+
+bool ContentViewModel::isEditingDirty(const SnippetEntity* snippet) const
+{
+    return m_editorState.isDirty() && snippet && selectedSnippet() == snippet;
+}
+
+void ContentViewModel::pruneSelection()
+{
+    QSet<SnippetEntity*> visible(m_filteredSnippets.begin(), m_filteredSnippets.end());
+    QSet<SnippetEntity*> kept;
+    for (SnippetEntity* snippet : m_listSelection) {
+        if (visible.contains(snippet))
+            kept.insert(snippet);
+    }
+    SnippetEntity* edited = selectedSnippet();
+    // The snippet being edited stays while it holds unsaved edits and still exists: a search
+    // that does not match it must not throw those edits away.
+    if (isEditingDirty(edited) && isLive(edited))
+        kept.insert(edited);
+    if (kept.size() == m_listSelection.size())
+        return;
+    // An edited snippet that is gone for good (trashed, deleted) takes its edits with it.
+    if (isEditingDirty(edited) && !kept.contains(edited))
+        m_editorState.setDirty(false);
+    setListSelection(kept);
+}
+
+// --- Derived values ---------------------------------------------------------------------------
+
+SnippetEntity* ContentViewModel::selectedSnippet() const
+{
+    return m_listSelection.size() == 1 ? *m_listSelection.begin() : nullptr;
+}
+
+ContentViewModel::ContentPage ContentViewModel::contentPage() const
+{
+    if (m_showingSettings)
+        return ContentPage::settingsNav;
+    if (m_showingTrash)
+        return ContentPage::trashList;
+    return ContentPage::snippetList;
+}
+
+ManagedObject* ContentViewModel::trashDetailObject() const
+{
+    if (m_trashSelection.size() != 1)
+        return nullptr;
+    const TrashSelection item = *m_trashSelection.begin();
+    if (item.kind == TrashSelection::Kind::category)
+        return m_deps.viewContext->existingObject<CategoryEntity>(item.objectID);
+    return m_deps.viewContext->existingObject<SnippetEntity>(item.objectID);
+}
+
+ContentViewModel::DetailPage ContentViewModel::detailPage() const
+{
+    if (m_showingSettings)
+        return m_selectedSettingsSection ? DetailPage::settingsSection : DetailPage::settingsPlaceholder;
+    if (m_showingTrash) {
+        if (m_trashSelection.size() >= 2)
+            return DetailPage::trashBulk;
+        if (m_trashSelection.size() == 1) {
+            if (!trashDetailObject())
+                return DetailPage::trashPlaceholder;
+            return m_trashSelection.begin()->kind == TrashSelection::Kind::category ? DetailPage::trashCategory
+                                                                                   : DetailPage::trashSnippet;
+        }
+        return DetailPage::trashPlaceholder;
+    }
+    if (m_listSelection.size() >= 2)
+        return DetailPage::bulkEdit;
+    if (m_listSelection.size() == 1)
+        return DetailPage::editor;
+    return DetailPage::empty;
+}
+
+bool ContentViewModel::isAllSnippetsHighlighted() const
+{
+    return !m_selectedCategory && !m_showingSettings && !m_showingTrash;
+}
+
+bool ContentViewModel::isCategoryHighlighted(const CategoryEntity* category) const
+{
+    return category && m_selectedCategory == category && !m_showingSettings && !m_showingTrash;
+}
+
+qsizetype ContentViewModel::liveSnippetCount(const CategoryEntity& category)
+{
+    return qsizetype(category.activeSnippets().size());
+}
+
+QString ContentViewModel::deleteSnippetsTitle() const
+{
+    const SnippetEntity* single = selectedSnippet();
+    return DeleteConfirmationText::deleteSnippetsTitle(m_listSelection.size(), single ? single->displayTitle() : QString());
+}
+
+QString ContentViewModel::deleteCategoryTitle() const
+{
+    return DeleteConfirmationText::deleteCategoryTitle(m_categoryToDelete != nullptr,
+                                                       m_categoryToDelete ? m_categoryToDelete->name() : std::nullopt);
+}
+
+QString ContentViewModel::deleteCategoryMessage() const
+{
+    if (!m_categoryToDelete)
+        return DeleteConfirmationText::deleteCategoryMessage(std::nullopt);
+    return DeleteConfirmationText::deleteCategoryMessage(liveSnippetCount(*m_categoryToDelete));
+}
+
+// --- Writers ----------------------------------------------------------------------------------
+
+bool ContentViewModel::guarded(std::function<void()> action)
+{
+    return m_guard.guardNavigation(std::move(action));
+}
+
+void ContentViewModel::guardedListChange(CategoryEntity* newCategory, std::function<void()> action)
+{
+    SnippetEntity* edited = selectedSnippet();
+    const bool editorOnScreen = !m_showingSettings && !m_showingTrash && edited;
+    if (editorOnScreen && isEditingDirty(edited)) {
+        const auto target = computeFiltered(newCategory);
+        if (std::find(target.begin(), target.end(), edited) != target.end()) {
+            // The edited snippet stays listed and its editor stays: nothing to ask.
+            action();
+            return;
+        }
+    }
+    guarded(std::move(action));
+}
+
+void ContentViewModel::setListSelection(const QSet<SnippetEntity*>& selection)
+{
+    if (selection == m_listSelection)
+        return;
+    m_listSelection = selection;
+    emit listSelectionChanged();
+    emit navigationChanged();
+}
+
+void ContentViewModel::setNavigation(std::function<void()> change, bool animated)
+{
+    CategoryEntity* categoryBefore = m_selectedCategory;
+    change();
+    m_lastNavigationAnimated = animated;
+    emit navigationChanged();
+    if (m_selectedCategory != categoryBefore)
+        refilter(true);
+}
+
+void ContentViewModel::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    refilter(true);
+}
+
+bool ContentViewModel::requestListSelection(const QSet<SnippetEntity*>& selection)
+{
+    return guarded([this, selection] { setListSelection(selection); });
+}
+
+void ContentViewModel::navigateToSnippet(SnippetEntity* target)
+{
+    if (!target)
+        return;
+    guarded([this, target] { setListSelection({target}); });
+}
+
+void ContentViewModel::selectAllSnippets()
+{
+    guardedListChange(nullptr, [this] {
+        setNavigation([this] {
+            m_selectedCategory = nullptr;
+            m_showingSettings = false;
+            m_showingTrash = false;
+            if (!m_trashSelection.isEmpty()) {
+                m_trashSelection.clear();
+                emit trashSelectionChanged();
+            }
+        });
+    });
+}
+
+void ContentViewModel::selectCategory(CategoryEntity* category)
+{
+    guardedListChange(category, [this, category] {
+        setNavigation([this, category] {
+            m_selectedCategory = category;
+            m_showingSettings = false;
+            m_showingTrash = false;
+            if (!m_trashSelection.isEmpty()) {
+                m_trashSelection.clear();
+                emit trashSelectionChanged();
+            }
+        });
+    });
+}
+
+void ContentViewModel::showRecentlyDeleted()
+{
+    guarded([this] {
+        setNavigation([this] {
+            m_showingTrash = true;
+            m_selectedCategory = nullptr;
+            m_showingSettings = false;
+        });
+        setListSelection({});
+    });
+}
+
+void ContentViewModel::toggleSettings()
+{
+    guarded([this] {
+        setNavigation(
+            [this] {
+                m_showingSettings = !m_showingSettings;
+                if (m_showingSettings)
+                    m_selectedSettingsSection = SettingsSection::general;
+            },
+            true);
+    });
+}
+
+void ContentViewModel::setSelectedSettingsSection(SettingsSection section)
+{
+    setNavigation([this, section] { m_selectedSettingsSection = section; });
+}
+
+void ContentViewModel::openSettingsPanelReceived()
+{
+    guarded([this] {
+        setNavigation([this] {
+            m_showingSettings = true;
+            m_selectedSettingsSection = SettingsSection::general;
+        });
+    });
+}
+
+void ContentViewModel::showBackupSettings()
+{
+    guarded([this] {
+        setNavigation([this] {
+            m_showingSettings = true;
+            m_selectedSettingsSection = SettingsSection::backupSync;
+        });
+    });
+}
+
+void ContentViewModel::newCategory()
+{
+    m_editingCategory = nullptr;
+    m_showingCategoryEditor = true;
+    emit presentationChanged();
+}
+
+void ContentViewModel::editCategory(CategoryEntity* category)
+{
+    m_editingCategory = category;
+    m_showingCategoryEditor = true;
+    emit presentationChanged();
+}
+
+void ContentViewModel::categoryEditorDone()
+{
+    m_editingCategory = nullptr;
+}
+
+void ContentViewModel::dismissCategoryEditor()
+{
+    if (!m_showingCategoryEditor)
+        return;
+    m_showingCategoryEditor = false;
+    emit presentationChanged();
+}
+
+void ContentViewModel::requestDeleteCategory(CategoryEntity* category)
+{
+    m_categoryToDelete = category;
+    m_showingCategoryDeleteConfirm = true;
+    emit presentationChanged();
+}
+
+void ContentViewModel::confirmDeleteCategory()
+{
+    m_showingCategoryDeleteConfirm = false;
+    CategoryEntity* category = m_categoryToDelete;
+    if (category) {
+        if (m_selectedCategory == category)
+            setNavigation([this] { m_selectedCategory = nullptr; });
+        const auto doomed = category->activeSnippets();
+        SnippetEntity* edited = selectedSnippet();
+        const bool editsGoWithIt = isEditingDirty(edited) && std::find(doomed.begin(), doomed.end(), edited) != doomed.end();
+        m_deps.persistence->trashCategory(category);
+        if (editsGoWithIt)
+            m_editorState.setDirty(false);
+        m_categoryToDelete = nullptr;
+    }
+    emit presentationChanged();
+}
+
+void ContentViewModel::cancelDeleteCategory()
+{
+    m_showingCategoryDeleteConfirm = false;
+    m_categoryToDelete = nullptr;
+    emit presentationChanged();
+}
+
+void ContentViewModel::showNewSnippet()
+{
+    m_showingNewSnippet = true;
+    emit presentationChanged();
+}
+
+void ContentViewModel::dismissNewSnippet()
+{
+    if (!m_showingNewSnippet)
+        return;
+    m_showingNewSnippet = false;
+    emit presentationChanged();
+}
+
+void ContentViewModel::snippetCreated(SnippetEntity* snippet)
+{
+    guarded([this, snippet] {
+        setNavigation([this] { m_showingSettings = false; });
+        setListSelection({snippet});
+    });
+}
+
+void ContentViewModel::newSheetNavigateTo(SnippetEntity* snippet)
+{
+    dismissNewSnippet();
+    guarded([this, snippet] {
+        setNavigation([this] { m_showingSettings = false; });
+        setListSelection({snippet});
+    });
+}
+
+void ContentViewModel::requestDeleteSelected()
+{
+    if (m_listSelection.isEmpty())
+        return;
+    m_showingDeleteSnippetsConfirm = true;
+    emit presentationChanged();
+}
+
+void ContentViewModel::trashSelectedSnippets()
+{
+    m_showingDeleteSnippetsConfirm = false;
+    const std::vector<SnippetEntity*> doomed(m_listSelection.begin(), m_listSelection.end());
+    const bool editsGoWithIt = isEditingDirty(selectedSnippet());
+    if (!doomed.empty())
+        m_deps.persistence->trashSnippets(doomed);
+    if (editsGoWithIt)
+        m_editorState.setDirty(false);
+    setListSelection({});
+    emit presentationChanged();
+}
+
+void ContentViewModel::cancelDeleteSnippets()
+{
+    m_showingDeleteSnippetsConfirm = false;
+    emit presentationChanged();
+}
+
+void ContentViewModel::trashEditedSnippet(SnippetEntity* snippet)
+{
+    if (snippet) {
+        snippet->setTrashedAt(m_deps.clock->now());
+        m_deps.persistence->save();
+    }
+    // The edits belonged to a snippet that is now in the trash: nothing is left to ask about.
+    m_editorState.setDirty(false);
+    setListSelection({});
+}
+
+void ContentViewModel::bulkEditDone()
+{
+    setListSelection({});
+}
+
+void ContentViewModel::setTrashSelection(const QSet<TrashSelection>& selection)
+{
+    if (selection == m_trashSelection)
+        return;
+    m_trashSelection = selection;
+    emit trashSelectionChanged();
+    emit navigationChanged();
+}
+
+void ContentViewModel::trashBulkDone()
+{
+    setTrashSelection({});
+}
+
+bool ContentViewModel::guardQuit(std::function<void()> quit)
+{
+    return guarded(std::move(quit));
+}
+
+} // namespace quillmark

@@ -1,0 +1,76 @@
+#include "Widgets/EmptyStateView.h"
+
+#include "Widgets/BusyIndicator.h"
+#include "Widgets/SymbolIcon.h"
+#include "Widgets/TextStyle.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+EmptyStateView::EmptyStateView(QWidget* parent)
+    : QWidget(parent),
+      m_symbol(new QLabel(this)),
+      m_spinner(new BusyIndicator(23, this)),
+      m_title(new QLabel(this)),
+      m_subtitle(new QLabel(this)),
+      m_button(new QPushButton(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(m_symbol), static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(m_title),
+                       static_cast<QWidget*>(m_subtitle), static_cast<QWidget*>(m_button)})
+        layout->addWidget(w, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    m_symbol->setAlignment(Qt::AlignCenter);
+    for (QLabel* label : {m_title, m_subtitle}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+    }
+    m_subtitle->setWordWrap(true);
+    TextStyle::apply(m_title, TextStyle::Style::title3, TextStyle::Tone::secondary);
+    m_title->setObjectName(QStringLiteral("emptyStateTitle"));
+    m_subtitle->setObjectName(QStringLiteral("emptyStateSubtitle"));
+    m_button->setObjectName(QStringLiteral("emptyStateButton"));
+    m_button->setDefault(true); // the filled, accent-coloured look
+    // The prominent style: filled with the accent colour.
+    QPalette buttonPalette = m_button->palette();
+    buttonPalette.setColor(QPalette::Button, TextStyle::accent(buttonPalette));
+    buttonPalette.setColor(QPalette::ButtonText, buttonPalette.color(QPalette::HighlightedText));
+    m_button->setPalette(buttonPalette);
+    connect(m_button, &QPushButton::clicked, this, &EmptyStateView::buttonClicked);
+    setContent({});
+}
+
+void EmptyStateView::setContent(const Content& content)
+{
+    m_content = content;
+    const QIcon icon = content.symbol.isEmpty() ? QIcon() : SymbolIcon::icon(content.symbol);
+    m_symbol->setVisible(!content.spinner && !icon.isNull());
+    if (!icon.isNull()) {
+        // The symbol is drawn in the tertiary tone: a faded copy of the icon.
+        QPixmap pixmap = icon.pixmap(content.symbolSize, content.symbolSize);
+        QPixmap faded(pixmap.size());
+        faded.setDevicePixelRatio(pixmap.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.4);
+        painter.drawPixmap(0, 0, pixmap);
+        painter.end();
+        m_symbol->setPixmap(faded);
+    }
+    m_spinner->setVisible(content.spinner);
+    m_title->setText(content.title);
+    m_subtitle->setText(content.subtitle);
+    m_subtitle->setVisible(!content.subtitle.isEmpty());
+    TextStyle::apply(m_subtitle, TextStyle::Style::subheadline, TextStyle::Tone::tertiary);
+    m_button->setText(content.buttonText);
+    m_button->setVisible(!content.buttonText.isEmpty());
+}
+
+} // namespace quillmark

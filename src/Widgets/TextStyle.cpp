@@ -1,0 +1,65 @@
+#include "Widgets/TextStyle.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace quillmark::TextStyle {
+
+QFont font(Style style, const QFont& base)
+{
+    QFont result = base;
+    const qreal size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
+    switch (style) {
+    case Style::body:
+        break;
+    case Style::title3:
+        result.setPointSizeF(size * 1.3);
+        break;
+    case Style::headline:
+        result.setBold(true);
+        break;
+    case Style::subheadline:
+        result.setPointSizeF(size * 0.92);
+        break;
+    case Style::caption:
+        result.setPointSizeF(size * 0.85);
+        break;
+    case Style::caption2:
+        result.setPointSizeF(size * 0.8);
+        break;
+    }
+    return result;
+}
+
+QColor color(Tone tone, const QPalette& palette)
+{
+    QColor text = palette.color(QPalette::WindowText);
+    switch (tone) {
+    case Tone::primary:
+        return text;
+    case Tone::secondary:
+        text.setAlphaF(0.62);
+        return text;
+    case Tone::tertiary:
+        text.setAlphaF(0.38);
+        return text;
+    }
+    return text;
+}
+
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Highlight);
+}
+
+void apply(QWidget* widget, Style style, Tone tone)
+{
+    widget->setFont(font(style, QApplication::font()));
+    QPalette palette = widget->palette();
+    const QColor c = color(tone, QApplication::palette());
+    palette.setColor(QPalette::WindowText, c);
+    palette.setColor(QPalette::Text, c);
+    widget->setPalette(palette);
+}
+
+} // namespace quillmark::TextStyle

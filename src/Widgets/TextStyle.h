@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QWidget;
+
+namespace quillmark {
+
+// The text styles and colours the windows share, derived from the application font and palette
+// so that they follow the desktop's settings.
+namespace TextStyle {
+
+enum class Style { body, title3, subheadline, caption, caption2, headline };
+enum class Tone { primary, secondary, tertiary };
+
+QFont font(Style style, const QFont& base = QFont());
+QColor color(Tone tone, const QPalette& palette);
+QColor accent(const QPalette& palette);
+
+// Applies a style and tone to a label-like widget.
+void apply(QWidget* widget, Style style, Tone tone = Tone::primary);
+
+} // namespace TextStyle
+
+} // namespace quillmark
