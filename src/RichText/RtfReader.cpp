@@ -13,6 +13,8 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 QUILLMARK_LOGGING_CATEGORY(lcRtfReader, "quillmark.richtext.reader")
@@ -174,18 +176,71 @@ struct FontEntry {
     int codepage = 0;
 };
 
-// Destinations whose content is never text of the document, also when written without \*.
-bool isSkippedDestination(QByteArrayView word)
+enum class Word {
+    Unknown, Bin, FontTable, ColorTable, Field, FieldInstruction, FieldResult, SkippedDestination,
+    Unicode, UnicodeSkip, Font, FontCharset, FontCodepage, Red, Green, Blue, Ansi, AnsiCodepage, Mac,
+    Pc, Pca, DefaultFont, Paragraph, Line, Tab, Character, Plain, FontSize, Bold, Italic,
+    UnderlineNone, Underline, Strike, Foreground, Background, Hidden, ParagraphDefault, AlignLeft,
+    AlignCenter, AlignRight, AlignJustified,
+};
+
+const std::unordered_map<std::string_view, Word>& wordTable()
 {
-    static const QByteArrayView names[] = {
-        "stylesheet", "info", "pict", "object", "shp", "shppict", "nonshppict", "header", "headerl",
-        "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "annotation",
-        "themedata", "colorschememapping", "datastore", "latentstyles", "listtable",
-        "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl", "revtbl", "pn",
-        "txe", "xe", "tc", "atnid", "atnauthor", "comment", "filetbl", "private", "buptim",
-        "operator", "title", "author", "subject", "keywords", "doccomm", "creatim", "revtim",
-        "printim", "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "userprops", "docvar"};
-    return std::find(std::begin(names), std::end(names), word) != std::end(names);
+    static const std::unordered_map<std::string_view, Word> table = [] {
+        std::unordered_map<std::string_view, Word> t{
+            {"bin", Word::Bin}, {"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable},
+            {"field", Word::Field}, {"fldinst", Word::FieldInstruction}, {"fldrslt", Word::FieldResult},
+            {"u", Word::Unicode}, {"uc", Word::UnicodeSkip}, {"f", Word::Font},
+            {"fcharset", Word::FontCharset}, {"cpg", Word::FontCodepage}, {"red", Word::Red},
+            {"green", Word::Green}, {"blue", Word::Blue}, {"ansi", Word::Ansi},
+            {"ansicpg", Word::AnsiCodepage}, {"mac", Word::Mac}, {"pc", Word::Pc}, {"pca", Word::Pca},
+            {"deff", Word::DefaultFont}, {"par", Word::Paragraph}, {"sect", Word::Paragraph},
+            {"page", Word::Paragraph}, {"row", Word::Paragraph}, {"line", Word::Line},
+            {"tab", Word::Tab}, {"cell", Word::Tab}, {"plain", Word::Plain}, {"fs", Word::FontSize},
+            {"b", Word::Bold}, {"i", Word::Italic}, {"ulnone", Word::UnderlineNone},
+            {"strike", Word::Strike}, {"striked", Word::Strike}, {"cf", Word::Foreground},
+            {"cb", Word::Background}, {"highlight", Word::Background}, {"chcbpat", Word::Background},
+            {"v", Word::Hidden}, {"pard", Word::ParagraphDefault}, {"ql", Word::AlignLeft},
+            {"qc", Word::AlignCenter}, {"qr", Word::AlignRight}, {"qj", Word::AlignJustified},
+            {"qd", Word::AlignJustified}};
+        // \ul and its forms (double, dotted, word, wave...); \ulc is the underline's colour.
+        for (const char* form : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
+                                 "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
+                                 "ululdbwave", "ulw", "ulwave"})
+            t.emplace(form, Word::Underline);
+        for (const char* special : {"emdash", "endash", "bullet", "lquote", "rquote", "ldblquote",
+                                    "rdblquote", "emspace", "enspace", "qmspace"})
+            t.emplace(special, Word::Character);
+        // Destinations whose content is never text of the document, also when written without \*.
+        for (const char* destination :
+             {"stylesheet", "info", "pict", "object", "shp", "shppict", "nonshppict", "header", "headerl",
+              "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "annotation",
+              "themedata", "colorschememapping", "datastore", "latentstyles", "listtable",
+              "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl", "revtbl", "pn", "txe",
+              "xe", "tc", "atnid", "atnauthor", "comment", "filetbl", "private", "buptim", "operator",
+              "title", "author", "subject", "keywords", "doccomm", "creatim", "revtim", "printim",
+              "mmathPr", "ftnsep", "ftnsepc", "aftnsep", "aftnsepc", "userprops", "docvar"})
+            t.emplace(destination, Word::SkippedDestination);
+        return t;
+    }();
+    return table;
+}
+
+Word wordOf(QByteArrayView word)
+{
+    const auto& table = wordTable();
+    const auto found = table.find(std::string_view(word.data(), std::size_t(word.size())));
+    return found == table.end() ? Word::Unknown : found->second;
+}
+
+char16_t parameterOfCharacter(QByteArrayView word)
+{
+    static const std::unordered_map<std::string_view, char16_t> characters{
+        {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022}, {"lquote", 0x2018},
+        {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
+        {"enspace", 0x2002}, {"qmspace", 0x2005}};
+    const auto found = characters.find(std::string_view(word.data(), std::size_t(word.size())));
+    return found == characters.end() ? u'?' : found->second;
 }
 
 // The address of a HYPERLINK field instruction: its first argument, with a \l bookmark as
@@ -294,6 +349,7 @@ private:
                 if (int(m_stack.size()) >= m_limits.maxGroupDepth)
                     return fail("groups nested too deeply");
                 m_stack.push_back(m_stack.empty() ? GroupState() : m_stack.back());
+                m_attributesValid = false;
                 m_starPending = false;
                 ++m_p;
             } else if (c == '}') {
@@ -301,6 +357,7 @@ private:
                 m_skipCount = 0;
                 m_starPending = false;
                 closeGroup();
+                m_attributesValid = false;
                 ++m_p;
                 if (m_stack.empty())
                     return true; // whatever follows the document is ignored
@@ -331,6 +388,7 @@ private:
             const Destination destination = state().destination;
             if (*m_p == ';' && (destination == Destination::FontTable || destination == Destination::ColorTable)) {
                 appendPending(start, m_p);
+                flush();
                 ++m_p;
                 start = m_p;
                 if (destination == Destination::FontTable)
@@ -353,12 +411,15 @@ private:
             return;
         if (destination == Destination::Text && state().hidden)
             return;
+        // Control characters other than the tab are not text in RTF.
+        const char* kept = from;
         for (const char* q = from; q < to; ++q) {
-            // Control characters other than the tab are not text in RTF.
-            if (static_cast<unsigned char>(*q) < 0x20 && *q != '\t')
-                continue;
-            m_pending.append(*q);
+            if (static_cast<unsigned char>(*q) < 0x20 && *q != '\t') {
+                m_pending.append(kept, q - kept);
+                kept = q + 1;
+            }
         }
+        m_pending.append(kept, to - kept);
     }
 
     // Decodes the pending bytes into the sink of the current destination.
@@ -366,13 +427,18 @@ private:
     {
         if (m_pending.isEmpty())
             return;
-        QString decoded;
-        m_decoder.decode(m_pending, currentCodepage(), decoded);
-        m_pending.clear();
-        emitText(decoded);
+        m_decoded.resize(0);
+        m_decoder.decode(m_pending, currentCodepage(), m_decoded);
+        m_pending.resize(0);
+        emitText(m_decoded);
     }
 
-    void emitText(const QString& text)
+    void emitCharacter(char16_t c)
+    {
+        emitText(QStringView(&c, 1));
+    }
+
+    void emitText(QStringView text)
     {
         if (text.isEmpty())
             return;
@@ -434,26 +500,32 @@ private:
         return m_colors[std::size_t(index)];
     }
 
-    void appendDocumentText(const QString& text)
+    void appendDocumentText(QStringView text)
     {
-        const TextAttributes attributes = currentAttributes();
+        if (!m_attributesValid) {
+            m_attributes = currentAttributes();
+            m_attributesValid = true;
+            m_attributesMatchLastRun = !m_runs.empty() && m_runs.back().attributes == m_attributes;
+        }
         m_text += text;
-        if (!m_runs.empty() && m_runs.back().attributes == attributes)
+        if (m_attributesMatchLastRun) {
             m_runs.back().length += int(text.size());
-        else
-            m_runs.push_back({int(text.size()), attributes});
+        } else {
+            m_runs.push_back({int(text.size()), m_attributes});
+            m_attributesMatchLastRun = true;
+        }
         m_lastTextAlignment = state().alignment;
     }
 
     void paragraphBreak()
     {
         if (state().destination != Destination::Text) {
-            emitText(QStringLiteral("\n"));
+            emitCharacter(u'\n');
             return;
         }
         if (state().hidden)
             return;
-        appendDocumentText(QStringLiteral("\n"));
+        appendDocumentText(QStringView(u"\n"));
         m_paragraphs.push_back({int(m_text.size()), state().alignment});
     }
 
@@ -530,8 +602,8 @@ private:
         case '}': appendPendingByte(c); break;
         case '\n':
         case '\r': paragraphBreak(); break;
-        case '~': emitText(QString(QChar(0x00A0))); break;
-        case '_': emitText(QString(QChar(0x2011))); break;
+        case '~': emitCharacter(0x00A0); break;
+        case '_': emitCharacter(0x2011); break;
         default: break; // \- optional hyphen, \: index entries, \| formula: nothing to show
         }
         return true;
@@ -588,8 +660,9 @@ private:
         const bool star = m_starPending;
         m_starPending = false;
         GroupState& s = state();
+        const Word known = wordOf(word);
 
-        if (word == "bin") {
+        if (known == Word::Bin) {
             if (!hasParameter || parameter < 0 || parameter > m_end - m_p)
                 return fail("\\bin length beyond the document");
             m_p += parameter;
@@ -605,162 +678,121 @@ private:
             return true;
 
         const bool on = !hasParameter || parameter != 0;
-        if (word == "fonttbl") {
+        switch (known) {
+        case Word::FontTable:
             s.destination = Destination::FontTable;
             m_fontNumber = -1;
             m_fontName.clear();
             return true;
-        }
-        if (word == "colortbl") {
+        case Word::ColorTable:
             s.destination = Destination::ColorTable;
             return true;
-        }
-        if (word == "field") {
+        case Word::Field:
             m_fields.emplace_back();
             s.field = int(m_fields.size()) - 1;
             return true;
-        }
-        if (word == "fldinst") {
+        case Word::FieldInstruction:
             s.destination = s.field >= 0 ? Destination::FieldInstruction : Destination::Skip;
             return true;
-        }
-        if (word == "fldrslt") {
+        case Word::FieldResult:
             s.destination = Destination::Text;
             if (s.field >= 0) {
                 if (std::optional<QString> link = hyperlinkOf(m_fields[std::size_t(s.field)]))
                     s.link = link;
             }
+            m_attributesValid = false;
             return true;
+        default: break;
         }
-        if (star || isSkippedDestination(word)) {
+        if (star || known == Word::SkippedDestination) {
             s.destination = Destination::Skip;
             return true;
         }
 
         // Unicode escapes count in every destination that holds text (font names, field instructions).
-        if (word == "u") {
+        if (known == Word::Unicode) {
             if (hasParameter) {
                 const auto unit = char16_t(parameter < 0 ? parameter + 65536 : parameter);
-                emitText(QString(QChar(unit)));
+                emitCharacter(unit);
                 m_skipCount = s.unicodeSkip;
             }
             return true;
         }
-        if (word == "uc") {
+        if (known == Word::UnicodeSkip) {
             if (hasParameter && parameter >= 0)
                 s.unicodeSkip = std::min(parameter, 16);
             return true;
         }
 
         if (s.destination == Destination::FontTable) {
-            if (word == "f") {
+            if (known == Word::Font) {
                 commitFont();
                 m_fontNumber = parameter;
                 m_fontCodepage = 0;
-            } else if (word == "fcharset") {
+            } else if (known == Word::FontCharset) {
                 m_fontCodepage = codepageOfCharset(parameter);
-            } else if (word == "cpg" && parameter > 0) {
+            } else if (known == Word::FontCodepage && parameter > 0) {
                 m_fontCodepage = parameter;
             }
             return true;
         }
         if (s.destination == Destination::ColorTable) {
             const int component = std::clamp(parameter, 0, 255);
-            if (word == "red") {
-                m_color.red = component;
-                m_colorHasComponents = true;
-            } else if (word == "green") {
-                m_color.green = component;
-                m_colorHasComponents = true;
-            } else if (word == "blue") {
-                m_color.blue = component;
+            if (known == Word::Red || known == Word::Green || known == Word::Blue) {
+                (known == Word::Red ? m_color.red : known == Word::Green ? m_color.green : m_color.blue) = component;
                 m_colorHasComponents = true;
             }
             return true;
         }
 
+        m_attributesValid = false;
+        switch (known) {
         // Document properties.
-        if (word == "ansi") {
-            m_codepage = kAnsiCodepage;
-        } else if (word == "ansicpg") {
+        case Word::Ansi: m_codepage = kAnsiCodepage; break;
+        case Word::AnsiCodepage:
             if (parameter > 0)
                 m_codepage = parameter;
-        } else if (word == "mac") {
-            m_codepage = 10000;
-        } else if (word == "pc") {
-            m_codepage = 437;
-        } else if (word == "pca") {
-            m_codepage = 850;
-        } else if (word == "deff") {
-            m_defaultFont = parameter;
-        }
+            break;
+        case Word::Mac: m_codepage = 10000; break;
+        case Word::Pc: m_codepage = 437; break;
+        case Word::Pca: m_codepage = 850; break;
+        case Word::DefaultFont: m_defaultFont = parameter; break;
         // Special characters.
-        else if (word == "par" || word == "sect" || word == "page" || word == "row") {
-            paragraphBreak();
-        } else if (word == "line") {
-            emitText(QString(QChar(QChar::LineSeparator)));
-        } else if (word == "tab" || word == "cell") {
-            emitText(QStringLiteral("\t"));
-        } else if (word == "emdash") {
-            emitText(QString(QChar(0x2014)));
-        } else if (word == "endash") {
-            emitText(QString(QChar(0x2013)));
-        } else if (word == "bullet") {
-            emitText(QString(QChar(0x2022)));
-        } else if (word == "lquote") {
-            emitText(QString(QChar(0x2018)));
-        } else if (word == "rquote") {
-            emitText(QString(QChar(0x2019)));
-        } else if (word == "ldblquote") {
-            emitText(QString(QChar(0x201C)));
-        } else if (word == "rdblquote") {
-            emitText(QString(QChar(0x201D)));
-        } else if (word == "emspace") {
-            emitText(QString(QChar(0x2003)));
-        } else if (word == "enspace") {
-            emitText(QString(QChar(0x2002)));
-        } else if (word == "qmspace") {
-            emitText(QString(QChar(0x2005)));
-        }
+        case Word::Paragraph: paragraphBreak(); break;
+        case Word::Line: emitCharacter(QChar::LineSeparator); break;
+        case Word::Tab: emitCharacter(u'\t'); break;
+        case Word::Character: emitCharacter(parameterOfCharacter(word)); break;
         // Character formatting.
-        else if (word == "plain") {
-            s.resetCharacterFormatting();
-        } else if (word == "f") {
+        case Word::Plain: s.resetCharacterFormatting(); break;
+        case Word::Font:
             s.font = parameter;
             s.fontSet = true;
-        } else if (word == "fs") {
+            break;
+        case Word::FontSize:
             s.halfPoints = hasParameter && parameter > 0 ? std::min(parameter, 3276) : kDefaultHalfPoints;
             s.sizeSet = true;
-        } else if (word == "b") {
+            break;
+        case Word::Bold:
             s.bold = on;
             s.traitsSet = true;
-        } else if (word == "i") {
+            break;
+        case Word::Italic:
             s.italic = on;
             s.traitsSet = true;
-        } else if (word == "ulnone") {
-            s.underline = false;
-        } else if (word.startsWith("ul") && !word.startsWith("ulc")) {
-            s.underline = on; // \ul and its forms: double, dotted, word, wave...
-        } else if (word == "strike" || word == "striked") {
-            s.strikethrough = on;
-        } else if (word == "cf") {
-            s.foreground = parameter;
-        } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
-            s.background = parameter;
-        } else if (word == "v") {
-            s.hidden = on;
-        }
+            break;
+        case Word::UnderlineNone: s.underline = false; break;
+        case Word::Underline: s.underline = on; break;
+        case Word::Strike: s.strikethrough = on; break;
+        case Word::Foreground: s.foreground = parameter; break;
+        case Word::Background: s.background = parameter; break;
+        case Word::Hidden: s.hidden = on; break;
         // Paragraph formatting.
-        else if (word == "pard") {
-            s.alignment = ParagraphAlignment::Natural;
-        } else if (word == "ql") {
-            s.alignment = ParagraphAlignment::Left;
-        } else if (word == "qc") {
-            s.alignment = ParagraphAlignment::Center;
-        } else if (word == "qr") {
-            s.alignment = ParagraphAlignment::Right;
-        } else if (word == "qj" || word == "qd") {
-            s.alignment = ParagraphAlignment::Justified;
+        case Word::ParagraphDefault: s.alignment = ParagraphAlignment::Natural; break;
+        case Word::AlignLeft: s.alignment = ParagraphAlignment::Left; break;
+        case Word::AlignCenter: s.alignment = ParagraphAlignment::Center; break;
+        case Word::AlignRight: s.alignment = ParagraphAlignment::Right; break;
+        case Word::AlignJustified: s.alignment = ParagraphAlignment::Justified; break;
+        default: break;
         }
         return true;
     }
@@ -817,6 +849,7 @@ private:
     bool m_starPending = false;
     int m_skipCount = 0;
     QByteArray m_pending;
+    QString m_decoded;
 
     int m_codepage = kAnsiCodepage;
     int m_defaultFont = -1;
@@ -831,6 +864,10 @@ private:
 
     QString m_text;
     std::vector<AttributedText::Run> m_runs;
+    // The attributes of text emitted now, valid until the state changes.
+    TextAttributes m_attributes;
+    bool m_attributesValid = false;
+    bool m_attributesMatchLastRun = false;
     std::vector<ParagraphEnd> m_paragraphs;
     ParagraphAlignment m_lastTextAlignment = ParagraphAlignment::Natural;
 };

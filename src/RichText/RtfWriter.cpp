@@ -3,12 +3,28 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
 namespace quillmark {
 
 namespace {
+
+void appendNumber(QByteArray& out, int value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
+    out.append(buffer, result.ptr - buffer);
+}
+
+// Appends a control word with a numeric parameter: "\\" word value.
+void appendWord(QByteArray& out, const char* word, int value)
+{
+    out += word;
+    appendNumber(out, value);
+}
 
 class Writer {
 public:
@@ -166,9 +182,9 @@ private:
         const TextAttributes& a = *piece.attributes;
         out += '{';
         if (a.font) {
-            out += "\\f" + QByteArray::number(m_fonts.indexOf(a.font->family));
+            appendWord(out, "\\f", int(m_fonts.indexOf(a.font->family)));
             const double halfPoints = std::clamp(std::round(a.font->pointSize * 2), 1.0, 3276.0);
-            out += "\\fs" + QByteArray::number(int(halfPoints));
+            appendWord(out, "\\fs", int(halfPoints));
             if (a.font->bold)
                 out += "\\b";
             if (a.font->italic)
@@ -179,11 +195,12 @@ private:
         if (a.strikethrough)
             out += "\\strike";
         if (a.foreground)
-            out += "\\cf" + QByteArray::number(colorIndex(*a.foreground));
+            appendWord(out, "\\cf", colorIndex(*a.foreground));
         if (a.background) {
             // \cb for readers of the Cocoa kind, \chcbpat (with its shading) for word processors.
-            const QByteArray index = QByteArray::number(colorIndex(*a.background));
-            out += "\\cb" + index + "\\chshdng0\\chcbpat" + index;
+            const int index = colorIndex(*a.background);
+            appendWord(out, "\\cb", index);
+            appendWord(out, "\\chshdng0\\chcbpat", index);
         }
         if (out.back() != '{')
             out += ' '; // ends the last control word
@@ -223,7 +240,8 @@ private:
         } else if (u >= 0x20 && u < 0x7F && !(inFontTable && u == ';')) {
             out += char(u);
         } else {
-            out += "\\u" + QByteArray::number(int(u > 0x7FFF ? int(u) - 0x10000 : int(u))) + '?';
+            appendWord(out, "\\u", u > 0x7FFF ? int(u) - 0x10000 : int(u));
+            out += '?';
         }
     }
 
