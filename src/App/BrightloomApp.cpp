@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -135,6 +136,7 @@ MenuBarContentView* BrightloomApp::ensureTrayWindow()
     m_trayWindow->setWindowTitle(QStringLiteral("Quillmark"));
     m_trayWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(m_trayWindow, &MenuBarContentView::dismissRequested, m_trayWindow, &QWidget::hide);
+    m_trayWindow->installEventFilter(this);
     return m_trayWindow;
 }
 
@@ -156,10 +158,23 @@ void BrightloomApp::showTrayWindow()
 
 void BrightloomApp::toggleTrayWindow()
 {
-    if (m_trayWindow && m_trayWindow->isVisible())
+    if (m_trayWindow && m_trayWindow->isVisible()) {
         m_trayWindow->hide();
-    else
-        showTrayWindow();
+        return;
+    }
+    // A popup closes on any press outside it, so the press on the icon that was meant to close
+    // it has already done so by the time the icon reports the click.
+    if (m_trayWindowHidden.isValid() && m_trayWindowHidden.elapsed() < 250)
+        return;
+    showTrayWindow();
+}
+
+bool BrightloomApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the tray popup is watched. No cast here: the hide may come from its destructor.
+    if (event->type() == QEvent::Hide)
+        m_trayWindowHidden.start();
+    return QObject::eventFilter(watched, event);
 }
 
 void BrightloomApp::openMainWindow()

@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/ShellServices.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -86,6 +87,9 @@ public:
     void showTrayWindow();
     void toggleTrayWindow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     MenuBarContentView* ensureTrayWindow();
     void createTrayIcon();
@@ -100,6 +104,9 @@ private:
     QAction* m_checkForUpdatesAction = nullptr;
     QAction* m_quitAction = nullptr;
     QuitGuard m_quitGuard;
+    // When the popup last closed: the click on the icon that closes an open popup must not open
+    // it again right away.
+    QElapsedTimer m_trayWindowHidden;
 };
 
 } // namespace quillmark

@@ -177,6 +177,27 @@ TEST_F(BrightloomAppTest, TrayPopupQuitAlsoAsksTheGuard)
     EXPECT_FALSE(app->trayWindow()->isVisible());
 }
 
+TEST_F(BrightloomAppTest, TheClickThatClosesThePopupDoesNotReopenIt)
+{
+    auto app = makeApp(true);
+    app->launch();
+    app->toggleTrayWindow();
+    ASSERT_TRUE(app->trayWindow()->isVisible());
+
+    // The press on the icon, outside the popup, closes it; the icon's click arrives just after.
+    app->trayWindow()->hide();
+    app->toggleTrayWindow();
+    EXPECT_FALSE(app->trayWindow()->isVisible());
+
+    // A later click opens it again, and one on the open popup's icon closes it.
+    EXPECT_TRUE(waitUntil([&] {
+        app->toggleTrayWindow();
+        return app->trayWindow()->isVisible();
+    }));
+    app->toggleTrayWindow();
+    EXPECT_FALSE(app->trayWindow()->isVisible());
+}
+
 TEST(TrayPopupPlacement, UnderTheIconOrPointerAndOnScreen)
 {
     const QRect screen(0, 0, 1280, 800);
