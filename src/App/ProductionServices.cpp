@@ -6,6 +6,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Library/ContentView.h"
 #include "Store/PersistenceController.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
@@ -79,8 +80,11 @@ BrightloomApp::Services ProductionServices::services()
     services.playExpansionSound = [this] { m_sound.playExpansionSound(); };
     // The preference mirror's start arrives with the sync work; until then this step calls nothing.
     services.startSettingsSync = {};
-    // The library window's content arrives with the library; until then the window is empty.
-    services.makeMainContent = {};
+    services.makeMainContent = [this]() -> QWidget* {
+        auto* content = new ContentView(nullptr, ContentView::Dependencies::production());
+        m_content = content;
+        return content;
+    };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     return services;
@@ -88,7 +92,13 @@ BrightloomApp::Services ProductionServices::services()
 
 void ProductionServices::installQuitGuard(BrightloomApp& app)
 {
-    Q_UNUSED(app);
+    app.setQuitGuard([this](std::function<void()> proceed) {
+        // Before the window's first opening there are no edits to lose.
+        if (m_content)
+            m_content->requestQuit(std::move(proceed));
+        else
+            proceed();
+    });
 }
 
 } // namespace quillmark

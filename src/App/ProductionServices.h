@@ -9,6 +9,7 @@
 
 namespace quillmark {
 
+class ContentView;
 class PersistenceController;
 class SoundService;
 class TextExpansionService;
@@ -65,6 +66,7 @@ private:
     PersistenceController& m_persistence;
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;
+    QPointer<ContentView> m_content;
 };
 
 } // namespace quillmark

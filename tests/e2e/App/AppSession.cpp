@@ -134,15 +134,37 @@ RunningApp::~RunningApp()
     stop();
 }
 
-bool RunningApp::start(const QString& display)
+QProcessEnvironment RunningApp::environment() const
 {
-    m_display = activeDisplay(display);
     QProcessEnvironment env = environmentFor(m_display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // A runtime folder of its own: the single-instance lock of another test's app is not ours.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    m_process.setProcessEnvironment(env);
+    return env;
+}
+
+bool RunningApp::startSecondInstance()
+{
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setChildProcessModifier(&dieWithParent);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
+    if (!second.waitForStarted(10000))
+        return false;
+    if (!second.waitForFinished(30000)) {
+        second.kill();
+        second.waitForFinished(3000);
+        return false;
+    }
+    return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+}
+
+bool RunningApp::start(const QString& display)
+{
+    m_display = activeDisplay(display);
+    m_process.setProcessEnvironment(environment());
     m_process.setChildProcessModifier(&dieWithParent);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
@@ -230,6 +252,11 @@ QRect RunningApp::geometry(const QString& window) const
             rect.setHeight(value);
     }
     return rect;
+}
+
+QString RunningApp::windowName(const QString& window) const
+{
+    return QString::fromUtf8(runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).out.trimmed());
 }
 
 QString RunningApp::visibleWindowOfWidth(int width) const

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,9 @@ public:
     ~RunningApp();
     bool start(const QString& display = {});
     void stop();
+    // Starts the program a second time in the same session; true when that one left at once,
+    // as a second instance does.
+    bool startSecondInstance();
     qint64 pid() const { return m_process.processId(); }
     QString display() const { return m_display; }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
@@ -52,8 +56,11 @@ public:
     QRect geometry(const QString& window) const;
     // A mapped window of the app with the given width (the tray popup is 280 wide).
     QString visibleWindowOfWidth(int width) const;
+    QString windowName(const QString& window) const;
 
 private:
+    QProcessEnvironment environment() const;
+
     QProcess m_process;
     QTemporaryDir m_runtime;
     QString m_display;

@@ -133,7 +133,19 @@ TEST(QuillmarkApp, StartsInTheTrayAndExpandsASeededSnippet)
     EXPECT_TRUE(showsColour(shot, green));
     EXPECT_FALSE(showsColour(shot, orange));
     pressKeys({QStringLiteral("Escape")});
-    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(eventually([&] { return app.visibleWindowOfWidth(280).isEmpty(); }));
+
+    // Starting the program again shows the running one's main window, once.
+    EXPECT_TRUE(app.visibleWindowOfWidth(960).isEmpty());
+    ASSERT_TRUE(app.startSecondInstance());
+    QString window;
+    ASSERT_TRUE(eventually([&] { return !(window = app.visibleWindowOfWidth(960)).isEmpty(); }))
+        << "the main window did not open";
+    EXPECT_EQ(app.geometry(window).size(), QSize(960, 620));
+    EXPECT_EQ(app.windowName(window), QStringLiteral("Quillmark"));
+    ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+q")}));
+    // Quitting with nothing unsaved ends the program at once.
+    EXPECT_TRUE(eventually([&] { return !app.isRunning(); }));
 }
 
 TEST(QuillmarkApp, TrayPopupWarnsWithoutKeyboardAccess)
