@@ -101,7 +101,16 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
     updateColumns();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView()
+{
+    // Alerts and sheets live on the window and call back into this view: they go first. Then the
+    // columns, whose lists still report to the view-model while they are taken down.
+    for (QDialog* open : {static_cast<QDialog*>(m_unsavedAlert.data()), static_cast<QDialog*>(m_deleteCategoryAlert.data()),
+                          static_cast<QDialog*>(m_deleteSnippetsAlert.data()), m_newSnippetSheet.data(), m_categorySheet.data()})
+        delete open;
+    delete m_splitter;
+    delete m_toolbar;
+}
 
 void ContentView::buildToolbar()
 {
