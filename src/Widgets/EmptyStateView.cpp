@@ -32,7 +32,6 @@ EmptyStateView::EmptyStateView(QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
     }
-    m_subtitle->setWordWrap(true);
     TextStyle::apply(m_title, TextStyle::Style::title3, TextStyle::Tone::secondary);
     m_title->setObjectName(QStringLiteral("emptyStateTitle"));
     m_subtitle->setObjectName(QStringLiteral("emptyStateSubtitle"));
