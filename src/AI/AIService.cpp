@@ -483,8 +483,8 @@ void AIService::setApiKey(const QString& key)
         m_secrets.remove(keychainService(), account);
         return;
     }
-    // Delete, then add: afterwards exactly one item holds the new key, whatever was there.
-    m_secrets.remove(keychainService(), account);
+    // One replacing save rather than a delete followed by an add: a save that fails then leaves the
+    // earlier key in place instead of losing it.
     m_secrets.save(keychainService(), account, key.toUtf8());
 }
 

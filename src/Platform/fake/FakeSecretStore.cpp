@@ -27,7 +27,7 @@ bool FakeSecretStore::save(const QString& service, const QString& account, const
 {
     std::lock_guard lock(m_mutex);
     ++m_writes;
-    if (!m_available)
+    if (!m_available || m_savesFail)
         return false;
     m_items[{service, account}] = secret;
     return true;
@@ -47,6 +47,12 @@ void FakeSecretStore::setReadDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(m_mutex);
     m_readDelay = delay;
+}
+
+void FakeSecretStore::setSavesFail(bool fail)
+{
+    std::lock_guard lock(m_mutex);
+    m_savesFail = fail;
 }
 
 void FakeSecretStore::setAvailable(bool available)

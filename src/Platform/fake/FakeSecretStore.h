@@ -18,6 +18,8 @@ public:
     bool remove(const QString& service, const QString& account) override;
 
     void setAvailable(bool available);
+    // Saves fail while reads and removals still work (a locked or full keyring).
+    void setSavesFail(bool fail);
     // Makes every read take this long, as a store in another process may.
     void setReadDelay(std::chrono::milliseconds delay);
     // Puts bytes in place without counting an operation (for example bytes that are not UTF-8).
@@ -30,6 +32,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<QString, QString>, QByteArray> m_items;
     bool m_available = true;
+    bool m_savesFail = false;
     std::chrono::milliseconds m_readDelay{0};
     int m_reads = 0;
     int m_writes = 0;

@@ -69,3 +69,12 @@ TEST(AIServiceKeysTest, UnreadableOrMissingStoreReadsAsNoKey)
     harness.secrets().setAvailable(true);
     EXPECT_EQ(harness.service().apiKey(), "kept");
 }
+
+TEST(AIServiceKeysTest, FailedSaveKeepsTheEarlierKey)
+{
+    AIHarness harness;
+    harness.service().setApiKey("sk-working");
+    harness.secrets().setSavesFail(true);
+    harness.service().setApiKey("sk-new");
+    EXPECT_EQ(harness.service().apiKey(), "sk-working");
+}
