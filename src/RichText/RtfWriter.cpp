@@ -183,7 +183,8 @@ private:
         out += '{';
         if (a.font) {
             appendWord(out, "\\f", int(m_fonts.indexOf(a.font->family)));
-            const double halfPoints = std::clamp(std::round(a.font->pointSize * 2), 1.0, 3276.0);
+            const double size = std::isfinite(a.font->pointSize) ? a.font->pointSize : 12.0;
+            const double halfPoints = std::clamp(std::round(size * 2), 1.0, 3276.0);
             appendWord(out, "\\fs", int(halfPoints));
             if (a.font->bold)
                 out += "\\b";

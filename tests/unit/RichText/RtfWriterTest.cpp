@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quillmark;
 using quillmark::test::font;
 using quillmark::test::rich;
@@ -62,4 +64,21 @@ TEST(RtfWriter, AnEmptyTextIsAnEmptyDocument)
     const std::optional<AttributedText> read = RtfReader::read(rtf);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->isEmpty());
+}
+
+TEST(RtfWriter, OutOfRangeValuesAreWrittenAsTheNearestValidOnes)
+{
+    struct Case {
+        double pointSize;
+        double readBack;
+    };
+    const Case cases[] = {{0, 0.5}, {-3, 0.5}, {5000, 1638}, {std::nan(""), 12}, {10.3, 10.5}};
+    for (const Case& c : cases) {
+        const AttributedText text(QStringLiteral("x"), {.font = font(QStringLiteral("A"), c.pointSize),
+                                                        .foreground = RgbColor{300, -1, 128}});
+        const std::optional<AttributedText> read = RtfReader::read(RtfWriter::write(text));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->attributesAt(0).font->pointSize, c.readBack) << c.pointSize;
+        EXPECT_EQ(read->attributesAt(0).foreground, (RgbColor{255, 0, 128}));
+    }
 }
