@@ -94,6 +94,7 @@ PersistenceController::PersistenceController(Dependencies dependencies, QObject*
         qFatal("NSPersistentCloudKitContainer produced no store descriptions.");
 
     m_syncEnabled = m_deps.defaults->boolForKey(syncEnabledKey);
+    m_viewContext->setClock(m_deps.clock);
 
     if (!m_viewContext->open(m_deps.storePath, *model)) {
         // Reported like the platform reports a failed store load: later, on the main queue.

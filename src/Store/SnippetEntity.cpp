@@ -1,9 +1,13 @@
 #include "Store/SnippetEntity.h"
 
 #include "Foundation/Logging.h"
+#include "Foundation/Clock.h"
 #include "Foundation/TextHelpers.h"
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
 #include "Store/CategoryEntity.h"
 #include "Store/StoreValues.h"
+#include "Store/ViewContext.h"
 
 #include <QStringList>
 
@@ -119,6 +123,29 @@ QString SnippetEntity::displayTitle() const
     if (!body.isEmpty())
         return body;
     return QStringLiteral("Untitled Snippet");
+}
+
+std::optional<AttributedText> SnippetEntity::attributedText() const
+{
+    if (!m_expandedTextRTF)
+        return std::nullopt;
+    std::optional<AttributedText> text = RtfReader::read(*m_expandedTextRTF);
+    // Bytes that arrive by restore or from another device may carry neutral colours: clean on read.
+    if (text && !text->isEmpty())
+        stripNeutralColors(*text);
+    return text;
+}
+
+void SnippetEntity::setRichText(const AttributedText& text)
+{
+    AttributedText cleaned = text;
+    if (!cleaned.isEmpty())
+        stripNeutralColors(cleaned);
+    setExpandedText(cleaned.string());
+    const QByteArray rtf = RtfWriter::write(cleaned);
+    setExpandedTextRTF(rtf.isEmpty() ? std::nullopt : std::optional<QByteArray>(rtf));
+    const Clock* clock = managedObjectContext() ? &managedObjectContext()->clock() : nullptr;
+    setUpdatedAt(clock ? clock->now() : QDateTime::currentDateTimeUtc());
 }
 
 StoreValue SnippetEntity::storedValue(int attributeIndex) const

@@ -2,6 +2,7 @@
 
 #include "Store/FetchRequest.h"
 #include "Store/ManagedObject.h"
+#include "RichText/AttributedText.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -61,6 +62,14 @@ public:
     // The title when it is not empty (unchanged, blanks included); otherwise the first 40
     // user-perceived characters of the body when that is not empty; otherwise "Untitled Snippet".
     QString displayTitle() const;
+
+    // The rich body read from expandedTextRTF, with its neutral text colours removed; none when
+    // there are no bytes or they are not RTF. An RTF document without text gives an empty text.
+    std::optional<AttributedText> attributedText() const;
+    // Sets expandedText to the plain string and expandedTextRTF to the RTF of the text with its
+    // neutral colours removed (absent when no RTF could be written), and updatedAt to now. Sets
+    // neither isRichText nor saves.
+    void setRichText(const AttributedText& text);
 
     // No predicate, no sort.
     static FetchRequest<SnippetEntity> fetchRequest() { return {}; }

@@ -1,5 +1,6 @@
 #include "Store/ViewContext.h"
 
+#include "Foundation/Clock.h"
 #include "Foundation/Logging.h"
 #include "Store/DataModel.h"
 #include "Store/SqliteStore.h"
@@ -36,6 +37,11 @@ ViewContext::~ViewContext()
     for (auto* snippet : m_snippets)
         snippet->m_category = nullptr;
     m_owned.clear();
+}
+
+const Clock& ViewContext::clock() const
+{
+    return m_clock ? *m_clock : SystemClock::shared();
 }
 
 QString ViewContext::storePath() const

@@ -19,6 +19,7 @@
 
 namespace quillmark {
 
+class Clock;
 class DataModel;
 class SqliteStore;
 
@@ -61,6 +62,10 @@ public:
     QString storePath() const;
 
     QString name() const { return QStringLiteral("viewContext"); }
+
+    // The source of "now" for what entities stamp themselves (SnippetEntity::setRichText).
+    const Clock& clock() const;
+    void setClock(const Clock* clock) { m_clock = clock; }
 
     // New, empty objects (no attribute set) inserted into the context.
     SnippetEntity* insertSnippet();
@@ -141,6 +146,7 @@ private:
     void removeMergedObject(ManagedObject* object);
 
     std::unique_ptr<SqliteStore> m_store;
+    const Clock* m_clock = nullptr;
     std::optional<StoreError> m_loadError;
     std::vector<std::unique_ptr<ManagedObject>> m_owned;
     std::unordered_map<ObjectID, ManagedObject*> m_registered;

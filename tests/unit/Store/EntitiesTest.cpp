@@ -1,3 +1,6 @@
+#include "Foundation/Clock.h"
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
 #include "Store/CategoryColor.h"
 #include "Store/ViewContext.h"
 
@@ -103,3 +106,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+AttributedText colouredText()
+{
+    // "pink" is 255/225/225 (saturation 0.118, neutral), "rose" 255/224/224 (0.122, a colour).
+    AttributedText text(QStringLiteral("pink rose grey navy"));
+    text.setForeground({0, 4}, RgbColor{255, 225, 225});
+    text.setForeground({5, 4}, RgbColor{255, 224, 224});
+    text.setForeground({10, 4}, RgbColor{128, 128, 128});
+    text.setForeground({15, 4}, RgbColor{0, 0, 128});
+    text.setUnderline({0, 19}, true);
+    return text;
+}
+
+void expectCleaned(const AttributedText& text)
+{
+    EXPECT_EQ(text.string(), QStringLiteral("pink rose grey navy"));
+    EXPECT_FALSE(text.attributesAt(0).foreground);
+    EXPECT_EQ(text.attributesAt(5).foreground, (RgbColor{255, 224, 224}));
+    EXPECT_FALSE(text.attributesAt(10).foreground);
+    EXPECT_EQ(text.attributesAt(15).foreground, (RgbColor{0, 0, 128}));
+    EXPECT_TRUE(text.attributesAt(12).underline) << "other attributes stay";
+}
+
+} // namespace
+
+TEST(RichBody, SetRichTextStoresTheCleanedTextAndStampsTheEdit)
+{
+    TestClock clock;
+    ViewContext context;
+    context.setClock(&clock);
+    SnippetEntity* snippet = context.insertSnippet();
+    snippet->setRichText(colouredText());
+    EXPECT_EQ(snippet->expandedText(), QStringLiteral("pink rose grey navy"));
+    EXPECT_EQ(snippet->updatedAt(), clock.now());
+    EXPECT_FALSE(snippet->isRichText()) << "the caller sets the mode";
+    ASSERT_TRUE(snippet->expandedTextRTF());
+    // What is stored carries no neutral colour, whoever reads it.
+    const auto stored = RtfReader::read(*snippet->expandedTextRTF());
+    ASSERT_TRUE(stored);
+    expectCleaned(*stored);
+}
+
+TEST(RichBody, ReadingCleansWhateverTheStoredBytesHold)
+{
+    ViewContext context;
+    SnippetEntity* snippet = context.insertSnippet();
+    EXPECT_FALSE(snippet->attributedText()) << "no bytes";
+    snippet->setExpandedTextRTF(RtfWriter::write(colouredText())); // as a restore would bring them
+    const auto text = snippet->attributedText();
+    ASSERT_TRUE(text);
+    expectCleaned(*text);
+
+    snippet->setExpandedTextRTF(QByteArray("plain words, not a document"));
+    EXPECT_FALSE(snippet->attributedText());
+    snippet->setExpandedTextRTF(QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}}"));
+    const auto empty = snippet->attributedText();
+    ASSERT_TRUE(empty) << "an RTF document without text is an empty text, not none";
+    EXPECT_TRUE(empty->isEmpty());
+}
+
+TEST(RichBody, AnEmptyRichTextStillStoresAnEmptyDocument)
+{
+    TestClock clock;
+    ViewContext context;
+    context.setClock(&clock);
+    SnippetEntity* snippet = context.insertSnippet();
+    snippet->setRichText(AttributedText());
+    EXPECT_EQ(snippet->expandedText(), QString(""));
+    EXPECT_EQ(snippet->updatedAt(), clock.now());
+    if (snippet->expandedTextRTF()) {
+        const auto read = snippet->attributedText();
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->isEmpty());
+    }
+}
