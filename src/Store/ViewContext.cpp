@@ -369,13 +369,6 @@ void ViewContext::reconcile(EntityKind entity, const std::vector<qint64>* keys, 
     const int count = isSnippet ? int(SnippetEntity::StoredAttributeCount) : int(CategoryEntity::StoredAttributeCount);
     std::unordered_set<qint64> seen;
 
-    auto pendingDeleteHas = [&](qint64 key) {
-        for (ManagedObject* object : m_deletedObjects)
-            if (object->entity() == entity && object->m_rowKey == key)
-                return true;
-        return false;
-    };
-
     for (auto& row : *rows) {
         seen.insert(row.key);
         ManagedObject* object = nullptr;
@@ -386,9 +379,9 @@ void ViewContext::reconcile(EntityKind entity, const std::vector<qint64>* keys, 
             const auto it = m_categoriesByKey.find(row.key);
             object = it == m_categoriesByKey.end() ? nullptr : it->second;
         }
+        if (object && object->m_deleted)
+            continue; // deleted here, not saved yet: the delete wins
         if (!object) {
-            if (pendingDeleteHas(row.key))
-                continue; // deleted here, not saved yet: the delete wins
             std::unique_ptr<ManagedObject> created;
             if (isSnippet)
                 created.reset(new SnippetEntity(this, nextID(EntityKind::Snippet)));

@@ -480,3 +480,24 @@ TEST(ViewContextFile, AnOlderSchemaGainsTheNewColumnsAndKeepsItsRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewContext, ARefreshNeverRevivesAnUnsavedDelete)
+{
+    auto context = openContext();
+    CategoryEntity* category = context->insertCategory();
+    SnippetEntity* snippet = context->insertSnippet();
+    snippet->setCategory(category);
+    ASSERT_FALSE(context->save());
+
+    context->deleteObject(snippet);
+    context->refreshAllObjects();
+    EXPECT_TRUE(snippet->isDeleted());
+    EXPECT_TRUE(category->snippets().empty());
+    EXPECT_EQ(context->count(SnippetEntity::fetchRequest()), 0);
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(test::queryOnFile(context->storePath(), QStringLiteral("SELECT count(*) FROM SnippetEntity")), QStringLiteral("0"));
+}
+
+} // namespace
