@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace quillmark {
+
+// The text styles and colours of the editor's forms, derived from the application font and the
+// widget's palette so that they follow the desktop's settings.
+namespace EditorStyle {
+
+enum class Font { body, monospacedBody, headline, subheadline, caption, captionBold, title2Bold };
+
+QFont font(Font style, const QFont& base);
+QColor secondary(const QPalette& palette);
+QColor accent(const QPalette& palette);
+// The two warning colours of the abbreviation check.
+QColor red();
+QColor orange();
+// A category's colour text as a colour; the accent colour when it is missing or not a colour.
+QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& palette);
+
+// A label showing a value or a fixed text verbatim: never interpreted as markup.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+void setTextColor(QWidget* widget, const QColor& color);
+
+} // namespace EditorStyle
+
+} // namespace quillmark

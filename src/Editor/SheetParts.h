@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace quillmark {
+
+// Pieces the editor's two sheets share.
+namespace SheetParts {
+
+// The heading row: 90 + 12 points free, so the title lines up with the fields, then the title.
+void addHeading(QBoxLayout* column, const QString& title, QWidget* parent);
+
+// The one-line error under the fields, hidden until showError.
+QLabel* makeErrorLine(QWidget* parent);
+void showError(QLabel* line, const QString& message, int width);
+
+// Fixes the sheet's width and makes its height that of its content.
+void fitHeight(QWidget* sheet, int width);
+
+// A button that Return in a text field does not press.
+QPushButton* makeButton(const QString& text, bool prominent, QWidget* parent);
+
+} // namespace SheetParts
+
+} // namespace quillmark

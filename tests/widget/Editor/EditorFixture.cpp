@@ -1,0 +1,159 @@
+#include "EditorFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QUuid>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace quillmark::test {
+
+namespace {
+
+PersistenceController::Dependencies dependencies(EditorFixture& f, const QString& path)
+{
+    PersistenceController::Dependencies deps;
+    deps.storePath = path;
+    deps.clock = &f.clock;
+    deps.defaults = f.defaults.get();
+    deps.scheduler = &f.scheduler;
+    deps.launcher = &f.launcher;
+    deps.applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark");
+    deps.terminate = [] {};
+    deps.writeLogLine = [](const QString&) {};
+    return deps;
+}
+
+void execute(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+EditorFixture::EditorFixture()
+    : storePath(testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite")),
+      clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)),
+      defaults(std::make_unique<UserDefaults>(testHome() + QStringLiteral("/config/Quillmark/preferences.json")))
+{
+    QDir().mkpath(QFileInfo(storePath).absolutePath());
+    persistence = std::make_unique<PersistenceController>(dependencies(*this, storePath));
+    EXPECT_TRUE(context().isStoreLoaded());
+}
+
+EditorFixture::~EditorFixture()
+{
+    persistence.reset();
+}
+
+CategoryEntity* EditorFixture::category(const std::optional<QString>& name, const std::optional<QString>& colorHex)
+{
+    clock.advance(60'000);
+    CategoryEntity* category = context().insertCategory();
+    category->setId(QUuid::createUuid());
+    category->setName(name);
+    category->setColorHex(colorHex);
+    category->setSortOrder(qint32(context().count(CategoryEntity::fetchRequest())) - 1);
+    category->setCreatedAt(clock.now());
+    category->setUpdatedAt(clock.now());
+    persistence->save();
+    return category;
+}
+
+SnippetEntity* EditorFixture::snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation,
+                                      const std::optional<QString>& text, CategoryEntity* category)
+{
+    clock.advance(60'000);
+    SnippetEntity* snippet = context().insertSnippet();
+    snippet->setId(QUuid::createUuid());
+    snippet->setTitle(title);
+    snippet->setAbbreviation(abbreviation);
+    snippet->setExpandedText(text);
+    snippet->setCategory(category);
+    snippet->setCreatedAt(clock.now());
+    snippet->setUpdatedAt(clock.now());
+    persistence->save();
+    return snippet;
+}
+
+std::vector<QVariantMap> EditorFixture::storedRows(const QString& table)
+{
+    std::vector<QVariantMap> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(storePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open the store file";
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY pk").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        QVariantMap row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(statement, i));
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                row[name] = qint64(sqlite3_column_int64(statement, i));
+                break;
+            case SQLITE_FLOAT:
+                row[name] = sqlite3_column_double(statement, i);
+                break;
+            case SQLITE_TEXT:
+                row[name] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+                break;
+            case SQLITE_BLOB:
+                row[name] = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, i)), sqlite3_column_bytes(statement, i));
+                break;
+            default:
+                row[name] = QVariant();
+            }
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+void EditorFixture::refuseWrites(const QString& table)
+{
+    for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+        execute(storePath, QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON \"%1\" BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+                               .arg(table, QString::fromLatin1(op)));
+}
+
+void EditorFixture::allowWrites(const QString& table)
+{
+    for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+        execute(storePath, QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1_%2").arg(table, QString::fromLatin1(op)));
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name)
+{
+    // Whatever changed last is laid out before the picture is taken.
+    for (QWidget* w : widget->findChildren<QWidget*>())
+        if (w->layout())
+            w->layout()->activate();
+    if (widget->layout())
+        widget->layout()->activate();
+    QApplication::processEvents();
+    const QString path = artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    return path;
+}
+
+} // namespace quillmark::test

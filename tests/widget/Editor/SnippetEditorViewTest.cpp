@@ -1,0 +1,369 @@
+#include "EditorFixture.h"
+
+#include "App/SnippetRecords.h"
+#include "Editor/ConflictWarningRow.h"
+#include "Editor/PlainTextView.h"
+#include "Editor/SnippetEditorView.h"
+#include "Expansion/SnippetIndex.h"
+#include "Expansion/TypingBuffer.h"
+#include "RichText/RtfWriter.h"
+#include "Store/SnippetEntity.h"
+#include "Widgets/Prompter.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace quillmark::test {
+namespace {
+
+struct Pane {
+    EditorFixture& f;
+    int deletes = 0;
+    std::vector<SnippetEntity*> navigations;
+    std::unique_ptr<SnippetEditorView> view;
+
+    Pane(EditorFixture& fixture, SnippetEntity* snippet) : f(fixture)
+    {
+        view = std::make_unique<SnippetEditorView>(
+            snippet, f.editorState, SnippetEditorView::Dependencies{f.persistence.get(), &f.clock}, [this] { ++deletes; },
+            [this](SnippetEntity* other) { navigations.push_back(other); });
+        view->resize(720, 560);
+        view->show();
+        QApplication::processEvents(); // the deferred reset after loading
+    }
+
+    SnippetEditorView* operator->() const { return view.get(); }
+    double saveOpacity() const { return static_cast<QGraphicsOpacityEffect*>(view->saveButton()->graphicsEffect())->opacity(); }
+};
+
+TEST(SnippetEditorView, LoadsTheSnippetAndIsCleanAfterOneTurn)
+{
+    EditorFixture f;
+    CategoryEntity* work = f.category(QStringLiteral("Work"));
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team"), work);
+    f.editorState.setDirty(true); // what an earlier pane left behind
+
+    SnippetEditorView view(snippet, f.editorState, {f.persistence.get(), &f.clock}, {}, {});
+    EXPECT_FALSE(f.editorState.isDirty()) << "cleared at once when shown";
+    EXPECT_TRUE(f.editorState.hasSaveAction());
+    f.editorState.setDirty(true); // a reaction to the loading, arriving on the way through the loop
+    QApplication::processEvents();
+    EXPECT_FALSE(f.editorState.isDirty()) << "cleared again one turn later";
+    EXPECT_FALSE(view.isDirty());
+
+    EXPECT_EQ(view.titleField()->text(), QStringLiteral("Report"));
+    EXPECT_EQ(view.abbreviationField()->text(), QStringLiteral("mre"));
+    EXPECT_EQ(view.plainText(), QStringLiteral("Dear team"));
+    EXPECT_EQ(view.selectedCategory(), work);
+    EXPECT_EQ(view.categoryMenu()->currentText(), QStringLiteral("Work"));
+    EXPECT_EQ(view.contentMode(), SnippetEditorView::ContentMode::plain);
+    EXPECT_EQ(view.saveButton()->accessibleDescription(), QStringLiteral("No unsaved changes"));
+    EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(view.saveButton()->graphicsEffect())->opacity(), 0.4);
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(SnippetEditorView&, CategoryEntity* other)> edit;
+    bool dirties;
+};
+
+class SnippetEditorViewEdits : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(SnippetEditorViewEdits, EveryEditKindMakesThePaneAndTheWindowDirty)
+{
+    EditorFixture f;
+    CategoryEntity* work = f.category(QStringLiteral("Work"));
+    CategoryEntity* home = f.category(QStringLiteral("Home"));
+    Pane pane(f, f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team"), work));
+    ASSERT_FALSE(pane->isDirty());
+
+    GetParam().edit(*pane.view, home);
+
+    EXPECT_EQ(pane->isDirty(), GetParam().dirties);
+    EXPECT_EQ(f.editorState.isDirty(), GetParam().dirties);
+    EXPECT_DOUBLE_EQ(pane.saveOpacity(), GetParam().dirties ? 1.0 : 0.4);
+    EXPECT_EQ(pane->saveButton()->accessibleDescription(),
+              GetParam().dirties ? QStringLiteral("Saves all changes to this snippet") : QStringLiteral("No unsaved changes"));
+}
+
+void chooseCategory(SnippetEditorView& view, const QString& name)
+{
+    const int index = view.categoryMenu()->findText(name);
+    ASSERT_GE(index, 0);
+    view.categoryMenu()->setCurrentIndex(index);
+    emit view.categoryMenu()->activated(index); // what a choice in the open menu reports
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SnippetEditorViewEdits,
+    ::testing::Values(
+        EditCase{"TypingInTitle", [](SnippetEditorView& v, CategoryEntity*) { QTest::keyClicks(v.titleField(), "x"); }, true},
+        EditCase{"TypingInAbbreviation", [](SnippetEditorView& v, CategoryEntity*) { QTest::keyClicks(v.abbreviationField(), "x"); }, true},
+        EditCase{"TypingInTheBody", [](SnippetEditorView& v, CategoryEntity*) { QTest::keyClicks(v.plainTextView(), "x"); }, true},
+        EditCase{"ChoosingAnotherCategory", [](SnippetEditorView& v, CategoryEntity*) { chooseCategory(v, QStringLiteral("Home")); }, true},
+        EditCase{"ChoosingNone", [](SnippetEditorView& v, CategoryEntity*) { chooseCategory(v, QStringLiteral("None")); }, true},
+        EditCase{"ChoosingTheSameCategory", [](SnippetEditorView& v, CategoryEntity*) { chooseCategory(v, QStringLiteral("Work")); }, false},
+        EditCase{"SwitchingTheMode", [](SnippetEditorView& v, CategoryEntity*) { v.modeButton(SnippetEditorView::ContentMode::rich)->click(); }, true},
+        EditCase{"ClickingTheModeShown", [](SnippetEditorView& v, CategoryEntity*) { v.modeButton(SnippetEditorView::ContentMode::plain)->click(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SnippetEditorView, SaveWritesEveryFieldAndTheStoreKeepsThem)
+{
+    EditorFixture f;
+    CategoryEntity* work = f.category(QStringLiteral("Work"));
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("old"), work);
+    snippet->setCodeLanguage(QStringLiteral("swift"));
+    snippet->setIsCodeSnippet(true);
+    f.persistence->save();
+    Pane pane(f, snippet);
+
+    pane->titleField()->clear();
+    QTest::keyClicks(pane->titleField(), "   ");
+    pane->abbreviationField()->clear();
+    QTest::keyClicks(pane->abbreviationField(), " mr2 ");
+    pane->plainTextView()->selectAll();
+    QTest::keyClicks(pane->plainTextView(), "Hello there");
+    chooseCategory(*pane.view, QStringLiteral("None"));
+    f.clock.advance(5'000);
+    pane->saveButton()->click();
+
+    EXPECT_FALSE(pane->isDirty());
+    EXPECT_FALSE(f.editorState.isDirty());
+    EXPECT_FALSE(f.persistence->syncError());
+    const auto rows = f.storedRows(QStringLiteral("SnippetEntity"));
+    ASSERT_EQ(rows.size(), 1u);
+    const QVariantMap& s = rows.front();
+    EXPECT_EQ(s["title"], QStringLiteral("   ")) << "blanks are a title, not trimmed";
+    EXPECT_EQ(s["abbreviation"], QStringLiteral(" mr2 ")) << "the pane stores the abbreviation as typed";
+    EXPECT_EQ(s["expandedText"], QStringLiteral("Hello there"));
+    EXPECT_FALSE(s["expandedTextRTF"].isValid());
+    EXPECT_FALSE(s["category"].isValid()) << "None clears the category";
+    EXPECT_EQ(s["isRichText"], qint64(0));
+    EXPECT_EQ(s["isCodeSnippet"], qint64(0));
+    EXPECT_EQ(s["codeLanguage"], QStringLiteral("swift")) << "not touched";
+    EXPECT_EQ(s["updatedAt"], f.clock.now().toMSecsSinceEpoch());
+}
+
+TEST(SnippetEditorView, AnEmptyTitleIsStoredAsNoTitleAndASaveWithoutEditsStillMovesUpdatedAt)
+{
+    EditorFixture f;
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Body text"));
+    Pane pane(f, snippet);
+    pane->titleField()->clear();
+    emit pane->titleField()->textEdited({});
+    pane->save();
+    EXPECT_EQ(snippet->title(), std::nullopt);
+    EXPECT_EQ(snippet->displayTitle(), QStringLiteral("Body text"));
+
+    f.clock.advance(60'000);
+    QSignalSpy saved(&f.context(), &ViewContext::didSave);
+    pane->save();
+    EXPECT_EQ(saved.count(), 1) << "every save of the pane reaches the store";
+    EXPECT_EQ(f.storedRows(QStringLiteral("SnippetEntity")).front()["updatedAt"], f.clock.now().toMSecsSinceEpoch());
+}
+
+TEST(SnippetEditorView, ControlSSavesFromAnywhereInThePane)
+{
+    EditorFixture f;
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Body"));
+    Pane pane(f, snippet);
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.view.get()));
+    pane->plainTextView()->setFocus();
+    pane->plainTextView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pane->plainTextView(), "!");
+    ASSERT_TRUE(pane->isDirty());
+    QTest::keyClick(pane->plainTextView(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(pane->isDirty());
+    EXPECT_EQ(snippet->expandedText(), QStringLiteral("Body!"));
+    EXPECT_EQ(pane->plainText(), QStringLiteral("Body!")) << "the shortcut typed nothing";
+}
+
+TEST(SnippetEditorView, ASavedAbbreviationReachesTheEngineRecords)
+{
+    EditorFixture f;
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Sig"), QStringLiteral("sig1"), QStringLiteral("Best, Ann"));
+    // What the application does on every did-save of the view context.
+    SnippetIndex index;
+    QObject::connect(&f.context(), &ViewContext::didSave, [&] {
+        std::vector<StoredSnippet> stored;
+        for (SnippetEntity* s : f.persistence->fetchActiveSnippets())
+            stored.push_back({s->abbreviation(), s->expandedText(), s->isRichText(), s->expandedTextRTF()});
+        index = SnippetIndex(makeSnippetRecords(stored));
+    });
+    Pane pane(f, snippet);
+    pane->abbreviationField()->selectAll();
+    QTest::keyClicks(pane->abbreviationField(), ";ann");
+    pane->plainTextView()->selectAll();
+    QTest::keyClicks(pane->plainTextView(), "Kind regards, Ann");
+    pane->save();
+
+    TypingBuffer buffer;
+    buffer.append(QStringLiteral("hello ;ann"));
+    const auto match = index.firstMatch(buffer);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(index.records()[match->index].expandedText, QStringLiteral("Kind regards, Ann"));
+    TypingBuffer old;
+    old.append(QStringLiteral("sig1"));
+    EXPECT_FALSE(index.firstMatch(old)) << "the old abbreviation no longer expands";
+}
+
+TEST(SnippetEditorView, AFailedSaveKeepsThePaneDirtyAndTheStoredSnippetAsItWas)
+{
+    EditorFixture f;
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("old body"));
+    const QDateTime storedAt = *snippet->updatedAt();
+    Pane pane(f, snippet);
+    pane->plainTextView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pane->plainTextView(), " edited");
+    f.refuseWrites(QStringLiteral("SnippetEntity"));
+    f.clock.advance(1'000);
+
+    pane->save();
+
+    EXPECT_TRUE(f.persistence->syncError()) << "the reason is published";
+    EXPECT_TRUE(pane->isDirty()) << "the edits are not saved and must not look saved";
+    EXPECT_TRUE(f.editorState.isDirty()) << "so the window still guards them";
+    EXPECT_EQ(snippet->expandedText(), QStringLiteral("old body")) << "the object holds what the store holds";
+    EXPECT_EQ(snippet->updatedAt(), storedAt);
+    EXPECT_EQ(pane->plainText(), QStringLiteral("old body edited")) << "nothing the user typed is lost";
+
+    f.allowWrites(QStringLiteral("SnippetEntity"));
+    pane->save();
+    EXPECT_FALSE(pane->isDirty());
+    EXPECT_EQ(f.storedRows(QStringLiteral("SnippetEntity")).front()["expandedText"], QStringLiteral("old body edited"));
+}
+
+TEST(SnippetEditorView, RichBodies)
+{
+    EditorFixture f;
+    TextAttributes bold;
+    bold.font = FontAttributes{QStringLiteral("Helvetica"), 13, true, false};
+    const AttributedText rich(QStringLiteral("Bold words"), {{10, bold}});
+    const QByteArray rtf = RtfWriter::write(rich);
+
+    SnippetEntity* stored = f.snippet(QStringLiteral("Rich"), QStringLiteral("rr"), QStringLiteral("Bold words"));
+    stored->setIsRichText(true);
+    stored->setExpandedTextRTF(rtf + QByteArray("\n")); // bytes no writer of ours would produce
+    SnippetEntity* noBytes = f.snippet(QStringLiteral("Lost"), QStringLiteral("ll"), QStringLiteral("plain copy"));
+    noBytes->setIsRichText(true);
+    f.persistence->save();
+
+    {
+        Pane pane(f, stored);
+        EXPECT_EQ(pane->contentMode(), SnippetEditorView::ContentMode::rich);
+        EXPECT_EQ(pane->richText().string(), QStringLiteral("Bold words"));
+        EXPECT_EQ(pane->plainText(), QStringLiteral("Bold words"));
+        QTest::keyClicks(pane->titleField(), " 2");
+        pane->save();
+        EXPECT_EQ(stored->expandedTextRTF(), rtf + QByteArray("\n")) << "an unedited rich body is kept byte for byte";
+        EXPECT_TRUE(stored->isRichText());
+        EXPECT_EQ(stored->title(), QStringLiteral("Rich 2"));
+
+        pane->modeButton(SnippetEditorView::ContentMode::plain)->click();
+        pane->save();
+        EXPECT_FALSE(stored->isRichText());
+        EXPECT_EQ(stored->expandedTextRTF(), std::nullopt);
+        EXPECT_EQ(stored->expandedText(), QStringLiteral("Bold words"));
+    }
+    {
+        Pane pane(f, noBytes);
+        EXPECT_EQ(pane->contentMode(), SnippetEditorView::ContentMode::plain) << "rich without RTF opens as plain";
+        EXPECT_EQ(pane->plainText(), QStringLiteral("plain copy"));
+        pane->save();
+        EXPECT_FALSE(noBytes->isRichText());
+    }
+}
+
+TEST(SnippetEditorView, AbbreviationCaptionFollowsTheFieldAsTyped)
+{
+    EditorFixture f;
+    Pane pane(f, f.snippet(QStringLiteral("T"), QString()));
+    struct Case {
+        QString typed;
+        bool shown;
+        QString caption;
+    };
+    for (const Case& c : {Case{QString(), false, {}}, Case{QStringLiteral(" "), true, QStringLiteral("Types \" \" \u2192 expands")},
+                          Case{QStringLiteral(" mre "), true, QStringLiteral("Types \" mre \" \u2192 expands")},
+                          Case{QStringLiteral("<b>x</b>"), true, QStringLiteral("Types \"<b>x</b>\" \u2192 expands")}}) {
+        pane->abbreviationField()->setText(c.typed);
+        EXPECT_EQ(pane->abbreviationCaption()->isVisible(), c.shown) << c.typed.toStdString();
+        if (c.shown) {
+            EXPECT_EQ(pane->abbreviationCaption()->text(), c.caption);
+            EXPECT_EQ(pane->abbreviationCaption()->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
+TEST(SnippetEditorView, ConflictWarningNamesTheOtherSnippetAndGoesToIt)
+{
+    EditorFixture f;
+    SnippetEntity* other = f.snippet(QStringLiteral("Monthly Report Email"), QStringLiteral("mre"), QStringLiteral("Hi"));
+    SnippetEntity* own = f.snippet(QStringLiteral("Mine"), QStringLiteral("xyz"), QStringLiteral("Body"));
+    Pane pane(f, own);
+    EXPECT_FALSE(pane->conflictRow()->isVisible()) << "its own stored abbreviation never collides";
+
+    pane->abbreviationField()->selectAll();
+    QTest::keyClicks(pane->abbreviationField(), "mre");
+    ASSERT_TRUE(pane->conflictRow()->isVisible());
+    EXPECT_EQ(pane->conflictRow()->conflict()->kind, AbbreviationConflict::Kind::duplicate);
+    EXPECT_EQ(pane->conflictRow()->textLabel()->text(), QStringLiteral("Already used by \"Monthly Report Email\""));
+    saveScreenshot(pane.view.get(), QStringLiteral("editor-duplicate-warning"));
+
+    QTest::keyClick(pane->abbreviationField(), Qt::Key_Backspace);
+    EXPECT_EQ(pane->conflictRow()->conflict()->kind, AbbreviationConflict::Kind::prefixConflict);
+    EXPECT_EQ(pane->conflictRow()->textLabel()->text(), QStringLiteral("Conflicts with \"mre\" \u2014 one will always expand first"));
+
+    pane->conflictRow()->goButton()->click();
+    EXPECT_EQ(pane.navigations, std::vector<SnippetEntity*>{other});
+    EXPECT_EQ(own->abbreviation(), QStringLiteral("xyz")) << "nothing is saved on the way";
+
+    // The other snippet's abbreviation changes elsewhere: the warning follows the store.
+    other->setAbbreviation(QStringLiteral("zzz"));
+    f.persistence->save();
+    ASSERT_TRUE(waitUntil([&] { return !pane->conflictRow()->isVisible(); }));
+}
+
+TEST(SnippetEditorView, DeleteAsksFirstAndOnlyDeleteCallsTheHost)
+{
+    EditorFixture f;
+    Pane pane(f, f.snippet(QStringLiteral("T"), QStringLiteral("t")));
+    auto answer = [&](const QString& button) {
+        pane->deleteButton()->click();
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return !box.isNull();
+        }));
+        EXPECT_EQ(box->text(), QStringLiteral("Delete this snippet?"));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("This action cannot be undone."));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button)
+                b->click();
+        ASSERT_TRUE(waitUntil([&] { return box.isNull() || !box->isVisible(); }));
+        QApplication::processEvents();
+    };
+    answer(QStringLiteral("Cancel"));
+    EXPECT_EQ(pane.deletes, 0);
+    answer(QStringLiteral("Delete"));
+    EXPECT_EQ(pane.deletes, 1);
+}
+
+} // namespace
+} // namespace quillmark::test
