@@ -274,13 +274,16 @@ QWidget* SnippetEditorView::buildBody()
     segments->setSpacing(0);
     m_modeGroup = new QButtonGroup(modePicker);
     m_modeGroup->setExclusive(true);
+    // The segments carry their symbols only when the icon theme has both, so they stay alike.
+    const QIcon plainIcon = SymbolIcon::icon(QStringLiteral("text.alignleft"));
+    const QIcon richIcon = SymbolIcon::icon(QStringLiteral("textformat"));
+    const bool withIcons = !plainIcon.isNull() && !richIcon.isNull();
     for (ContentMode mode : {ContentMode::plain, ContentMode::rich}) {
         auto* segment = new QToolButton(modePicker);
         segment->setObjectName(mode == ContentMode::plain ? QStringLiteral("plainModeButton") : QStringLiteral("richModeButton"));
         segment->setText(modeRawValue(mode));
-        const QIcon icon = SymbolIcon::icon(mode == ContentMode::plain ? QStringLiteral("text.alignleft") : QStringLiteral("textformat"));
-        if (!icon.isNull()) {
-            segment->setIcon(icon);
+        if (withIcons) {
+            segment->setIcon(mode == ContentMode::plain ? plainIcon : richIcon);
             segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         segment->setCheckable(true);

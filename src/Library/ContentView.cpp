@@ -1,5 +1,6 @@
 #include "Library/ContentView.h"
 
+#include "Editor/EditorViews.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
@@ -60,6 +61,7 @@ ContentView::Dependencies ContentView::Dependencies::production()
     deps.notifications = &NotificationCenter::defaultCenter();
     deps.clock = &SystemClock::shared();
     deps.defaults = &UserDefaults::standard();
+    deps.editorViews = makeEditorViews(*deps.persistence, *deps.clock);
     return deps;
 }
 

@@ -1,0 +1,26 @@
+#include "Editor/EditorViews.h"
+
+#include "Editor/CategoryEditorSheet.h"
+#include "Editor/NewSnippetSheet.h"
+#include "Editor/SnippetEditorView.h"
+
+namespace quillmark {
+
+ContentView::EditorViews makeEditorViews(PersistenceController& persistence, const Clock& clock)
+{
+    ContentView::EditorViews views;
+    views.makeEditor = [&persistence, &clock](SnippetEntity* snippet, EditorState& state, std::function<void()> onDelete,
+                                              std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent) -> QWidget* {
+        return new SnippetEditorView(snippet, state, {&persistence, &clock}, std::move(onDelete), std::move(onNavigateTo), parent);
+    };
+    views.makeNewSnippetSheet = [&persistence, &clock](CategoryEntity* preselected, std::function<void(SnippetEntity*)> onCreated,
+                                                       std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent) -> QDialog* {
+        return new NewSnippetSheet(preselected, {&persistence, &clock}, std::move(onCreated), std::move(onNavigateTo), parent);
+    };
+    views.makeCategorySheet = [&persistence, &clock](CategoryEntity* category, std::function<void()> onDone, QWidget* parent) -> QDialog* {
+        return new CategoryEditorSheet(category, {&persistence, &clock}, std::move(onDone), parent);
+    };
+    return views;
+}
+
+} // namespace quillmark

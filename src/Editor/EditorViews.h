@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Library/ContentView.h"
+
+namespace quillmark {
+
+class Clock;
+class PersistenceController;
+
+// The editor's pane and sheets as the library window builds them, all working on `persistence`.
+ContentView::EditorViews makeEditorViews(PersistenceController& persistence, const Clock& clock);
+
+} // namespace quillmark

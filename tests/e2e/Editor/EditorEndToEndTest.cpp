@@ -1,0 +1,191 @@
+// The editor in the running application: a snippet made through the New Snippet sheet and the
+// editor pane, typed by the keyboard into our own window, expands in another window once saved.
+
+#include "support/TargetWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark::e2e;
+
+namespace {
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+QStringList windowIds(const QStringList& searchArguments)
+{
+    const CommandResult found = run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + searchArguments, 10000);
+    QStringList ids;
+    for (const QByteArray& line : found.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids << QString::fromLatin1(line.trimmed());
+    return ids;
+}
+
+// The visible window of the application titled `title` (the platform may add the application's
+// name after a dash).
+QString appWindow(qint64 pid, const QString& title)
+{
+    const QString pattern = QStringLiteral("^%1( \u2014 Quillmark)?$").arg(QRegularExpression::escape(title));
+    const QStringList ids = windowIds({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                                       QStringLiteral("--name"), pattern});
+    return ids.isEmpty() ? QString() : ids.last();
+}
+
+QString activeWindow()
+{
+    return QString::fromLatin1(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed());
+}
+
+// Activates the window and waits until the window manager reports it active.
+bool focus(const QString& window)
+{
+    return eventually([&] {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        return activeWindow() == window;
+    });
+}
+
+std::optional<Geometry> geometry(const QString& window)
+{
+    const CommandResult shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    if (!shell.ok())
+        return std::nullopt;
+    Geometry g;
+    for (const QByteArray& line : shell.out.split('\n')) {
+        const QList<QByteArray> kv = line.trimmed().split('=');
+        if (kv.size() != 2)
+            continue;
+        const int value = kv[1].toInt();
+        if (kv[0] == "X")
+            g.x = value;
+        else if (kv[0] == "Y")
+            g.y = value;
+        else if (kv[0] == "WIDTH")
+            g.width = value;
+        else if (kv[0] == "HEIGHT")
+            g.height = value;
+    }
+    return g;
+}
+
+// The whole screen, for the test's artefacts.
+void snapshot(const QString& name)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(quillmark::test::artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool click(int x, int y)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
+                                           QStringLiteral("click"), QStringLiteral("1")})
+        .ok();
+}
+
+class App {
+public:
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_process.setProcessEnvironment(env);
+        m_process.setChildProcessModifier(&dieWithParent);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
+        return m_process.waitForStarted(10000);
+    }
+    ~App()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    App app;
+    ASSERT_TRUE(app.start());
+
+    // Without a tray the library window opens at launch.
+    QString main;
+    ASSERT_TRUE(eventually([&] { return !(main = appWindow(app.pid(), QStringLiteral("Quillmark"))).isEmpty(); }, 60000));
+    ASSERT_TRUE(focus(main));
+    std::optional<Geometry> window;
+    ASSERT_TRUE(eventually([&] { return (window = geometry(main)) && window->width > 600; }));
+
+    // The empty library shows "New Snippet" in the middle of the detail column, the window's right
+    // half: walk down from the column's centre until the sheet opens (text and icon above ignore
+    // clicks).
+    QString sheet;
+    const int columnCentre = window->x + window->width * 3 / 4;
+    for (int dy = -20; dy <= 140 && sheet.isEmpty(); dy += 8) {
+        for (int dx : {0, -40, 40}) {
+            ASSERT_TRUE(click(columnCentre + dx, window->y + window->height / 2 + dy));
+            if (eventually([&] { return !(sheet = appWindow(app.pid(), QStringLiteral("New Snippet"))).isEmpty(); }, 400))
+                break;
+        }
+    }
+    ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
+    ASSERT_TRUE(focus(sheet));
+
+    // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
+    // and Create.
+    ASSERT_TRUE(typeText(QStringLiteral("Greeting")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
+    ASSERT_TRUE(typeText(QStringLiteral(" ;hel ")));
+    snapshot(QStringLiteral("e2e-new-snippet-sheet"));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    const bool closed = eventually([&] { return appWindow(app.pid(), QStringLiteral("New Snippet")).isEmpty(); });
+    if (!closed)
+        snapshot(QStringLiteral("e2e-sheet-still-open"));
+    ASSERT_TRUE(closed) << "Create did not close the sheet";
+
+    // The editor of the new snippet: its body fills the lower part of the detail column.
+    ASSERT_TRUE(eventually([&] { return !appWindow(app.pid(), QStringLiteral("Greeting")).isEmpty(); }))
+        << "the window is named after the new snippet while its editor is shown";
+    main = appWindow(app.pid(), QStringLiteral("Greeting"));
+    ASSERT_TRUE(focus(main));
+    window = geometry(main);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(click(window->x + window->width - 160, window->y + window->height - 90));
+    ASSERT_TRUE(typeText(QStringLiteral("Hello, world")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+s")}));
+    snapshot(QStringLiteral("e2e-editor-saved"));
+
+    // Saved: the engine's records follow the store, and the abbreviation expands elsewhere.
+    ASSERT_TRUE(target.activate());
+    ASSERT_TRUE(eventually([&] {
+        if (!target.text().isEmpty()) {
+            // An attempt made before the records arrived: clear it and try again.
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        }
+        typeText(QStringLiteral("x ;hel"));
+        return target.waitForText(QStringLiteral("x Hello, world"), 3000);
+    }, 60000)) << "target holds: " << target.text().toStdString();
+}
