@@ -42,23 +42,23 @@ QMessageBox* Prompter::show(QWidget* window, const Alert& alert)
     std::function<void()> cancelAction;
     bool hasCancel = false;
     QPushButton* defaultButton = nullptr;
-    for (const Button& spec : alert.buttons) {
-        QPushButton* button = box->addButton(spec.text, messageBoxRole(spec.role));
+    for (const Button& choice : alert.buttons) {
+        QPushButton* button = box->addButton(choice.text, messageBoxRole(choice.role));
         button->setAutoDefault(false);
-        if (spec.role == Role::Destructive) {
+        if (choice.role == Role::Destructive) {
             button->setObjectName(QStringLiteral("destructiveButton"));
             QPalette palette = button->palette();
             palette.setColor(QPalette::ButtonText, QColor(0xD7, 0x26, 0x1E));
             button->setPalette(palette);
         }
-        if (spec.role == Role::Cancel) {
+        if (choice.role == Role::Cancel) {
             box->setEscapeButton(button);
-            cancelAction = spec.action;
+            cancelAction = choice.action;
             hasCancel = true;
         } else if (!defaultButton) {
             defaultButton = button;
         }
-        actions->push_back({button, spec.action});
+        actions->push_back({button, choice.action});
     }
     if (defaultButton)
         box->setDefaultButton(defaultButton);
