@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Foundation/UserDefaults.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <map>
 
 namespace quillmark {
 
@@ -35,8 +35,8 @@ signals:
     void didChangeExternally(quillmark::KeyValueStore::ChangeReason reason, const QStringList& keys);
 };
 
-// The local half of the store: a typed JSON file, rewritten atomically after every change. An
-// unreadable file is kept aside (never overwritten) and the store starts empty.
+// The local half of the store: the same typed JSON file as the user defaults, rewritten atomically
+// after every change. An unreadable file is kept aside (never overwritten) and the store starts empty.
 class LocalKeyValueStore final : public KeyValueStore {
     Q_OBJECT
 public:
@@ -45,11 +45,11 @@ public:
     // $XDG_DATA_HOME/Quillmark/kvstore.json
     static QString standardFilePath();
 
-    QString filePath() const { return m_filePath; }
+    QString filePath() const { return m_values.filePath(); }
     // The error of the last failed write, empty after a successful one.
-    QString lastError() const { return m_lastError; }
+    QString lastError() const { return m_values.lastError(); }
     // Where an unreadable file was moved at load, empty otherwise.
-    QString corruptFileBackupPath() const { return m_corruptBackupPath; }
+    QString corruptFileBackupPath() const { return m_values.corruptFileBackupPath(); }
 
     void setBool(const QString& key, bool value) override;
     void setDouble(const QString& key, double value) override;
@@ -60,15 +60,7 @@ public:
     bool synchronize() override;
 
 private:
-    void load();
-    void store(const QString& key, QVariant value);
-    bool write();
-
-    QString m_filePath;
-    std::map<QString, QVariant> m_values;
-    bool m_dirty = false;
-    QString m_lastError;
-    QString m_corruptBackupPath;
+    UserDefaults m_values;
 };
 
 } // namespace quillmark
