@@ -6,6 +6,7 @@
 #include "Expansion/SnippetIndex.h"
 #include "Expansion/TextExpansionService.h"
 #include "Expansion/TypingBuffer.h"
+#include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/KeyCodes.h"
@@ -55,9 +56,15 @@ QString typedLetters()
     return text;
 }
 
+struct NoMirror final : PreferenceMirror {
+    void push(const QString&, const QVariant&) override {}
+};
+
 struct Engine {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("preferences.json"))};
+    NoMirror mirror;
+    Preferences preferences{defaults, mirror};
     VirtualScheduler scheduler;
     FakeKeyboardTap tap;
     FakeAccessibilityTrust trust;
@@ -66,7 +73,8 @@ struct Engine {
     FakeTextCaret caret;
     FakeWindowActivation windows;
     TextExpansionService service{TextExpansionService::Dependencies{
-        defaults, scheduler, tap, trust, poster, pasteboard, caret, windows, {}, {}, QStringLiteral("Quillmark")}};
+        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, MacroProcessor::Environment::system(),
+        QStringLiteral("Quillmark")}};
 };
 
 void BM_HandleKeyDown(benchmark::State& state)

@@ -63,7 +63,7 @@ const Body& body()
 
 struct Fixture {
     TestClock clock{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC)};
-    MacroProcessor::Environment environment{&clock, QStringLiteral("en_US"), QStringLiteral("UTC"),
+    MacroProcessor::Environment environment{clock, QStringLiteral("en_US"), QStringLiteral("UTC"),
                                             [] { return std::optional<QString>(QStringLiteral("pasteboard")); }};
     MacroProcessor::FillValues values{{QStringLiteral("Name"), QStringLiteral("Ada Lovelace")},
                                       {QStringLiteral("Value"), QStringLiteral("42")}};

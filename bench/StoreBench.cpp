@@ -2,6 +2,9 @@
 // trash. Measures opening the store, the sorted fetch of the live snippets the engine rebuilds its
 // records from after every save, and saving one edit.
 #include "Foundation/Clock.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/DataModel.h"
 #include "Store/PersistenceController.h"
 #include "Store/ViewContext.h"
@@ -25,6 +28,20 @@ QString& storePath()
     return path;
 }
 
+// A controller over the benchmark's store, with preferences of its own beside it.
+std::unique_ptr<PersistenceController> openController()
+{
+    static UserDefaults defaults(storePath() + QStringLiteral(".preferences.json"));
+    static FakeProcessLauncher launcher;
+    return std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+        .storePath = storePath(),
+        .clock = SystemClock::shared(),
+        .defaults = defaults,
+        .scheduler = Scheduler::main(),
+        .launcher = launcher,
+    });
+}
+
 const DataModel& model()
 {
     static const DataModel m = *DataModel::load(DataModel::defaultResourcePath());
@@ -33,7 +50,7 @@ const DataModel& model()
 
 void createLibrary(const QString& path)
 {
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     if (!context.open(path, model()))
         qFatal("cannot create the benchmark store");
     std::vector<CategoryEntity*> categories;
@@ -67,7 +84,7 @@ void createLibrary(const QString& path)
 void BM_OpenStore(benchmark::State& state)
 {
     for (auto _ : state) {
-        ViewContext context;
+        ViewContext context{SystemClock::shared()};
         if (!context.open(storePath(), model()))
             state.SkipWithError("open failed");
         benchmark::DoNotOptimize(context.count(SnippetEntity::fetchRequest()));
@@ -77,11 +94,9 @@ BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
 
 void BM_FetchActiveSnippetsSorted(benchmark::State& state)
 {
-    PersistenceController::Dependencies deps;
-    deps.storePath = storePath();
-    PersistenceController controller(std::move(deps));
+    const auto controller = openController();
     for (auto _ : state) {
-        auto snippets = controller.fetchActiveSnippets();
+        auto snippets = controller->fetchActiveSnippets();
         benchmark::DoNotOptimize(snippets.data());
     }
 }
@@ -89,17 +104,15 @@ BENCHMARK(BM_FetchActiveSnippetsSorted)->Unit(benchmark::kMillisecond);
 
 void BM_SaveOneEdit(benchmark::State& state)
 {
-    PersistenceController::Dependencies deps;
-    deps.storePath = storePath();
-    PersistenceController controller(std::move(deps));
-    SnippetEntity* snippet = controller.fetchActiveSnippets().front();
+    const auto controller = openController();
+    SnippetEntity* snippet = controller->fetchActiveSnippets().front();
     int n = 0;
     for (auto _ : state) {
         snippet->setTitle(QStringLiteral("Edited %1").arg(++n));
         snippet->setUpdatedAt(QDateTime::currentDateTimeUtc());
-        controller.save();
+        controller->save();
     }
-    if (controller.syncError())
+    if (controller->syncError())
         state.SkipWithError("save failed");
 }
 BENCHMARK(BM_SaveOneEdit)->Unit(benchmark::kMillisecond);

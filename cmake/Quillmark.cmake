@@ -13,8 +13,11 @@ endif()
 
 set_property(GLOBAL PROPERTY QUILLMARK_LIBRARIES "")
 
-# quillmark_add_library(<target> GLOBS <glob>... [EXCLUDE <regex>] [PUBLIC_LIBS <lib>...])
-# Sources are globbed so that adding a file never needs a CMake edit.
+# quillmark_add_library(<target> GLOBS <glob>... [EXCLUDE <regex>] [PUBLIC_LIBS <lib>...]
+#                       [PRIVATE_LIBS <lib>...])
+# Sources are globbed so that adding a file never needs a CMake edit. A project library named in
+# PUBLIC_LIBS must have been declared before: a misspelt or missing layer is an error, never a
+# silently dropped dependency.
 function(quillmark_add_library target)
   cmake_parse_arguments(ARG "" "EXCLUDE" "GLOBS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_GLOBS})
@@ -22,20 +25,17 @@ function(quillmark_add_library target)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "${target}: no sources match ${ARG_GLOBS}")
   endif()
-  # A layer without sources yet has no target; linking its name would ask for a missing file.
-  set(public_libs "")
-  foreach(lib ${ARG_PUBLIC_LIBS})
+  foreach(lib ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
     if(lib MATCHES "^quillmark_" AND NOT TARGET ${lib})
-      continue()
+      message(FATAL_ERROR "${target} links ${lib}, which is not a library declared before it")
     endif()
-    list(APPEND public_libs ${lib})
   endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${QUILLMARK_WARNINGS})
-  target_link_libraries(${target} PUBLIC ${public_libs} PRIVATE ${ARG_PRIVATE_LIBS})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   set_property(GLOBAL APPEND PROPERTY QUILLMARK_LIBRARIES ${target})
 endfunction()
 

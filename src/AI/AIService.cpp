@@ -1,8 +1,11 @@
 #include "AI/AIService.h"
 
+#include "AI/AIKeys.h"
 #include "AI/ChatProtocol.h"
 #include "AI/HttpTransport.h"
 #include "AI/ModelListProtocol.h"
+#include "Foundation/Preferences.h"
+#include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/SecretStore.h"
 
@@ -16,20 +19,6 @@ namespace quillmark {
 
 namespace {
 
-const QString kProviderKey = QStringLiteral("ai_provider");
-const QString kModelKey = QStringLiteral("ai_model");
-const QString kBaseURLKey = QStringLiteral("ai_base_url");
-const char* const kEnterpriseURLKey = "ai_anthropic_enterprise_url";
-const char* const kEnterpriseAuthKey = "ai_anthropic_enterprise_auth";
-const char* const kEnterpriseHeaderKey = "ai_anthropic_enterprise_header";
-const char* const kEnterpriseEndpointKey = "ai_anthropic_enterprise_endpoint";
-const char* const kEnterpriseCustomEndpointKey = "ai_anthropic_enterprise_custom_endpoint";
-const char* const kSystemPromptKey = "ai_system_prompt";
-const char* const kTemperatureKey = "ai_temperature";
-const char* const kMaxTokensKey = "ai_max_tokens";
-const char* const kEnabledKey = "ai_enabled";
-const char* const kOllamaPortKey = "ai_ollama_port";
-
 const QString kProbePrompt = QStringLiteral("Reply with only the single word: ready");
 
 // A stored key is text; bytes that are not UTF-8 read as no key at all.
@@ -42,19 +31,6 @@ QString decodeSecret(const std::optional<QByteArray>& bytes)
     if (decoder.hasError())
         return {};
     return text;
-}
-
-void write(UserDefaults& defaults, const QString& key, const QString& value) { defaults.setString(key, value); }
-void write(UserDefaults& defaults, const QString& key, double value) { defaults.setDouble(key, value); }
-void write(UserDefaults& defaults, const QString& key, qint64 value) { defaults.setInteger(key, value); }
-void write(UserDefaults& defaults, const QString& key, bool value) { defaults.setBool(key, value); }
-void write(UserDefaults& defaults, const QString& key, AnthropicEnterpriseAuthType value)
-{
-    defaults.setString(key, rawValue(value));
-}
-void write(UserDefaults& defaults, const QString& key, AnthropicEnterpriseEndpointStyle value)
-{
-    defaults.setString(key, rawValue(value));
 }
 
 std::optional<qint64> storedInteger(const UserDefaults& defaults, const QString& key)
@@ -78,15 +54,14 @@ QFuture<T> finished(T value)
 
 AIService::AIService(Dependencies dependencies, QObject* parent)
     : QObject(parent),
-      m_defaults(*dependencies.defaults),
-      m_secrets(*dependencies.secrets),
+      m_preferences(dependencies.preferences),
+      m_defaults(dependencies.preferences.defaults()),
+      m_secrets(dependencies.secrets),
       m_endpoints(std::move(dependencies.endpoints)),
       m_timeouts(dependencies.timeouts),
-      m_network(std::move(dependencies.network)),
+      m_network(dependencies.network),
       m_workers(std::make_unique<QThreadPool>())
 {
-    if (!m_network)
-        m_network = std::make_shared<NetworkThreadTransport>();
     // Key reads and request building; each is short, but a Secret Service may be slow to answer.
     m_workers->setMaxThreadCount(4);
     load();
@@ -101,52 +76,43 @@ AIService::~AIService()
 
 AIService& AIService::shared()
 {
-    static AIService* instance = [] {
-        Dependencies dependencies;
-        dependencies.defaults = &UserDefaults::standard();
-        dependencies.secrets = &SecretStore::system();
-        auto* service = new AIService(std::move(dependencies));
-        if (QCoreApplication* app = QCoreApplication::instance(); app && service->thread() != app->thread())
-            service->moveToThread(app->thread());
-        return service;
-    }();
-    return *instance;
+    return SharedInstance<AIService>::get();
 }
 
 void AIService::load()
 {
     // The provider first: the defaults of the model and of the base address follow it.
     AISettings s;
-    s.provider = aiProviderFromRawValue(m_defaults.stringForKey(kProviderKey).value_or(QString()))
-                     .value_or(AIProvider::openAI);
-    s.model = m_defaults.stringForKey(kModelKey).value_or(quillmark::defaultModel(s.provider));
-    s.customBaseURL = m_defaults.stringForKey(kBaseURLKey).value_or(m_endpoints.defaultBaseURL(s.provider));
-    s.anthropicEnterpriseBaseURL = m_defaults.stringForKey(QLatin1String(kEnterpriseURLKey)).value_or(QString());
-    const QString auth = m_defaults.stringForKey(QLatin1String(kEnterpriseAuthKey)).value_or(QString());
+    s.provider = aiProviderFromRawValue(m_defaults.stringForKey(AIKeys::provider.key).value_or(QString()))
+                     .value_or(AIKeys::provider.defaultValue);
+    s.model = m_defaults.stringForKey(AIKeys::model.key).value_or(quillmark::defaultModel(s.provider));
+    s.customBaseURL = m_defaults.stringForKey(AIKeys::customBaseURL.key).value_or(m_endpoints.defaultBaseURL(s.provider));
+    s.anthropicEnterpriseBaseURL = m_defaults.stringForKey(AIKeys::anthropicEnterpriseBaseURL.key).value_or(QString());
+    const QString auth = m_defaults.stringForKey(AIKeys::anthropicEnterpriseAuthType.key).value_or(QString());
     s.anthropicEnterpriseAuthType = auth == QLatin1String("api_key") ? AnthropicEnterpriseAuthType::apiKey
                                     : auth == QLatin1String("custom") ? AnthropicEnterpriseAuthType::custom
-                                                                      : AnthropicEnterpriseAuthType::bearer;
-    s.anthropicEnterpriseCustomHeader = m_defaults.stringForKey(QLatin1String(kEnterpriseHeaderKey)).value_or(QString());
+                                                                      : AIKeys::anthropicEnterpriseAuthType.defaultValue;
+    s.anthropicEnterpriseCustomHeader = m_defaults.stringForKey(AIKeys::anthropicEnterpriseCustomHeader.key).value_or(QString());
     s.anthropicEnterpriseEndpointStyle =
         anthropicEnterpriseEndpointStyleFromRawValue(
-            m_defaults.stringForKey(QLatin1String(kEnterpriseEndpointKey)).value_or(QString()))
-            .value_or(AnthropicEnterpriseEndpointStyle::standard);
+            m_defaults.stringForKey(AIKeys::anthropicEnterpriseEndpointStyle.key).value_or(QString()))
+            .value_or(AIKeys::anthropicEnterpriseEndpointStyle.defaultValue);
     s.anthropicEnterpriseCustomEndpoint =
-        m_defaults.stringForKey(QLatin1String(kEnterpriseCustomEndpointKey)).value_or(QString());
-    s.globalSystemPrompt = m_defaults.stringForKey(QLatin1String(kSystemPromptKey)).value_or(QString());
-    switch (m_defaults.typeOf(QLatin1String(kTemperatureKey)).value_or(UserDefaults::Type::Bool)) {
+        m_defaults.stringForKey(AIKeys::anthropicEnterpriseCustomEndpoint.key).value_or(QString());
+    s.globalSystemPrompt = m_defaults.stringForKey(AIKeys::globalSystemPrompt.key).value_or(QString());
+    switch (m_defaults.typeOf(AIKeys::temperature.key).value_or(UserDefaults::Type::Bool)) {
     case UserDefaults::Type::Double:
-        s.temperature = *m_defaults.doubleValue(QLatin1String(kTemperatureKey));
+        s.temperature = *m_defaults.doubleValue(AIKeys::temperature.key);
         break;
     case UserDefaults::Type::Integer:
-        s.temperature = static_cast<double>(*m_defaults.integerValue(QLatin1String(kTemperatureKey)));
+        s.temperature = static_cast<double>(*m_defaults.integerValue(AIKeys::temperature.key));
         break;
     default:
-        s.temperature = 0.7;
+        s.temperature = AIKeys::temperature.defaultValue;
     }
-    s.maxTokens = storedInteger(m_defaults, QLatin1String(kMaxTokensKey)).value_or(1024);
-    s.isEnabled = m_defaults.boolForKey(QLatin1String(kEnabledKey));
-    s.ollamaPort = storedInteger(m_defaults, QLatin1String(kOllamaPortKey)).value_or(11434);
+    s.maxTokens = storedInteger(m_defaults, AIKeys::maxTokens.key).value_or(AIKeys::maxTokens.defaultValue);
+    s.isEnabled = m_defaults.boolForKey(AIKeys::isEnabled.key);
+    s.ollamaPort = storedInteger(m_defaults, AIKeys::ollamaPort.key).value_or(AIKeys::ollamaPort.defaultValue);
 
     std::lock_guard lock(m_mutex);
     m_settings = s;
@@ -156,7 +122,7 @@ void AIService::load()
 // ---- stored settings
 
 template <typename T>
-void AIService::assign(T AISettings::*field, const T& value, const char* key, void (AIService::*changed)())
+void AIService::assign(T AISettings::*field, const T& value, const Setting<T>& setting, void (AIService::*changed)())
 {
     bool didChange = false;
     {
@@ -164,7 +130,7 @@ void AIService::assign(T AISettings::*field, const T& value, const char* key, vo
         didChange = !(m_settings.*field == value);
         m_settings.*field = value;
     }
-    write(m_defaults, QLatin1String(key), value);
+    m_preferences.write(setting, value);
     if (didChange)
         emit(this->*changed)();
 }
@@ -202,13 +168,13 @@ void AIService::setProvider(AIProvider provider)
         }
         after = m_settings;
     }
-    m_defaults.setString(kProviderKey, rawValue(provider));
+    m_preferences.write(AIKeys::provider, provider);
     if (provider == before.provider)
         return;
     ++m_providerGeneration;
-    m_defaults.setString(kModelKey, after.model);
+    m_preferences.write(AIKeys::model, after.model);
     if (provider != AIProvider::custom)
-        m_defaults.setString(kBaseURLKey, after.customBaseURL);
+        m_preferences.write(AIKeys::customBaseURL, after.customBaseURL);
 
     if (after.model != before.model)
         emit modelChanged();
@@ -231,7 +197,7 @@ QString AIService::model() const
 
 void AIService::setModel(const QString& model)
 {
-    assign(&AISettings::model, model, "ai_model", &AIService::modelChanged);
+    assign(&AISettings::model, model, AIKeys::model, &AIService::modelChanged);
 }
 
 QString AIService::customBaseURL() const
@@ -242,7 +208,7 @@ QString AIService::customBaseURL() const
 
 void AIService::setCustomBaseURL(const QString& url)
 {
-    assign(&AISettings::customBaseURL, url, "ai_base_url", &AIService::customBaseURLChanged);
+    assign(&AISettings::customBaseURL, url, AIKeys::customBaseURL, &AIService::customBaseURLChanged);
 }
 
 QString AIService::anthropicEnterpriseBaseURL() const
@@ -253,7 +219,7 @@ QString AIService::anthropicEnterpriseBaseURL() const
 
 void AIService::setAnthropicEnterpriseBaseURL(const QString& url)
 {
-    assign(&AISettings::anthropicEnterpriseBaseURL, url, kEnterpriseURLKey,
+    assign(&AISettings::anthropicEnterpriseBaseURL, url, AIKeys::anthropicEnterpriseBaseURL,
            &AIService::anthropicEnterpriseBaseURLChanged);
 }
 
@@ -265,7 +231,7 @@ AnthropicEnterpriseAuthType AIService::anthropicEnterpriseAuthType() const
 
 void AIService::setAnthropicEnterpriseAuthType(AnthropicEnterpriseAuthType type)
 {
-    assign(&AISettings::anthropicEnterpriseAuthType, type, kEnterpriseAuthKey,
+    assign(&AISettings::anthropicEnterpriseAuthType, type, AIKeys::anthropicEnterpriseAuthType,
            &AIService::anthropicEnterpriseAuthTypeChanged);
 }
 
@@ -277,7 +243,7 @@ QString AIService::anthropicEnterpriseCustomHeader() const
 
 void AIService::setAnthropicEnterpriseCustomHeader(const QString& name)
 {
-    assign(&AISettings::anthropicEnterpriseCustomHeader, name, kEnterpriseHeaderKey,
+    assign(&AISettings::anthropicEnterpriseCustomHeader, name, AIKeys::anthropicEnterpriseCustomHeader,
            &AIService::anthropicEnterpriseCustomHeaderChanged);
 }
 
@@ -289,7 +255,7 @@ AnthropicEnterpriseEndpointStyle AIService::anthropicEnterpriseEndpointStyle() c
 
 void AIService::setAnthropicEnterpriseEndpointStyle(AnthropicEnterpriseEndpointStyle style)
 {
-    assign(&AISettings::anthropicEnterpriseEndpointStyle, style, kEnterpriseEndpointKey,
+    assign(&AISettings::anthropicEnterpriseEndpointStyle, style, AIKeys::anthropicEnterpriseEndpointStyle,
            &AIService::anthropicEnterpriseEndpointStyleChanged);
 }
 
@@ -301,7 +267,7 @@ QString AIService::anthropicEnterpriseCustomEndpoint() const
 
 void AIService::setAnthropicEnterpriseCustomEndpoint(const QString& path)
 {
-    assign(&AISettings::anthropicEnterpriseCustomEndpoint, path, kEnterpriseCustomEndpointKey,
+    assign(&AISettings::anthropicEnterpriseCustomEndpoint, path, AIKeys::anthropicEnterpriseCustomEndpoint,
            &AIService::anthropicEnterpriseCustomEndpointChanged);
 }
 
@@ -313,7 +279,7 @@ QString AIService::globalSystemPrompt() const
 
 void AIService::setGlobalSystemPrompt(const QString& prompt)
 {
-    assign(&AISettings::globalSystemPrompt, prompt, kSystemPromptKey, &AIService::globalSystemPromptChanged);
+    assign(&AISettings::globalSystemPrompt, prompt, AIKeys::globalSystemPrompt, &AIService::globalSystemPromptChanged);
 }
 
 double AIService::temperature() const
@@ -324,7 +290,7 @@ double AIService::temperature() const
 
 void AIService::setTemperature(double temperature)
 {
-    assign(&AISettings::temperature, temperature, kTemperatureKey, &AIService::temperatureChanged);
+    assign(&AISettings::temperature, temperature, AIKeys::temperature, &AIService::temperatureChanged);
 }
 
 qint64 AIService::maxTokens() const
@@ -335,7 +301,7 @@ qint64 AIService::maxTokens() const
 
 void AIService::setMaxTokens(qint64 maxTokens)
 {
-    assign(&AISettings::maxTokens, maxTokens, kMaxTokensKey, &AIService::maxTokensChanged);
+    assign(&AISettings::maxTokens, maxTokens, AIKeys::maxTokens, &AIService::maxTokensChanged);
 }
 
 bool AIService::isEnabled() const
@@ -346,7 +312,7 @@ bool AIService::isEnabled() const
 
 void AIService::setIsEnabled(bool enabled)
 {
-    assign(&AISettings::isEnabled, enabled, kEnabledKey, &AIService::isEnabledChanged);
+    assign(&AISettings::isEnabled, enabled, AIKeys::isEnabled, &AIService::isEnabledChanged);
 }
 
 qint64 AIService::ollamaPort() const
@@ -357,7 +323,7 @@ qint64 AIService::ollamaPort() const
 
 void AIService::setOllamaPort(qint64 port)
 {
-    assign(&AISettings::ollamaPort, port, kOllamaPortKey, &AIService::ollamaPortChanged);
+    assign(&AISettings::ollamaPort, port, AIKeys::ollamaPort, &AIService::ollamaPortChanged);
 }
 
 // ---- state of this run
@@ -502,7 +468,7 @@ QFuture<AIResult<QString>> AIService::generate(const QString& prompt)
         promise->finish();
     };
     m_workers->start([settings, prompt, finish, secrets = &m_secrets, endpoints = m_endpoints,
-                      network = m_network, timeout = m_timeouts.chat] {
+                      network = &m_network, timeout = m_timeouts.chat] {
         // The key read belongs to the snapshot's provider, never to whatever is selected by now.
         const QString key = decodeSecret(secrets->read(keychainService(), keychainAccount(settings.provider)));
         if (settings.provider != AIProvider::ollama && key.isEmpty()) {
@@ -540,7 +506,7 @@ QFuture<AIResult<QStringList>> AIService::fetchModels(const AISettings& settings
     auto promise = std::make_shared<QPromise<AIResult<QStringList>>>();
     promise->start();
     QFuture<AIResult<QStringList>> future = promise->future();
-    m_network->send(std::get<HttpRequest>(std::move(request)), [settings, promise](HttpResult reply) {
+    m_network.send(std::get<HttpRequest>(std::move(request)), [settings, promise](HttpResult reply) {
         promise->addResult(ModelListProtocol::parseReply(settings, reply));
         promise->finish();
     });

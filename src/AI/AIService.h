@@ -4,6 +4,7 @@
 #include "AI/AIError.h"
 #include "AI/AIProvider.h"
 #include "AI/AISettings.h"
+#include "Foundation/Setting.h"
 
 #include <QFuture>
 #include <QObject>
@@ -22,6 +23,7 @@ class QThreadPool;
 namespace quillmark {
 
 class HttpTransport;
+class Preferences;
 class SecretStore;
 class UserDefaults;
 
@@ -42,20 +44,20 @@ public:
     };
 
     struct Dependencies {
-        UserDefaults* defaults = nullptr; // required
-        SecretStore* secrets = nullptr;   // required
-        AIEndpoints endpoints = AIEndpoints::production();
-        // A NetworkThreadTransport of the service's own when none is given.
-        std::shared_ptr<HttpTransport> network;
-        Timeouts timeouts;
+        Preferences& preferences;
+        SecretStore& secrets;
+        // Outlives the service: replies may still arrive while it is taken down.
+        HttpTransport& network;
+        // AIEndpoints::production() in the application.
+        AIEndpoints endpoints{};
+        Timeouts timeouts{};
     };
 
     // Reads the stored settings; touches neither the network nor the secret store.
     explicit AIService(Dependencies dependencies, QObject* parent = nullptr);
     ~AIService() override;
 
-    // The one instance of the application, wired to the standard user defaults, the user's Secret
-    // Service and the public endpoints. Created on first use, kept until the process ends.
+    // The application's instance, made by the composition root.
     static AIService& shared();
 
     // Stored settings. Every assignment writes the value under its key, also when it is unchanged;
@@ -175,13 +177,14 @@ private:
     void setConnectionStatus(const AIConnectionStatus& status);
 
     template <typename T>
-    void assign(T AISettings::*field, const T& value, const char* key, void (AIService::*changed)());
+    void assign(T AISettings::*field, const T& value, const Setting<T>& setting, void (AIService::*changed)());
 
+    Preferences& m_preferences;
     UserDefaults& m_defaults;
     SecretStore& m_secrets;
     const AIEndpoints m_endpoints;
     const Timeouts m_timeouts;
-    std::shared_ptr<HttpTransport> m_network;
+    HttpTransport& m_network;
     std::unique_ptr<QThreadPool> m_workers;
 
     mutable std::mutex m_mutex;

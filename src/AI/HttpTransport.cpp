@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <map>
+#include <utility>
 
 namespace quillmark {
 
@@ -240,7 +241,18 @@ NetworkThreadTransport::NetworkThreadTransport() : m_thread(std::make_unique<QTh
 
 NetworkThreadTransport::~NetworkThreadTransport()
 {
-    Worker* worker = m_worker;
+    stop();
+}
+
+void NetworkThreadTransport::stop()
+{
+    Worker* worker = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        worker = std::exchange(m_worker, nullptr);
+    }
+    if (!worker)
+        return;
     if (QThread::currentThread() == m_thread.get()) {
         delete worker;
     } else {
@@ -252,6 +264,14 @@ NetworkThreadTransport::~NetworkThreadTransport()
 
 void NetworkThreadTransport::send(HttpRequest request, std::function<void(HttpResult)> done)
 {
+    std::unique_lock lock(m_mutex);
+    if (!m_worker) {
+        lock.unlock();
+        done(TransportError{TransportError::Kind::cancelled});
+        return;
+    }
+    // Posted under the lock, so a stop() that follows deletes the worker only after this request
+    // has reached it.
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, request = std::move(request), done = std::move(done)]() mutable {

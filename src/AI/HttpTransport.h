@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -72,10 +73,14 @@ public:
     ~NetworkThreadTransport() override;
 
     void send(HttpRequest request, std::function<void(HttpResult)> done) override;
+    // Ends the network thread at quit. Requests under way are dropped unanswered; any sent later
+    // fail at once as cancelled.
+    void stop();
 
 private:
     class Worker;
     std::unique_ptr<QThread> m_thread;
+    std::mutex m_mutex; // guards m_worker
     Worker* m_worker = nullptr; // lives on m_thread, deleted when it finishes
 };
 

@@ -2,10 +2,11 @@
 
 #include "App/SidebarToolbarFilter.h"
 #include "App/SnippetRecords.h"
-#include "App/WindowNotifications.h"
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
+#include "Library/LibraryKeys.h"
+#include "Store/StoreKeys.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,14 +15,9 @@ namespace quillmark {
 
 QUILLMARK_LOGGING_CATEGORY(lcDelegate, "quillmark.app.delegate")
 
-namespace {
-const QString syncEnabledKey = QStringLiteral("bl_iCloudSyncEnabled");
-}
-
 AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
-    Q_ASSERT(m_deps.engine && m_deps.store && m_deps.defaults && m_deps.scheduler && m_deps.center);
 }
 
 AppDelegate::~AppDelegate()
@@ -35,40 +31,34 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // 1. Tray icon only until the main window shows.
+    // Tray icon only until the main window shows.
     setActivationPolicy(ActivationPolicy::Accessory);
-    // 2. The purge saves before any save observer exists, so it queues no reload of its own.
-    m_deps.store->purgeExpiredTrash();
-    // 3.
+    // The purge saves before any save observer exists, so it queues no reload of its own.
+    m_deps.store.purgeExpiredTrash();
     reloadSnippets();
-    // 4.
     registerObservers();
-    // 5.
     configureExpansion();
-    // 6. Preference mirror.
     startSettingsSyncIfEnabled();
-    // 7. Offer to move the program to its usual place.
     checkMoveToApplications();
-    // 8. First-run welcome callout.
     showWelcomeIfNeeded();
 }
 
 void AppDelegate::reloadSnippets()
 {
-    auto records = makeSnippetRecords(m_deps.store->fetchActiveSnippets());
+    auto records = makeSnippetRecords(m_deps.store.fetchActiveSnippets());
     qCDebug(lcDelegate) << "reloaded" << records.size() << "snippet records";
-    m_deps.engine->updateSnippets(std::move(records));
+    m_deps.engine.updateSnippets(std::move(records));
 }
 
 void AppDelegate::registerObservers()
 {
     // The store may save on another thread: the queued connection brings every save to the main
     // thread, and each save queues its own reload.
-    connect(m_deps.store, &SnippetStore::viewContextDidSave, this, [this] {
-        m_deps.scheduler->after(std::chrono::milliseconds(0), this, [this] { reloadSnippets(); });
+    connect(&m_deps.store, &SnippetStore::viewContextDidSave, this, [this] {
+        m_deps.scheduler.after(std::chrono::milliseconds(0), this, [this] { reloadSnippets(); });
     }, Qt::QueuedConnection);
-    m_deps.center->addObserver(WindowNotifications::mainWindowAppeared, this, [this] { mainWindowAppeared(); });
-    m_deps.center->addObserver(WindowNotifications::mainWindowDisappeared, this, [this] { mainWindowDisappeared(); });
+    m_deps.center.addObserver(LibraryKeys::mainWindowAppeared, this, [this] { mainWindowAppeared(); });
+    m_deps.center.addObserver(LibraryKeys::mainWindowDisappeared, this, [this] { mainWindowDisappeared(); });
 
     QObject* target = m_deps.toolbarFilterTarget ? m_deps.toolbarFilterTarget : QCoreApplication::instance();
     if (target && !m_toolbarFilter) {
@@ -83,11 +73,11 @@ void AppDelegate::configureExpansion()
         return;
     m_expansionConfigured = true;
     QPointer<AppDelegate> self(this);
-    m_deps.engine->setOnExpansion([self] {
+    m_deps.engine.setOnExpansion([self] {
         if (self)
             self->playExpansionSound();
     });
-    m_deps.engine->start();
+    m_deps.engine.start();
 }
 
 void AppDelegate::playExpansionSound()
@@ -98,7 +88,7 @@ void AppDelegate::playExpansionSound()
 
 void AppDelegate::startSettingsSyncIfEnabled()
 {
-    if (!m_deps.defaults->boolForKey(syncEnabledKey))
+    if (!m_deps.defaults.boolForKey(StoreKeys::iCloudSyncEnabled.key))
         return;
     if (m_deps.startSettingsSync)
         m_deps.startSettingsSync();
@@ -128,7 +118,7 @@ void AppDelegate::mainWindowAppeared()
 void AppDelegate::mainWindowDisappeared()
 {
     m_pendingAccessorySwitch.cancel();
-    m_pendingAccessorySwitch = m_deps.scheduler->after(accessoryPolicyDelay, this, [this] {
+    m_pendingAccessorySwitch = m_deps.scheduler.after(accessoryPolicyDelay, this, [this] {
         setActivationPolicy(ActivationPolicy::Accessory);
     });
 }

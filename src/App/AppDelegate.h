@@ -24,19 +24,19 @@ class AppDelegate final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        ExpansionEngine* engine = nullptr;
-        SnippetStore* store = nullptr;
-        UserDefaults* defaults = nullptr;
-        Scheduler* scheduler = nullptr;
-        NotificationCenter* center = nullptr;
+        ExpansionEngine& engine;
+        SnippetStore& store;
+        UserDefaults& defaults;
+        Scheduler& scheduler;
+        NotificationCenter& center;
         // The expansion sound (SoundService::playExpansionSound in production).
-        std::function<void()> playExpansionSound;
+        std::function<void()> playExpansionSound{};
         // Raises and focuses the main window: what activating the application means here.
-        std::function<void()> activateApplication;
+        std::function<void()> activateApplication{};
         // Steps that later parts of the shell fill; empty ones are skipped.
-        std::function<void()> startSettingsSync;
-        std::function<void()> checkMoveToApplications;
-        std::function<void()> showWelcomeIfNeeded;
+        std::function<void()> startSettingsSync{};
+        std::function<void()> checkMoveToApplications{};
+        std::function<void()> showWelcomeIfNeeded{};
         // Where the toolbar filter goes; the application object when null.
         QObject* toolbarFilterTarget = nullptr;
     };

@@ -34,18 +34,16 @@ void BrightloomApp::configureApplication(QApplication& application)
 
 BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
-    Q_ASSERT(m_services.engine && m_services.store && m_services.defaults && m_services.scheduler && m_services.center);
-
-    AppDelegate::Dependencies deps;
-    deps.engine = m_services.engine;
-    deps.store = m_services.store;
-    deps.defaults = m_services.defaults;
-    deps.scheduler = m_services.scheduler;
-    deps.center = m_services.center;
-    deps.playExpansionSound = m_services.playExpansionSound;
-    deps.startSettingsSync = m_services.startSettingsSync;
-    deps.activateApplication = [this] { activate(); };
-    m_delegate = std::make_unique<AppDelegate>(std::move(deps));
+    m_delegate = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+        .engine = m_services.engine,
+        .store = m_services.store,
+        .defaults = m_services.defaults,
+        .scheduler = m_services.scheduler,
+        .center = m_services.center,
+        .playExpansionSound = m_services.playExpansionSound,
+        .activateApplication = [this] { activate(); },
+        .startSettingsSync = m_services.startSettingsSync,
+    });
 
     m_settingsAction = new QAction(QStringLiteral("Settings…"), this);
     m_settingsAction->setObjectName(QStringLiteral("settingsCommand"));
@@ -120,18 +118,19 @@ MenuBarContentView* BrightloomApp::ensureTrayWindow()
 {
     if (m_trayWindow)
         return m_trayWindow;
-    MenuBarContentView::Dependencies deps;
-    deps.engine = m_services.engine;
-    deps.store = m_services.store;
-    deps.scheduler = m_services.scheduler;
-    deps.center = m_services.center;
-    deps.openMainWindow = [this] {
-        openMainWindow();
-        activate();
-    };
-    deps.quit = [this] { requestQuit(); };
-    deps.openUrl = m_services.openUrl;
-    m_trayWindow = new MenuBarContentView(std::move(deps));
+    m_trayWindow = new MenuBarContentView(MenuBarContentView::Dependencies{
+        .engine = m_services.engine,
+        .store = m_services.store,
+        .scheduler = m_services.scheduler,
+        .center = m_services.center,
+        .openMainWindow =
+            [this] {
+                openMainWindow();
+                activate();
+            },
+        .quit = [this] { requestQuit(); },
+        .openUrl = m_services.openUrl,
+    });
     m_trayWindow->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     m_trayWindow->setWindowTitle(QStringLiteral("Quillmark"));
     m_trayWindow->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -182,7 +181,7 @@ void BrightloomApp::openMainWindow()
     if (!m_mainWindow) {
         QWidget* content = m_services.makeMainContent ? m_services.makeMainContent() : nullptr;
         if (!content)
-            content = new MainWindowPlaceholder(*m_services.center);
+            content = new MainWindowPlaceholder(m_services.center);
         m_mainWindow = new MainWindow(content, {m_checkForUpdatesAction, m_settingsAction, m_quitAction});
     }
     if (m_mainWindow->isMinimized())
@@ -203,8 +202,8 @@ void BrightloomApp::activate()
 void BrightloomApp::settingsCommand()
 {
     openMainWindow();
-    NotificationCenter* center = m_services.center;
-    m_services.scheduler->after(settingsPanelDelay, this, [center] { postOpenSettingsPanel(*center); });
+    NotificationCenter* center = &m_services.center;
+    m_services.scheduler.after(settingsPanelDelay, this, [center] { postOpenSettingsPanel(*center); });
 }
 
 void BrightloomApp::requestQuit()

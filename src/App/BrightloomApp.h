@@ -31,19 +31,19 @@ class BrightloomApp final : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        ExpansionEngine* engine = nullptr;
-        SnippetStore* store = nullptr;
-        UserDefaults* defaults = nullptr;
-        Scheduler* scheduler = nullptr;
-        NotificationCenter* center = nullptr;
-        std::function<void()> playExpansionSound;
-        std::function<void()> startSettingsSync;
+        ExpansionEngine& engine;
+        SnippetStore& store;
+        UserDefaults& defaults;
+        Scheduler& scheduler;
+        NotificationCenter& center;
+        std::function<void()> playExpansionSound{};
+        std::function<void()> startSettingsSync{};
         // The library's content of the main window; a placeholder when empty.
-        std::function<QWidget*()> makeMainContent;
-        std::function<void(const QUrl&)> openUrl;
+        std::function<QWidget*()> makeMainContent{};
+        std::function<void(const QUrl&)> openUrl{};
         // Ends the process's event loop.
-        std::function<void()> terminate;
-        std::function<bool()> isSystemTrayAvailable;
+        std::function<void()> terminate{};
+        std::function<bool()> isSystemTrayAvailable{};
     };
 
     // Decides whether "Quit Quillmark" may end the application now. It calls `proceed` when (and

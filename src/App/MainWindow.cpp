@@ -1,7 +1,7 @@
 #include "App/MainWindow.h"
 
-#include "App/WindowNotifications.h"
 #include "Foundation/NotificationCenter.h"
+#include "Library/LibraryKeys.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -38,13 +38,13 @@ MainWindowPlaceholder::MainWindowPlaceholder(NotificationCenter& center, QWidget
 void MainWindowPlaceholder::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_center.post(WindowNotifications::mainWindowAppeared);
+    m_center.post(LibraryKeys::mainWindowAppeared);
 }
 
 void MainWindowPlaceholder::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_center.post(WindowNotifications::mainWindowDisappeared);
+    m_center.post(LibraryKeys::mainWindowDisappeared);
 }
 
 } // namespace quillmark

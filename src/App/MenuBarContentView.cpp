@@ -55,7 +55,6 @@ const QUrl MenuBarContentView::keyboardAccessHelpUrl(QStringLiteral("https://qui
 MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_deps(std::move(dependencies))
 {
-    Q_ASSERT(m_deps.engine && m_deps.store && m_deps.scheduler && m_deps.center);
     setObjectName(QStringLiteral("menuBarContent"));
     setFixedWidth(contentWidth);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
@@ -76,7 +75,7 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     m_switch->setObjectName(QStringLiteral("expansionSwitch"));
     m_switch->setAccessibleName(QStringLiteral("Text expansion"));
     m_switch->setAccessibleDescription(QStringLiteral("Toggles snippet expansion on or off"));
-    connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { m_deps.engine->setEnabled(on); });
+    connect(m_switch, &ToggleSwitch::clicked, this, [this](bool on) { m_deps.engine.setEnabled(on); });
     headerRow->addWidget(symbol);
     headerRow->addWidget(title);
     headerRow->addStretch(1);
@@ -167,9 +166,9 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     quitHolder->addWidget(quitRow);
     column->addLayout(quitHolder);
 
-    connect(m_deps.engine, &ExpansionEngine::stateChanged, this, &MenuBarContentView::refresh);
-    connect(m_deps.store, &SnippetStore::contentsChanged, this, &MenuBarContentView::refresh);
-    connect(m_deps.store, &SnippetStore::viewContextDidSave, this, &MenuBarContentView::refresh);
+    connect(&m_deps.engine, &ExpansionEngine::stateChanged, this, &MenuBarContentView::refresh);
+    connect(&m_deps.store, &SnippetStore::contentsChanged, this, &MenuBarContentView::refresh);
+    connect(&m_deps.store, &SnippetStore::viewContextDidSave, this, &MenuBarContentView::refresh);
     refresh();
 }
 
@@ -190,16 +189,16 @@ QPushButton* MenuBarContentView::makeRow(const QString& objectName, const QStrin
     return row;
 }
 
-MenuBarContentView::StatusTone MenuBarContentView::statusTone(bool accessibilityGranted, bool isEnabled)
+MenuBarContentView::StatusTone MenuBarContentView::statusTone(bool keyboardWatched, bool isEnabled)
 {
-    if (!accessibilityGranted)
+    if (!keyboardWatched)
         return StatusTone::Warning;
     return isEnabled ? StatusTone::Active : StatusTone::Paused;
 }
 
-QString MenuBarContentView::statusText(bool accessibilityGranted, bool isEnabled)
+QString MenuBarContentView::statusText(bool keyboardWatched, bool isEnabled)
 {
-    switch (statusTone(accessibilityGranted, isEnabled)) {
+    switch (statusTone(keyboardWatched, isEnabled)) {
     case StatusTone::Warning:
         return QStringLiteral("Needs Accessibility");
     case StatusTone::Active:
@@ -210,9 +209,15 @@ QString MenuBarContentView::statusText(bool accessibilityGranted, bool isEnabled
     return QStringLiteral("Paused");
 }
 
+bool MenuBarContentView::keyboardWatched() const
+{
+    // A tap that ended by itself and waits to be started again watches nothing either.
+    return m_deps.engine.accessibilityGranted() && m_deps.engine.hasEventTap();
+}
+
 QColor MenuBarContentView::statusColor() const
 {
-    switch (statusTone(m_deps.engine->accessibilityGranted(), m_deps.engine->isEnabled())) {
+    switch (statusTone(keyboardWatched(), m_deps.engine.isEnabled())) {
     case StatusTone::Warning:
         return orange;
     case StatusTone::Active:
@@ -230,20 +235,20 @@ QString MenuBarContentView::countText(int count)
 
 void MenuBarContentView::refresh()
 {
-    const bool granted = m_deps.engine->accessibilityGranted();
-    const bool enabled = m_deps.engine->isEnabled();
+    const bool watched = keyboardWatched();
+    const bool enabled = m_deps.engine.isEnabled();
     {
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(enabled);
     }
     m_switch->setToolTip(enabled ? QStringLiteral("Expansion enabled") : QStringLiteral("Expansion paused"));
     m_statusDot->setStyleSheet(QStringLiteral("#statusDot { background: %1; border-radius: 4px; }").arg(cssColor(statusColor())));
-    const QString status = statusText(granted, enabled);
-    const QString count = countText(m_deps.store->storedSnippetCount());
+    const QString status = statusText(watched, enabled);
+    const QString count = countText(m_deps.store.storedSnippetCount());
     m_statusLabel->setText(status);
     m_countLabel->setText(count);
     m_statusRow->setAccessibleName(status + QStringLiteral(". ") + count);
-    m_warning->setVisible(!granted);
+    m_warning->setVisible(!watched);
     adjustSize();
 }
 
@@ -257,9 +262,9 @@ void MenuBarContentView::openSnippets()
 void MenuBarContentView::openSettings()
 {
     openSnippets();
-    NotificationCenter* center = m_deps.center;
+    NotificationCenter* center = &m_deps.center;
     // Bound to the engine, not to this view: the popup may be closed (or gone) by then.
-    m_deps.scheduler->after(settingsPanelDelay, m_deps.engine, [center] { postOpenSettingsPanel(*center); });
+    m_deps.scheduler.after(settingsPanelDelay, &m_deps.engine, [center] { postOpenSettingsPanel(*center); });
 }
 
 void MenuBarContentView::quit()
@@ -271,9 +276,9 @@ void MenuBarContentView::quit()
 
 void MenuBarContentView::grantAccessibility()
 {
-    m_deps.engine->setAccessibilityGranted(m_deps.engine->isAccessibilityTrusted());
-    if (m_deps.engine->accessibilityGranted() && !m_deps.engine->hasEventTap())
-        m_deps.engine->startEventTap();
+    m_deps.engine.setAccessibilityGranted(m_deps.engine.isAccessibilityTrusted());
+    if (m_deps.engine.accessibilityGranted() && !m_deps.engine.hasEventTap())
+        m_deps.engine.startEventTap();
     if (m_deps.openUrl)
         m_deps.openUrl(keyboardAccessHelpUrl);
     refresh();

@@ -25,15 +25,15 @@ class MenuBarContentView final : public QWidget {
     Q_OBJECT
 public:
     struct Dependencies {
-        ExpansionEngine* engine = nullptr;
-        SnippetStore* store = nullptr;
-        Scheduler* scheduler = nullptr;
-        NotificationCenter* center = nullptr;
+        ExpansionEngine& engine;
+        SnippetStore& store;
+        Scheduler& scheduler;
+        NotificationCenter& center;
         // Opens the main window (or brings it forward) and activates the application.
-        std::function<void()> openMainWindow;
+        std::function<void()> openMainWindow{};
         // Asks the application to end.
-        std::function<void()> quit;
-        std::function<void(const QUrl&)> openUrl;
+        std::function<void()> quit{};
+        std::function<void(const QUrl&)> openUrl{};
     };
 
     static constexpr int contentWidth = 280;
@@ -42,9 +42,10 @@ public:
 
     explicit MenuBarContentView(Dependencies dependencies, QWidget* parent = nullptr);
 
+    // The warning stands while the keyboard is not watched: access missing, or the tap down.
     enum class StatusTone { Warning, Active, Paused };
-    static StatusTone statusTone(bool accessibilityGranted, bool isEnabled);
-    static QString statusText(bool accessibilityGranted, bool isEnabled);
+    static StatusTone statusTone(bool keyboardWatched, bool isEnabled);
+    static QString statusText(bool keyboardWatched, bool isEnabled);
     QColor statusColor() const;
     static QString countText(int count);
 
@@ -58,6 +59,7 @@ signals:
     void dismissRequested();
 
 private:
+    bool keyboardWatched() const;
     void refresh();
     QPushButton* makeRow(const QString& objectName, const QString& title, QIcon icon);
 

@@ -1,93 +1,187 @@
 #include "App/ProductionServices.h"
 
+#include "AI/AIEndpoints.h"
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
+#include "App/EditorViews.h"
+#include "App/PersistentSnippetStore.h"
+#include "App/TextExpansionEngine.h"
+#include "Expansion/MacroProcessor.h"
 #include "Expansion/Panels/FillInPanel.h"
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
+#include "Foundation/Clock.h"
+#include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
+#include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
+#include "Platform/linux/AtspiTextCaret.h"
+#include "Platform/linux/ClipboardPasteboard.h"
+#include "Platform/linux/DetachedProcessLauncher.h"
+#include "Platform/linux/LinuxSecretStore.h"
+#include "Platform/linux/LinuxSoundPlayer.h"
+#include "Platform/linux/X11AccessibilityTrust.h"
+#include "Platform/linux/X11KeyboardTap.h"
+#include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/XTestKeyPoster.h"
+#include "Store/KeyValueStore.h"
 #include "Store/PersistenceController.h"
-#include "Store/SnippetEntity.h"
-#include "Store/ViewContext.h"
+#include "Store/SettingsSyncService.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSystemTrayIcon>
 
+QUILLMARK_LOGGING_CATEGORY(lcRoot, "quillmark.app.services")
+
 namespace quillmark {
 
-TextExpansionEngine::TextExpansionEngine(TextExpansionService& service, QObject* parent)
-    : ExpansionEngine(parent), m_service(service)
+struct ProductionServices::LinuxBackEnds {
+    X11KeyboardTap tap;
+    X11AccessibilityTrust accessibility;
+    XTestKeyPoster keyPoster;
+    ClipboardPasteboard pasteboard;
+    AtspiTextCaret caret;
+    X11WindowActivation windows;
+    LinuxSoundPlayer soundPlayer;
+    LinuxSecretStore secrets;
+    DetachedProcessLauncher launcher;
+
+    PlatformServices services()
+    {
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher};
+    }
+};
+
+ProductionServices::ProductionServices() : ProductionServices(std::make_unique<LinuxBackEnds>(), nullptr) {}
+
+ProductionServices::ProductionServices(PlatformServices platform) : ProductionServices(nullptr, &platform) {}
+
+ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform)
+    : m_backEnds(std::move(backEnds)), m_platform(platform ? *platform : m_backEnds->services())
 {
-    connect(&m_service, &TextExpansionService::isEnabledChanged, this, &ExpansionEngine::stateChanged);
-    connect(&m_service, &TextExpansionService::accessibilityGrantedChanged, this, &ExpansionEngine::stateChanged);
+    m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
+    m_keyValueStore = std::make_unique<LocalKeyValueStore>(LocalKeyValueStore::standardFilePath());
+    m_settingsSync = std::make_unique<SettingsSyncService>(*m_keyValueStore);
+    m_preferences = std::make_unique<Preferences>(*m_defaults, *m_settingsSync);
+    m_network = std::make_unique<NetworkThreadTransport>();
+
+    m_expansion = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
+        .preferences = *m_preferences,
+        .scheduler = Scheduler::main(),
+        .tap = m_platform.tap,
+        .accessibility = m_platform.accessibility,
+        .keyPoster = m_platform.keyPoster,
+        .pasteboard = m_platform.pasteboard,
+        .caret = m_platform.caret,
+        .windows = m_platform.windows,
+        .macros = MacroProcessor::Environment::system(),
+        .ownIdentifier = QCoreApplication::applicationName(),
+    });
+    FillInPanel::install(*m_expansion);
+
+    m_sound = std::make_unique<SoundService>(SoundService::Dependencies{
+        .preferences = *m_preferences,
+        .player = m_platform.soundPlayer,
+        .soundsFolder = SoundService::defaultSoundsFolder(),
+    });
+
+    m_persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+        .storePath = PersistenceController::defaultStorePath(),
+        .clock = SystemClock::shared(),
+        .defaults = *m_defaults,
+        .scheduler = Scheduler::main(),
+        .launcher = m_platform.launcher,
+    });
+
+    m_ai = std::make_unique<AIService>(AIService::Dependencies{
+        .preferences = *m_preferences,
+        .secrets = m_platform.secrets,
+        .network = *m_network,
+        .endpoints = AIEndpoints::production(),
+        .timeouts = {},
+    });
+
+    m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
+    m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
+    installShared(true);
+
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProductionServices::shutdown);
 }
 
-bool TextExpansionEngine::isEnabled() const { return m_service.isEnabled(); }
-void TextExpansionEngine::setEnabled(bool enabled) { m_service.setEnabled(enabled); }
-bool TextExpansionEngine::accessibilityGranted() const { return m_service.accessibilityGranted(); }
-void TextExpansionEngine::setAccessibilityGranted(bool granted) { m_service.setAccessibilityGranted(granted); }
-bool TextExpansionEngine::isAccessibilityTrusted() { return m_service.isAccessibilityTrusted(); }
-bool TextExpansionEngine::hasEventTap() const { return m_service.hasEventTap(); }
-void TextExpansionEngine::startEventTap() { m_service.startEventTap(); }
-void TextExpansionEngine::updateSnippets(std::vector<SnippetRecord> records) { m_service.updateSnippets(std::move(records)); }
-void TextExpansionEngine::setOnExpansion(std::function<void()> callback) { m_service.setOnExpansion(std::move(callback)); }
-void TextExpansionEngine::start() { m_service.start(); }
-
-PersistentSnippetStore::PersistentSnippetStore(PersistenceController& controller, QObject* parent)
-    : SnippetStore(parent), m_controller(controller)
+ProductionServices::~ProductionServices()
 {
-    ViewContext& context = m_controller.viewContext();
-    connect(&context, &ViewContext::didSave, this, &SnippetStore::viewContextDidSave);
-    connect(&context, &ViewContext::objectsDidChange, this, &SnippetStore::contentsChanged);
+    shutdown();
+    installShared(false);
+    // Users before what they use, in reverse order of construction.
+    m_store.reset();
+    m_engine.reset();
+    m_ai.reset();
+    m_persistence.reset();
+    m_sound.reset();
+    m_expansion.reset();
+    m_network.reset();
+    m_preferences.reset();
+    m_settingsSync.reset();
+    m_keyValueStore.reset();
+    m_defaults.reset();
 }
 
-void PersistentSnippetStore::purgeExpiredTrash() { m_controller.purgeExpiredTrash(); }
-
-std::vector<StoredSnippet> PersistentSnippetStore::fetchActiveSnippets()
+void ProductionServices::installShared(bool install)
 {
-    std::vector<StoredSnippet> snippets;
-    for (const SnippetEntity* entity : m_controller.fetchActiveSnippets())
-        snippets.push_back({entity->abbreviation(), entity->expandedText(), entity->isRichText(), entity->expandedTextRTF()});
-    return snippets;
+    SharedInstance<UserDefaults>::install(install ? m_defaults.get() : nullptr);
+    SharedInstance<SettingsSyncService>::install(install ? m_settingsSync.get() : nullptr);
+    SharedInstance<TextExpansionService>::install(install ? m_expansion.get() : nullptr);
+    SharedInstance<SoundService>::install(install ? m_sound.get() : nullptr);
+    SharedInstance<PersistenceController>::install(install ? m_persistence.get() : nullptr);
+    SharedInstance<AIService>::install(install ? m_ai.get() : nullptr);
 }
 
-int PersistentSnippetStore::storedSnippetCount()
+void ProductionServices::shutdown()
 {
-    return static_cast<int>(m_controller.fetchAllSnippets().size());
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    qCDebug(lcRoot) << "shutting down";
+    // No key may reach the engine while the rest goes.
+    m_expansion->stop();
+    m_network->stop();
+    if (!m_defaults->synchronize())
+        qCWarning(lcRoot) << "the preferences could not be written:" << m_defaults->lastError();
+    m_keyValueStore->synchronize();
+    m_persistence->close();
 }
-
-ProductionServices::ProductionServices()
-    : m_expansion(TextExpansionService::shared()),
-      m_sound(SoundService::shared()),
-      m_persistence(PersistenceController::shared()),
-      m_engine(std::make_unique<TextExpansionEngine>(m_expansion)),
-      m_store(std::make_unique<PersistentSnippetStore>(m_persistence))
-{
-    FillInPanel::install(m_expansion);
-}
-
-ProductionServices::~ProductionServices() = default;
 
 BrightloomApp::Services ProductionServices::services()
 {
-    BrightloomApp::Services services;
-    services.engine = m_engine.get();
-    services.store = m_store.get();
-    services.defaults = &UserDefaults::standard();
-    services.scheduler = &Scheduler::main();
-    services.center = &NotificationCenter::defaultCenter();
-    services.playExpansionSound = [this] { m_sound.playExpansionSound(); };
-    // The preference mirror's start arrives with the sync work; until then this step calls nothing.
-    services.startSettingsSync = {};
-    services.makeMainContent = [this]() -> QWidget* {
-        auto* content = new ContentView(nullptr, ContentView::Dependencies::production());
-        m_content = content;
-        return content;
+    return BrightloomApp::Services{
+        .engine = *m_engine,
+        .store = *m_store,
+        .defaults = *m_defaults,
+        .scheduler = Scheduler::main(),
+        .center = NotificationCenter::defaultCenter(),
+        .playExpansionSound = [this] { m_sound->playExpansionSound(); },
+        // The preference mirror's start arrives with the sync work; until then this step calls nothing.
+        .startSettingsSync = {},
+        .makeMainContent =
+            [this]() -> QWidget* {
+                auto* content = new ContentView(nullptr, ContentView::Dependencies{
+                                                             .persistence = *m_persistence,
+                                                             .notifications = NotificationCenter::defaultCenter(),
+                                                             .clock = SystemClock::shared(),
+                                                             .editorViews = makeEditorViews(*m_persistence, SystemClock::shared()),
+                                                             .makeSettingsPage = {},
+                                                         });
+                m_content = content;
+                return content;
+            },
+        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .terminate = {},
+        .isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
     };
-    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    services.isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    return services;
 }
 
 void ProductionServices::installQuitGuard(BrightloomApp& app)

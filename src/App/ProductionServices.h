@@ -1,72 +1,104 @@
 #pragma once
 
 #include "App/BrightloomApp.h"
-#include "App/ShellServices.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <memory>
 
 namespace quillmark {
 
+class AIService;
+class AccessibilityTrust;
 class ContentView;
+class FocusedTextCaret;
+class KeyPoster;
+class KeyboardTap;
+class LocalKeyValueStore;
+class NetworkThreadTransport;
+class Pasteboard;
 class PersistenceController;
+class PersistentSnippetStore;
+class Preferences;
+class ProcessLauncher;
+class SecretStore;
+class SettingsSyncService;
+class SoundPlayer;
 class SoundService;
+class TextExpansionEngine;
 class TextExpansionService;
+class UserDefaults;
+class WindowActivation;
 
-// The shared engine as the shell sees it.
-class TextExpansionEngine final : public ExpansionEngine {
-    Q_OBJECT
-public:
-    explicit TextExpansionEngine(TextExpansionService& service, QObject* parent = nullptr);
-
-    bool isEnabled() const override;
-    void setEnabled(bool enabled) override;
-    bool accessibilityGranted() const override;
-    void setAccessibilityGranted(bool granted) override;
-    bool isAccessibilityTrusted() override;
-    bool hasEventTap() const override;
-    void startEventTap() override;
-    void updateSnippets(std::vector<SnippetRecord> records) override;
-    void setOnExpansion(std::function<void()> callback) override;
-    void start() override;
-
-private:
-    TextExpansionService& m_service;
+// The operating-system parts the services run on.
+struct PlatformServices {
+    KeyboardTap& tap;
+    AccessibilityTrust& accessibility;
+    KeyPoster& keyPoster;
+    Pasteboard& pasteboard;
+    FocusedTextCaret& caret;
+    WindowActivation& windows;
+    SoundPlayer& soundPlayer;
+    SecretStore& secrets;
+    ProcessLauncher& launcher;
 };
 
-// The shared store as the shell sees it: only saves of the view context count as saves.
-class PersistentSnippetStore final : public SnippetStore {
+// The composition root: the one place that builds the application's long-lived services and the
+// Linux back ends they run on, wires them together, makes them the shared instances, and takes
+// them down again at quit.
+//
+// Built in the order the application delegate takes them, each after what it needs: the user
+// defaults, the preference mirror and the network thread; then the expansion engine, the sound,
+// the store, and the AI client. Taken down in reverse when the application is about to quit: the
+// key tap (its thread joined), the network thread, the preferences written out, the store closed.
+class ProductionServices final : public QObject {
     Q_OBJECT
 public:
-    explicit PersistentSnippetStore(PersistenceController& controller, QObject* parent = nullptr);
-
-    void purgeExpiredTrash() override;
-    std::vector<StoredSnippet> fetchActiveSnippets() override;
-    int storedSnippetCount() override;
-
-private:
-    PersistenceController& m_controller;
-};
-
-// The production wiring of the shell: the shared services, created in the delegate's order
-// (engine, sound, store), and the library's window content with its quit guard.
-class ProductionServices final {
-public:
+    // The application: the Linux back ends.
     ProductionServices();
-    ~ProductionServices();
+    // The same wiring over the given back ends, which must outlive this object.
+    explicit ProductionServices(PlatformServices platform);
+    ~ProductionServices() override;
 
     BrightloomApp::Services services();
     // Lets the library window ask about unsaved edits before the application quits.
     void installQuitGuard(BrightloomApp& app);
 
+    // Runs once, on QCoreApplication::aboutToQuit (or from the destructor when the event loop
+    // never ran). Afterwards the services still answer, but watch, send and store nothing.
+    void shutdown();
+
+    UserDefaults& defaults() { return *m_defaults; }
+    SettingsSyncService& settingsSync() { return *m_settingsSync; }
+    TextExpansionService& expansion() { return *m_expansion; }
+    SoundService& sound() { return *m_sound; }
+    PersistenceController& persistence() { return *m_persistence; }
+    AIService& ai() { return *m_ai; }
+
 private:
-    TextExpansionService& m_expansion;
-    SoundService& m_sound;
-    PersistenceController& m_persistence;
+    struct LinuxBackEnds;
+
+    ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform);
+    void installShared(bool install);
+
+    std::unique_ptr<LinuxBackEnds> m_backEnds;
+    PlatformServices m_platform;
+
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LocalKeyValueStore> m_keyValueStore;
+    std::unique_ptr<SettingsSyncService> m_settingsSync;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<NetworkThreadTransport> m_network;
+    std::unique_ptr<TextExpansionService> m_expansion;
+    std::unique_ptr<SoundService> m_sound;
+    std::unique_ptr<PersistenceController> m_persistence;
+    std::unique_ptr<AIService> m_ai;
+
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;
     QPointer<ContentView> m_content;
+    bool m_shutDown = false;
 };
 
 } // namespace quillmark

@@ -33,7 +33,7 @@ public:
     virtual void start() = 0;
 
 signals:
-    // isEnabled or accessibilityGranted changed.
+    // isEnabled, accessibilityGranted or hasEventTap changed.
     void stateChanged();
 };
 

@@ -1,17 +1,13 @@
 #include "App/WindowNotifications.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Library/LibraryKeys.h"
 
 namespace quillmark {
 
 void postOpenSettingsPanel(NotificationCenter& center)
 {
-    center.post(WindowNotifications::openSettingsPanel);
-}
-
-void postOpenSettingsPanel()
-{
-    postOpenSettingsPanel(NotificationCenter::defaultCenter());
+    center.post(LibraryKeys::openSettingsPanel);
 }
 
 } // namespace quillmark

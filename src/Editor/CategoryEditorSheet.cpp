@@ -19,7 +19,6 @@ CategoryEditorSheet::CategoryEditorSheet(CategoryEntity* category, Dependencies 
                                          std::function<void()> onDone, QWidget* parent)
     : QDialog(parent), m_category(category), m_deps(dependencies), m_onDone(std::move(onDone))
 {
-    Q_ASSERT(m_deps.persistence && m_deps.clock);
     setObjectName(QStringLiteral("categoryEditorSheet"));
     setWindowModality(Qt::WindowModal);
     const QString heading = category ? QStringLiteral("Edit Category") : QStringLiteral("New Category");
@@ -81,7 +80,7 @@ void CategoryEditorSheet::save()
 {
     if (TextHelpers::trimmedSpaces(m_name->text()).isEmpty())
         return;
-    PersistenceController& persistence = *m_deps.persistence;
+    PersistenceController& persistence = m_deps.persistence;
     const QString name = m_name->text();
     bool stored = false;
     if (m_category) {
@@ -90,7 +89,7 @@ void CategoryEditorSheet::save()
         const auto oldUpdatedAt = m_category->updatedAt();
         m_category->setName(name);
         m_category->setColorHex(m_colorHex);
-        m_category->setUpdatedAt(m_deps.clock->now());
+        m_category->setUpdatedAt(m_deps.clock.now());
         persistence.save();
         stored = !m_category->hasChanges();
         if (!stored) {

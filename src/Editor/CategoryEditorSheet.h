@@ -24,8 +24,8 @@ public:
     static constexpr int width = 360;
 
     struct Dependencies {
-        PersistenceController* persistence = nullptr;
-        const Clock* clock = nullptr;
+        PersistenceController& persistence;
+        const Clock& clock;
     };
 
     // `category` none creates a new one.

@@ -61,11 +61,10 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
       m_onNavigateTo(std::move(onNavigateTo)),
       m_selectedCategory(preselectedCategory)
 {
-    Q_ASSERT(m_deps.persistence && m_deps.clock);
     setObjectName(QStringLiteral("newSnippetSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("New Snippet"));
-    ViewContext* context = &m_deps.persistence->viewContext();
+    ViewContext* context = &m_deps.persistence.viewContext();
     FetchRequest<CategoryEntity> categories;
     categories.sortDescriptors = {SortDescriptor<CategoryEntity>::by(&CategoryEntity::sortOrder, true)};
     m_categories = std::make_unique<LiveFetch<CategoryEntity>>(context, std::move(categories));
@@ -200,7 +199,7 @@ void NewSnippetSheet::create()
     const QString abbreviation = TextHelpers::trimmedSpaces(m_abbreviation->text());
     if (abbreviation.isEmpty())
         return;
-    PersistenceController& persistence = *m_deps.persistence;
+    PersistenceController& persistence = m_deps.persistence;
     ViewContext& context = persistence.viewContext();
     SnippetEntity* snippet = context.insertSnippet();
     snippet->setId(QUuid::createUuid());
@@ -212,8 +211,8 @@ void NewSnippetSheet::create()
     snippet->setIsCodeSnippet(false);
     snippet->setCodeLanguage(std::nullopt);
     snippet->setCategory(m_selectedCategory);
-    snippet->setCreatedAt(m_deps.clock->now());
-    snippet->setUpdatedAt(m_deps.clock->now());
+    snippet->setCreatedAt(m_deps.clock.now());
+    snippet->setUpdatedAt(m_deps.clock.now());
     persistence.save();
     if (snippet->hasChanges()) {
         // Not stored: take the snippet back, so that neither a second try nor some later save

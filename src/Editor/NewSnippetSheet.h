@@ -33,8 +33,8 @@ public:
     static constexpr int width = 400;
 
     struct Dependencies {
-        PersistenceController* persistence = nullptr;
-        const Clock* clock = nullptr;
+        PersistenceController& persistence;
+        const Clock& clock;
     };
 
     NewSnippetSheet(CategoryEntity* preselectedCategory, Dependencies dependencies,

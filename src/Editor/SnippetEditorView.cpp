@@ -108,9 +108,9 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
       m_onDelete(std::move(onDelete)),
       m_onNavigateTo(std::move(onNavigateTo))
 {
-    Q_ASSERT(m_snippet && m_deps.persistence && m_deps.clock);
+    Q_ASSERT(m_snippet);
     setObjectName(QStringLiteral("snippetEditor"));
-    ViewContext* context = &m_deps.persistence->viewContext();
+    ViewContext* context = &m_deps.persistence.viewContext();
 
     // Every category and every snippet, those in "Recently Deleted" included.
     FetchRequest<CategoryEntity> categories;
@@ -376,17 +376,17 @@ void SnippetEditorView::save()
     snippet.setTitle(title.isEmpty() ? std::nullopt : std::optional<QString>(title));
     snippet.setAbbreviation(m_abbreviation->text());
     snippet.setCategory(m_selectedCategory);
-    const QDateTime now = m_deps.clock->now();
+    const QDateTime now = m_deps.clock.now();
     snippet.setUpdatedAt(now);
     if (m_contentMode == ContentMode::plain) {
         snippet.setExpandedText(m_plainView->text());
         snippet.setExpandedTextRTF(std::nullopt);
     } else if (!m_richTextIsStored) {
-        SnippetRichText::setRichText(snippet, m_richText, m_deps.clock->now());
+        SnippetRichText::setRichText(snippet, m_richText, m_deps.clock.now());
     }
     snippet.setIsRichText(m_contentMode == ContentMode::rich);
     snippet.setIsCodeSnippet(false);
-    m_deps.persistence->save();
+    m_deps.persistence.save();
     if (snippet.hasChanges()) {
         // Refused by the store (the reason is in the controller's syncError): the edits stay in
         // the pane, unsaved, and the object keeps what the store holds.

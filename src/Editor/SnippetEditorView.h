@@ -43,8 +43,8 @@ public:
     static std::optional<ContentMode> modeFromRawValue(const QString& raw);
 
     struct Dependencies {
-        PersistenceController* persistence = nullptr;
-        const Clock* clock = nullptr;
+        PersistenceController& persistence;
+        const Clock& clock;
     };
 
     // Shows `snippet`: loads it, takes over `editorState`'s save action and reports itself clean,

@@ -152,8 +152,7 @@ QString formatMoment(const QString& pattern, const MacroProcessor::Environment& 
     if (U_FAILURE(status))
         return QString();
     formatter.adoptTimeZone(timeZoneOf(environment));
-    const Clock& clock = environment.clock ? *environment.clock : static_cast<const Clock&>(SystemClock::shared());
-    const auto now = static_cast<UDate>(clock.now().toMSecsSinceEpoch());
+    const auto now = static_cast<UDate>(environment.clock.now().toMSecsSinceEpoch());
     icu::UnicodeString formatted;
     formatter.format(now, formatted, nullptr, status);
     if (U_FAILURE(status))
@@ -242,7 +241,7 @@ std::optional<QString> systemPasteboardText()
 
 const MacroProcessor::Environment& MacroProcessor::Environment::system()
 {
-    static const Environment environment{&SystemClock::shared(), QString(), QString(), &systemPasteboardText};
+    static const Environment environment{SystemClock::shared(), QString(), QString(), &systemPasteboardText};
     return environment;
 }
 

@@ -33,8 +33,7 @@ public:
     using SnippetLookup = std::function<std::optional<QString>(const QString& abbreviation)>;
 
     struct Environment {
-        // None: the system clock.
-        const Clock* clock = nullptr;
+        const Clock& clock;
         // An ICU locale ID ("de_DE", "th_TH@calendar=buddhist"); empty: the user's locale.
         QString locale;
         // An IANA zone ID ("Europe/Berlin"); empty: the system's time zone.
@@ -42,7 +41,8 @@ public:
         // None: the clipboard never has text.
         PasteboardTextReader pasteboardText;
 
-        // The system clock, the user's locale and time zone, the desktop clipboard.
+        // The system clock, the user's locale and time zone, the desktop clipboard: what the
+        // application resolves macros with.
         static const Environment& system();
     };
 
@@ -99,16 +99,16 @@ public:
 
     // Resolves a plain body. When a fill-in field lacks a value nothing is resolved: the text comes
     // back as it is, with the missing fields.
-    static Result process(const QString& text, const std::optional<QString>& clipboard = std::nullopt,
-                          const FillValues& fillValues = {}, const SnippetLookup& snippetLookup = {},
-                          const Environment& environment = Environment::system());
+    static Result process(const QString& text, const std::optional<QString>& clipboard,
+                          const FillValues& fillValues, const SnippetLookup& snippetLookup,
+                          const Environment& environment);
 
     // Resolves a rich body in place: each macro's text takes the formatting of the macro's first
     // character, and everything around it keeps its own. When a fill-in field lacks a value the
     // body comes back unchanged. Of several {cursor} macros the first one places the caret.
-    static RichResult processRich(const AttributedText& text, const std::optional<QString>& clipboard = std::nullopt,
-                                  const FillValues& fillValues = {}, const SnippetLookup& snippetLookup = {},
-                                  const Environment& environment = Environment::system());
+    static RichResult processRich(const AttributedText& text, const std::optional<QString>& clipboard,
+                                  const FillValues& fillValues, const SnippetLookup& snippetLookup,
+                                  const Environment& environment);
 
     // The distinct fill labels of the text, in order of first appearance.
     static FillInFields extractFillInFields(const QString& text);
@@ -120,16 +120,14 @@ public:
     static std::optional<QString> extractAIPrompt(const QString& text);
 
     // The snippet editor's rendering of a body: markers for what is only known on expansion.
-    static QString preview(const QString& text, const Environment& environment = Environment::system());
+    static QString preview(const QString& text, const Environment& environment);
 
     // The current moment in `pattern`, or in the default date / time pattern when there is none.
-    static QString formatDate(const std::optional<QString>& pattern,
-                              const Environment& environment = Environment::system());
-    static QString formatTime(const std::optional<QString>& pattern,
-                              const Environment& environment = Environment::system());
+    static QString formatDate(const std::optional<QString>& pattern, const Environment& environment);
+    static QString formatTime(const std::optional<QString>& pattern, const Environment& environment);
 
-    static QList<DateFormatPreset> datePresets(const Environment& environment = Environment::system());
-    static QList<TimeFormatPreset> timePresets(const Environment& environment = Environment::system());
+    static QList<DateFormatPreset> datePresets(const Environment& environment);
+    static QList<TimeFormatPreset> timePresets(const Environment& environment);
 
     // The macro written back: "{", the lower-cased keyword, ":" and the argument when there is
     // one, "}".

@@ -1,9 +1,10 @@
 #include "Expansion/SoundService.h"
 
+#include "Expansion/ExpansionKeys.h"
+#include "Foundation/Preferences.h"
+#include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/SoundPlayer.h"
-#include "Platform/linux/LinuxSoundPlayer.h"
-#include "Store/SettingsSyncService.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,16 @@ float sanitizedVolume(double volume)
 // left by an older version or a hand edit.
 std::optional<double> storedVolume(const UserDefaults& defaults)
 {
-    const auto type = defaults.typeOf(SoundService::kSoundVolumeKey);
+    const auto type = defaults.typeOf(ExpansionKeys::soundVolume.key);
     if (!type)
         return std::nullopt;
     switch (*type) {
     case UserDefaults::Type::Double:
     case UserDefaults::Type::Integer:
-        return defaults.doubleForKey(SoundService::kSoundVolumeKey);
+        return defaults.doubleForKey(ExpansionKeys::soundVolume.key);
     case UserDefaults::Type::String: {
         bool ok = false;
-        const double value = defaults.stringValue(SoundService::kSoundVolumeKey).value_or(QString()).toDouble(&ok);
+        const double value = defaults.stringValue(ExpansionKeys::soundVolume.key).value_or(QString()).toDouble(&ok);
         if (ok)
             return value;
         return std::numeric_limits<double>::quiet_NaN();
@@ -54,19 +55,20 @@ std::optional<double> storedVolume(const UserDefaults& defaults)
 
 SoundService::SoundService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
-    , m_defaults(dependencies.defaults)
+    , m_preferences(dependencies.preferences)
     , m_player(dependencies.player)
-    , m_push(std::move(dependencies.push))
-    , m_soundsFolder(dependencies.soundsFolder.isEmpty() ? defaultSoundsFolder() : dependencies.soundsFolder)
+    , m_soundsFolder(std::move(dependencies.soundsFolder))
 {
     // Initial values are read only: neither written back nor mirrored.
-    m_selectedSoundName = m_defaults.stringValue(kSelectedSoundKey).value_or(kFallbackSound);
-    m_soundEnabled = m_defaults.contains(kSoundEnabledKey) ? m_defaults.boolForKey(kSoundEnabledKey) : true;
-    const auto volume = storedVolume(m_defaults);
-    m_volume = volume ? sanitizedVolume(*volume) : kDefaultVolume;
+    const UserDefaults& defaults = m_preferences.defaults();
+    m_selectedSoundName = m_preferences.value(ExpansionKeys::selectedSound);
+    m_soundEnabled = defaults.contains(ExpansionKeys::soundEnabled.key) ? defaults.boolForKey(ExpansionKeys::soundEnabled.key)
+                                                                        : ExpansionKeys::soundEnabled.defaultValue;
+    const auto volume = storedVolume(defaults);
+    m_volume = volume ? sanitizedVolume(*volume) : ExpansionKeys::soundVolume.defaultValue;
 
     // Through the setter, which writes the same path back.
-    const QString customPath = m_defaults.stringValue(kCustomSoundPathKey).value_or(QString());
+    const QString customPath = m_preferences.value(ExpansionKeys::customSoundPath);
     if (!customPath.isEmpty())
         setCustomSoundURL(QUrl::fromLocalFile(customPath));
 }
@@ -75,12 +77,7 @@ SoundService::~SoundService() = default;
 
 SoundService& SoundService::shared()
 {
-    static LinuxSoundPlayer* player = new LinuxSoundPlayer();
-    static SoundService* service = new SoundService(
-        {UserDefaults::standard(), *player,
-         [](const QString& key, const QVariant& value) { SettingsSyncService::shared().push(key, value); },
-         QString()});
-    return *service;
+    return SharedInstance<SoundService>::get();
 }
 
 QString SoundService::defaultSoundsFolder()
@@ -88,40 +85,22 @@ QString SoundService::defaultSoundsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmark/Sounds");
 }
 
-void SoundService::push(const QString& key, const QVariant& value)
-{
-    if (m_push)
-        m_push(key, value);
-}
-
 void SoundService::setSelectedSoundName(const QString& name)
 {
-    const bool changed = name != m_selectedSoundName;
-    m_selectedSoundName = name;
-    m_defaults.setString(kSelectedSoundKey, name);
-    push(kSelectedSoundKey, QVariant::fromValue(name));
-    if (changed)
+    if (m_preferences.assign(ExpansionKeys::selectedSound, m_selectedSoundName, name))
         emit selectedSoundNameChanged(name);
 }
 
 void SoundService::setSoundEnabled(bool enabled)
 {
-    const bool changed = enabled != m_soundEnabled;
-    m_soundEnabled = enabled;
-    m_defaults.setBool(kSoundEnabledKey, enabled);
-    push(kSoundEnabledKey, QVariant::fromValue(enabled));
-    if (changed)
+    if (m_preferences.assign(ExpansionKeys::soundEnabled, m_soundEnabled, enabled))
         emit soundEnabledChanged(enabled);
 }
 
 void SoundService::setVolume(float volume)
 {
     const float value = sanitizedVolume(volume);
-    const bool changed = value != m_volume;
-    m_volume = value;
-    m_defaults.setDouble(kSoundVolumeKey, double(value));
-    push(kSoundVolumeKey, QVariant::fromValue(value));
-    if (changed)
+    if (m_preferences.assign(ExpansionKeys::soundVolume, m_volume, value))
         emit volumeChanged(value);
 }
 
@@ -131,9 +110,9 @@ void SoundService::setCustomSoundURL(const QUrl& url)
     const bool changed = value != m_customSoundURL;
     m_customSoundURL = value;
     if (value.isEmpty())
-        m_defaults.remove(kCustomSoundPathKey);
+        m_preferences.defaults().remove(ExpansionKeys::customSoundPath.key);
     else
-        m_defaults.setString(kCustomSoundPathKey, value.toLocalFile());
+        m_preferences.write(ExpansionKeys::customSoundPath, value.toLocalFile());
     if (changed)
         emit customSoundURLChanged(value);
 }

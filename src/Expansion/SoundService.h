@@ -11,8 +11,8 @@
 namespace quillmark {
 
 class CustomSoundPlayback;
+class Preferences;
 class SoundPlayer;
-class UserDefaults;
 
 // The sound played after each expansion, and its settings. Every assignment of a setting stores
 // it at once, also when the value is unchanged; the three shared ones then go to the preference
@@ -20,33 +20,23 @@ class UserDefaults;
 class SoundService final : public QObject {
     Q_OBJECT
 public:
-    // Preference keys; the first three are also the mirror's keys.
-    static inline const QString kSelectedSoundKey = QStringLiteral("bl_selectedSound");
-    static inline const QString kSoundEnabledKey = QStringLiteral("bl_soundEnabled");
-    static inline const QString kSoundVolumeKey = QStringLiteral("bl_soundVolume");
-    static inline const QString kCustomSoundPathKey = QStringLiteral("bl_customSoundPath");
     // The value of selectedSoundName that means "the file at customSoundURL".
     static inline const QString kCustomSelection = QStringLiteral("custom");
     // Played instead of a custom file that cannot be played, and on a first launch.
     static inline const QString kFallbackSound = QStringLiteral("Tink");
     static constexpr float kDefaultVolume = 0.8f;
 
-    // Hands one changed value to the preference mirror: the key and a bool, a float or a QString.
-    using Push = std::function<void(const QString& key, const QVariant& value)>;
-
     struct Dependencies {
-        UserDefaults& defaults;
+        Preferences& preferences;
         SoundPlayer& player;
-        Push push;
-        // Where imported sound files are copied; defaultSoundsFolder() when empty.
+        // Where imported sound files are copied: defaultSoundsFolder() in the application.
         QString soundsFolder;
     };
 
     explicit SoundService(Dependencies dependencies, QObject* parent = nullptr);
     ~SoundService() override;
 
-    // The production instance: the standard user defaults, the Linux player and the preference
-    // mirror. Created on first use and kept until the process ends.
+    // The application's instance, made by the composition root.
     static SoundService& shared();
 
     // $XDG_DATA_HOME/Quillmark/Sounds
@@ -84,11 +74,8 @@ signals:
     void customSoundURLChanged(const QUrl& url);
 
 private:
-    void push(const QString& key, const QVariant& value);
-
-    UserDefaults& m_defaults;
+    Preferences& m_preferences;
     SoundPlayer& m_player;
-    Push m_push;
     QString m_soundsFolder;
 
     QString m_selectedSoundName;

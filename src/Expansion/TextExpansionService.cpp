@@ -1,22 +1,19 @@
 #include "Expansion/TextExpansionService.h"
 
+#include "Expansion/ExpansionKeys.h"
 #include "Expansion/KeyDownRules.h"
 #include "Foundation/Logging.h"
-#include "Foundation/UserDefaults.h"
+#include "Foundation/Preferences.h"
+#include "Foundation/SharedInstance.h"
 #include "Platform/AccessibilityTrust.h"
 #include "Platform/KeyboardTap.h"
-#include "Platform/linux/ClipboardPasteboard.h"
-#include "Platform/linux/AtspiTextCaret.h"
-#include "Platform/linux/X11AccessibilityTrust.h"
-#include "Platform/linux/X11KeyboardTap.h"
-#include "Platform/linux/X11WindowActivation.h"
-#include "Platform/linux/XTestKeyPoster.h"
-#include "Store/SettingsSyncService.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QPointer>
+
+#include <algorithm>
 
 QUILLMARK_LOGGING_CATEGORY(lcExpansion, "quillmark.expansion")
 
@@ -29,7 +26,7 @@ constexpr std::chrono::milliseconds kAccessibilityPollInterval{1500};
 TextExpansionService::TextExpansionService(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_snippets(std::make_shared<SnippetIndex>())
 {
-    m_enabled.store(m_deps.defaults.boolValue(kExpansionEnabledKey).value_or(true));
+    m_enabled.store(m_deps.preferences.value(ExpansionKeys::expansionEnabled));
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // On X11 the application can stay "active" after its last focused window was hidden
         // (the fill-in form, for one), so a window of ours must hold the focus as well.
@@ -47,26 +44,7 @@ TextExpansionService::~TextExpansionService()
 
 TextExpansionService& TextExpansionService::shared()
 {
-    static X11KeyboardTap* tap = new X11KeyboardTap();
-    static X11AccessibilityTrust* trust = new X11AccessibilityTrust();
-    static XTestKeyPoster* poster = new XTestKeyPoster();
-    static ClipboardPasteboard* pasteboard = new ClipboardPasteboard();
-    static AtspiTextCaret* caret = new AtspiTextCaret();
-    static X11WindowActivation* windows = new X11WindowActivation();
-    static TextExpansionService* service = new TextExpansionService(Dependencies{
-        UserDefaults::standard(),
-        Scheduler::main(),
-        *tap,
-        *trust,
-        *poster,
-        *pasteboard,
-        *caret,
-        *windows,
-        [](const QString& key, const QVariant& value) { SettingsSyncService::shared().push(key, value); },
-        [] { return false; },
-        QCoreApplication::applicationName(),
-    });
-    return *service;
+    return SharedInstance<TextExpansionService>::get();
 }
 
 void TextExpansionService::refreshAppActive()
@@ -79,9 +57,7 @@ void TextExpansionService::refreshAppActive()
 void TextExpansionService::setEnabled(bool enabled)
 {
     const bool changed = m_enabled.exchange(enabled) != enabled;
-    m_deps.defaults.setBool(kExpansionEnabledKey, enabled);
-    if (m_deps.push)
-        m_deps.push(kExpansionEnabledKey, QVariant(enabled));
+    m_deps.preferences.write(ExpansionKeys::expansionEnabled, enabled);
     if (changed)
         emit isEnabledChanged(enabled);
 }
@@ -126,10 +102,49 @@ void TextExpansionService::startEventTap()
 {
     if (m_deps.tap.isRunning())
         return;
+    const quint64 generation = ++m_tapGeneration;
+    m_tapDeliveredKey.store(false);
+    // The engine stops the tap before it goes, so the end report never outlives it; the report is
+    // only queued from the tap thread and read here, on the main thread.
     const bool started = m_deps.tap.start(
-        [this](const KeyDownEvent& event, const ActiveApplication& application) { handleKeyDown(event, application); });
-    if (!started)
+        [this](const KeyDownEvent& event, const ActiveApplication& application) { handleKeyDown(event, application); },
+        [this, generation] {
+            QMetaObject::invokeMethod(this, [this, generation] { eventTapEnded(generation); }, Qt::QueuedConnection);
+        });
+    if (!started) {
         qCDebug(lcExpansion) << "the keyboard cannot be watched";
+        return;
+    }
+    m_tapRestart.cancel();
+    emit hasEventTapChanged(true);
+}
+
+void TextExpansionService::eventTapEnded(quint64 generation)
+{
+    // A report about a tap that was stopped or replaced meanwhile.
+    if (generation != m_tapGeneration || m_deps.tap.isRunning())
+        return;
+    qCWarning(lcExpansion) << "the keyboard tap ended by itself; it is started again";
+    // Its thread is gone, so the buffer is no one else's now.
+    m_buffer.clear();
+    if (m_tapDeliveredKey.load())
+        m_tapRestarts = 0;
+    emit hasEventTapChanged(false);
+    scheduleTapRestart();
+}
+
+void TextExpansionService::scheduleTapRestart()
+{
+    auto delay = kTapRestartFirstDelay;
+    for (int i = 0; i < m_tapRestarts && delay < kTapRestartMaxDelay; ++i)
+        delay *= 2;
+    delay = std::min(delay, kTapRestartMaxDelay);
+    ++m_tapRestarts;
+    m_tapRestart = m_deps.scheduler.after(delay, this, [this] {
+        startEventTap();
+        if (!m_deps.tap.isRunning())
+            scheduleTapRestart();
+    });
 }
 
 bool TextExpansionService::hasEventTap() const
@@ -139,9 +154,14 @@ bool TextExpansionService::hasEventTap() const
 
 void TextExpansionService::stop()
 {
+    m_tapRestart.cancel();
+    ++m_tapGeneration;
+    const bool hadTap = m_deps.tap.isRunning();
     // stop() returns only once no handler call runs, so the buffer is ours to empty.
     m_deps.tap.stop();
     m_buffer.clear();
+    if (hadTap)
+        emit hasEventTapChanged(false);
 }
 
 void TextExpansionService::updateSnippets(std::vector<SnippetRecord> records)
@@ -170,6 +190,7 @@ std::optional<QString> TextExpansionService::lookupSnippetText(const QString& na
 
 void TextExpansionService::handleKeyDown(const KeyDownEvent& event, const ActiveApplication& application)
 {
+    m_tapDeliveredKey.store(true, std::memory_order_relaxed);
     KeyDownRules::Input input;
     input.flags = {m_enabled.load(), m_expanding.load(), m_appActive.load()};
     if (application.known)

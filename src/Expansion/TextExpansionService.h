@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Expansion/MacroProcessor.h"
 #include "Expansion/SnippetIndex.h"
 #include "Expansion/SnippetRecord.h"
 #include "Expansion/TypingBuffer.h"
@@ -26,7 +27,7 @@ class FillInPresenter;
 class FocusedTextCaret;
 class KeyPoster;
 class Pasteboard;
-class UserDefaults;
+class Preferences;
 class WindowActivation;
 
 // The expansion engine. Watches the key-down stream of every application on a thread of its own
@@ -39,10 +40,13 @@ class TextExpansionService final : public QObject {
 public:
     using SnippetRecord = quillmark::SnippetRecord;
 
-    static inline const QString kExpansionEnabledKey = QStringLiteral("bl_expansionEnabled");
+    // A tap whose thread ended by itself is started again after a delay that doubles with each
+    // attempt up to the last one; a restarted tap that has seen a key starts over at the first.
+    static constexpr std::chrono::milliseconds kTapRestartFirstDelay{1000};
+    static constexpr std::chrono::milliseconds kTapRestartMaxDelay{30000};
 
     struct Dependencies {
-        UserDefaults& defaults;
+        Preferences& preferences;
         Scheduler& scheduler;
         KeyboardTap& tap;
         AccessibilityTrust& accessibility;
@@ -50,20 +54,16 @@ public:
         Pasteboard& pasteboard;
         FocusedTextCaret& caret;
         WindowActivation& windows;
-        // Hands a changed mirrored preference to the preference mirror (key name and value).
-        std::function<void(const QString& key, const QVariant& value)> push;
-        // Whether AI macros are switched on; none answers false.
-        std::function<bool()> aiEnabled;
+        // The clock, locale, time zone and clipboard that macros are resolved with.
+        const MacroProcessor::Environment& macros;
         // This application's identifier, as the keyboard source reports frontmost applications.
-        std::optional<QString> ownIdentifier;
+        std::optional<QString> ownIdentifier{};
     };
 
     explicit TextExpansionService(Dependencies dependencies, QObject* parent = nullptr);
     ~TextExpansionService() override;
 
-    // The production engine: the standard user defaults, the main queue, the X11 keyboard source,
-    // key poster and window activation, the clipboard and the accessibility caret. Created on first
-    // use and kept until the process ends.
+    // The application's instance, made by the composition root.
     static TextExpansionService& shared();
 
     // The expansion switch. Every assignment, also of an unchanged value, stores it under
@@ -74,7 +74,6 @@ public:
 
     // True once the process may watch the keyboard. Never set back to false by the engine.
     bool accessibilityGranted() const { return m_accessibilityGranted; }
-    bool isAccessibilityGranted() const { return m_accessibilityGranted; }
     void setAccessibilityGranted(bool granted);
     // Asks the platform again, without prompting.
     bool isAccessibilityTrusted();
@@ -91,8 +90,9 @@ public:
     void start();
     // Creates and runs the tap unless there is one.
     void startEventTap();
+    // False also while a tap that ended by itself waits to be started again.
     bool hasEventTap() const;
-    // Ends the tap and empties the typing buffer.
+    // Ends the tap (joining its thread), gives up any pending restart and empties the buffer.
     void stop();
 
     // Replaces the records (those with an empty abbreviation left out, order kept).
@@ -114,6 +114,7 @@ public:
 signals:
     void isEnabledChanged(bool enabled);
     void accessibilityGrantedChanged(bool granted);
+    void hasEventTapChanged(bool hasEventTap);
 
 private:
     struct Expansion;
@@ -123,6 +124,8 @@ private:
     // fill-in form, for one), so a window of ours must hold the focus as well.
     void refreshAppActive();
     void scheduleAccessibilityPoll();
+    void eventTapEnded(quint64 generation);
+    void scheduleTapRestart();
     void matched(const SnippetRecord& record, qsizetype characterCount, quint64 window);
 
     // The insertion pipeline, main thread.
@@ -140,6 +143,13 @@ private:
     std::atomic<bool> m_appActive{false};
     bool m_accessibilityGranted = false;
     std::function<void()> m_onExpansion;
+
+    // Main thread: which start of the tap an end report speaks of, and the restart after one.
+    quint64 m_tapGeneration = 0;
+    int m_tapRestarts = 0;
+    ScheduledWork m_tapRestart;
+    // Set by the tap thread once the current tap has handed over a key.
+    std::atomic<bool> m_tapDeliveredKey{false};
     FillInPresenter* m_fillIn = nullptr;
 
     TypingBuffer m_buffer; // the tap thread's

@@ -127,9 +127,8 @@ void TextExpansionService::refocusAndInsert(std::shared_ptr<Expansion> expansion
 
 void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 {
-    // The AI path arrives with the AI client: until AI macros can be switched on (aiEnabled
-    // answers false), a body with an AI macro takes the normal paste and the macro is pasted as
-    // written.
+    // The AI path arrives with the AI client: until then a body with an AI macro takes the normal
+    // paste and the macro is pasted as written.
     pasteExpansion(expansion);
 }
 
@@ -145,7 +144,7 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     QString textAfterCaret;
     if (rich) {
         const MacroProcessor::RichResult result =
-            MacroProcessor::processRich(*rich, expansion->clipboard, expansion->fillValues, lookup);
+            MacroProcessor::processRich(*rich, expansion->clipboard, expansion->fillValues, lookup, m_deps.macros);
         const QString plain = result.text.string();
         const QByteArray rtf = RtfWriter::write(result.text);
         if (!rtf.isEmpty()) {
@@ -158,7 +157,8 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
         textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
     } else {
         const MacroProcessor::Result result =
-            MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup);
+            MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup,
+                                    m_deps.macros);
         m_deps.pasteboard.setPlainText(result.text);
         // The plain offset counts user-perceived characters.
         textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);

@@ -1,6 +1,7 @@
 #include "Foundation/UserDefaults.h"
 
 #include "Foundation/Logging.h"
+#include "Foundation/SharedInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,8 +73,7 @@ QString UserDefaults::standardFilePath()
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults* defaults = new UserDefaults(standardFilePath());
-    return *defaults;
+    return SharedInstance<UserDefaults>::get();
 }
 
 void UserDefaults::load()

@@ -25,8 +25,10 @@ public:
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
     ~UserDefaults() override;
 
-    // $XDG_CONFIG_HOME/Quillmark/preferences.json, loaded on first use.
+    // The application's own preferences, the instance over standardFilePath() that the
+    // composition root made.
     static UserDefaults& standard();
+    // $XDG_CONFIG_HOME/Quillmark/preferences.json
     static QString standardFilePath();
 
     QString filePath() const { return m_filePath; }

@@ -1,11 +1,10 @@
 #include "Library/ContentView.h"
 
-#include "Editor/EditorViews.h"
 #include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
-#include "Foundation/UserDefaults.h"
 #include "Library/ContentViewModel.h"
 #include "Library/DeleteConfirmationText.h"
+#include "Library/LibraryKeys.h"
 #include "Library/SidebarView.h"
 #include "Library/SnippetListView.h"
 #include "Settings/SettingsNavView.h"
@@ -54,23 +53,11 @@ QLabel* centredLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-ContentView::Dependencies ContentView::Dependencies::production()
+ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(parent), m_deps(std::move(dependencies))
 {
-    Dependencies deps;
-    deps.persistence = &PersistenceController::shared();
-    deps.notifications = &NotificationCenter::defaultCenter();
-    deps.clock = &SystemClock::shared();
-    deps.defaults = &UserDefaults::standard();
-    deps.editorViews = makeEditorViews(*deps.persistence, *deps.clock);
-    return deps;
-}
-
-ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(parent), m_deps(dependencies)
-{
-    Q_ASSERT(m_deps.persistence && m_deps.notifications && m_deps.clock);
     setObjectName(QStringLiteral("contentView"));
-    m_viewModel = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{
-        &m_deps.persistence->viewContext(), m_deps.persistence, m_deps.clock});
+    m_viewModel = std::make_unique<ContentViewModel>(
+        ContentViewModel::Dependencies{m_deps.persistence.viewContext(), m_deps.persistence, m_deps.clock});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +80,7 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
     });
     connect(&vm, &ContentViewModel::presentationChanged, this, &ContentView::updatePresentation);
 
-    m_deps.notifications->addObserver(openSettingsPanelNotification(), this, [this] {
+    m_deps.notifications.addObserver(LibraryKeys::openSettingsPanel, this, [this] {
         // Only a window on screen answers; a post while it is closed changes nothing.
         if (isVisible())
             m_viewModel->openSettingsPanelReceived();
@@ -168,7 +155,7 @@ void ContentView::buildColumns()
     connect(m_settingsNav, &SettingsNavView::sectionClicked, this,
             [this](SettingsSection section) { m_viewModel->setSelectedSettingsSection(section); });
     m_trashList = column(m_contentStack, QStringLiteral("trashList"));
-    m_snippetList = new SnippetListView(*m_deps.persistence, *m_deps.clock,
+    m_snippetList = new SnippetListView(m_deps.persistence, m_deps.clock,
                                         {.requestSelection = [this](const QSet<SnippetEntity*>& selection) {
                                              return m_viewModel->requestListSelection(selection);
                                          },
@@ -464,7 +451,7 @@ void ContentView::showEvent(QShowEvent* event)
     if (event->spontaneous() || m_appeared)
         return;
     m_appeared = true;
-    m_deps.notifications->post(mainWindowAppearedNotification());
+    m_deps.notifications.post(LibraryKeys::mainWindowAppeared);
 }
 
 void ContentView::hideEvent(QHideEvent* event)
@@ -473,7 +460,7 @@ void ContentView::hideEvent(QHideEvent* event)
     if (event->spontaneous() || !m_appeared)
         return;
     m_appeared = false;
-    m_deps.notifications->post(mainWindowDisappearedNotification());
+    m_deps.notifications.post(LibraryKeys::mainWindowDisappeared);
 }
 
 } // namespace quillmark

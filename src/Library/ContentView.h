@@ -32,9 +32,6 @@ class SettingsNavView;
 class SidebarView;
 class SnippetEntity;
 class SnippetListView;
-class SoundService;
-class TextExpansionService;
-class UserDefaults;
 
 // The root widget of the main window: the library's three columns (sidebar, content, detail), the
 // toolbar's search field and "New Snippet" button, and the window's sheets and alerts. Its state
@@ -59,26 +56,14 @@ public:
     };
 
     struct Dependencies {
-        PersistenceController* persistence = nullptr;
-        NotificationCenter* notifications = nullptr;
-        const Clock* clock = nullptr;
-        UserDefaults* defaults = nullptr;
-        // Handed on to the settings pages only.
-        TextExpansionService* expansionService = nullptr;
-        SoundService* soundService = nullptr;
-        EditorViews editorViews;
+        PersistenceController& persistence;
+        NotificationCenter& notifications;
+        const Clock& clock;
+        EditorViews editorViews{};
         // The settings page for a section, built anew whenever the section changes; none leaves
         // the detail column empty.
-        std::function<QWidget*(SettingsSection section, QWidget* parent)> makeSettingsPage;
-
-        // The shared services of the running application.
-        static Dependencies production();
+        std::function<QWidget*(SettingsSection section, QWidget* parent)> makeSettingsPage{};
     };
-
-    // Notification names the window posts and observes.
-    static QString openSettingsPanelNotification() { return QStringLiteral("com.quillmark.openSettingsPanel"); }
-    static QString mainWindowAppearedNotification() { return QStringLiteral("com.quillmark.mainWindowAppeared"); }
-    static QString mainWindowDisappearedNotification() { return QStringLiteral("com.quillmark.mainWindowDisappeared"); }
 
     // Column widths, in points: minimum, ideal, maximum.
     struct ColumnWidths {

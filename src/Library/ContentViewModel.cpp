@@ -23,18 +23,17 @@ bool isLive(const SnippetEntity* snippet)
 ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(dependencies)
 {
-    Q_ASSERT(m_deps.viewContext && m_deps.persistence && m_deps.clock);
     connect(&m_guard, &NavigationGuard::askingChanged, this, &ContentViewModel::presentationChanged);
 
     FetchRequest<CategoryEntity> categories;
     categories.predicate = [](const CategoryEntity& c) { return !c.trashedAt(); };
     categories.sortDescriptors = {SortDescriptor<CategoryEntity>::by(&CategoryEntity::sortOrder, true)};
-    m_categories = std::make_unique<LiveFetch<CategoryEntity>>(m_deps.viewContext, std::move(categories));
+    m_categories = std::make_unique<LiveFetch<CategoryEntity>>(&m_deps.viewContext, std::move(categories));
 
     FetchRequest<SnippetEntity> snippets;
     snippets.predicate = [](const SnippetEntity& s) { return !s.trashedAt(); };
     snippets.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, false)};
-    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(m_deps.viewContext, std::move(snippets));
+    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(&m_deps.viewContext, std::move(snippets));
 
     // Category rows show counts and names, so any change of the store may change them.
     connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &ContentViewModel::categoriesChanged);
@@ -131,8 +130,8 @@ ManagedObject* ContentViewModel::trashDetailObject() const
         return nullptr;
     const TrashSelection item = *m_trashSelection.begin();
     if (item.kind == TrashSelection::Kind::category)
-        return m_deps.viewContext->existingObject<CategoryEntity>(item.objectID);
-    return m_deps.viewContext->existingObject<SnippetEntity>(item.objectID);
+        return m_deps.viewContext.existingObject<CategoryEntity>(item.objectID);
+    return m_deps.viewContext.existingObject<SnippetEntity>(item.objectID);
 }
 
 ContentViewModel::DetailPage ContentViewModel::detailPage() const
@@ -376,7 +375,7 @@ void ContentViewModel::confirmDeleteCategory()
         const auto doomed = category->activeSnippets();
         SnippetEntity* edited = selectedSnippet();
         const bool editsGoWithIt = isEditingDirty(edited) && std::find(doomed.begin(), doomed.end(), edited) != doomed.end();
-        m_deps.persistence->trashCategory(category);
+        m_deps.persistence.trashCategory(category);
         if (editsGoWithIt)
             m_editorState.setDirty(false);
         m_categoryToDelete = nullptr;
@@ -436,7 +435,7 @@ void ContentViewModel::trashSelectedSnippets()
     const std::vector<SnippetEntity*> doomed(m_listSelection.begin(), m_listSelection.end());
     const bool editsGoWithIt = isEditingDirty(selectedSnippet());
     if (!doomed.empty())
-        m_deps.persistence->trashSnippets(doomed);
+        m_deps.persistence.trashSnippets(doomed);
     if (editsGoWithIt)
         m_editorState.setDirty(false);
     setListSelection({});
@@ -452,8 +451,8 @@ void ContentViewModel::cancelDeleteSnippets()
 void ContentViewModel::trashEditedSnippet(SnippetEntity* snippet)
 {
     if (snippet) {
-        snippet->setTrashedAt(m_deps.clock->now());
-        m_deps.persistence->save();
+        snippet->setTrashedAt(m_deps.clock.now());
+        m_deps.persistence.save();
     }
     // The edits belonged to a snippet that is now in the trash: nothing is left to ask about.
     m_editorState.setDirty(false);

@@ -33,9 +33,9 @@ class ContentViewModel final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        ViewContext* viewContext = nullptr;
-        PersistenceController* persistence = nullptr;
-        const Clock* clock = nullptr;
+        ViewContext& viewContext;
+        PersistenceController& persistence;
+        const Clock& clock;
     };
 
     enum class ContentPage { settingsNav, trashList, snippetList };
@@ -55,8 +55,8 @@ public:
     ~ContentViewModel() override;
 
     EditorState& editorState() { return m_editorState; }
-    ViewContext& viewContext() const { return *m_deps.viewContext; }
-    PersistenceController& persistence() const { return *m_deps.persistence; }
+    ViewContext& viewContext() const { return m_deps.viewContext; }
+    PersistenceController& persistence() const { return m_deps.persistence; }
 
     // Live lists.
     const std::vector<CategoryEntity*>& categories() const;

@@ -32,13 +32,18 @@ struct ActiveApplication {
 class KeyboardTap {
 public:
     using Handler = std::function<void(const KeyDownEvent&, const ActiveApplication&)>;
+    // Runs on the tap thread as it ends by itself (the X connection hung up, reading failed); the
+    // tap then no longer runs. Never called because of stop(), nor after stop() has returned.
+    using EndHandler = std::function<void()>;
 
     virtual ~KeyboardTap() = default;
 
     // Creates the tap and its thread. False, doing nothing, when the keyboard cannot be watched.
-    virtual bool start(Handler handler) = 0;
+    virtual bool start(Handler handler, EndHandler ended) = 0;
     // Ends the tap. When it returns, no handler call is running and none will follow.
     virtual void stop() = 0;
+    // Whether the tap thread is alive: false before start, after stop and once it has ended by
+    // itself (the flag is cleared on the tap thread just before the end handler runs).
     virtual bool isRunning() const = 0;
 
     // The gate around the engine's own key presses: while off, no event reaches the handler.

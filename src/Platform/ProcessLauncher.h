@@ -13,9 +13,6 @@ public:
 
     // Starts `program` detached (not waited for). False when it could not be started.
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
-
-    // The system's launcher.
-    static ProcessLauncher& system();
 };
 
 } // namespace quillmark

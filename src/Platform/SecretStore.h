@@ -22,9 +22,6 @@ public:
     virtual bool save(const QString& service, const QString& account, const QByteArray& secret) = 0;
     // Removes the secret; removing a missing one is not an error. False when the store failed.
     virtual bool remove(const QString& service, const QString& account) = 0;
-
-    // The user's Secret Service.
-    static SecretStore& system();
 };
 
 } // namespace quillmark

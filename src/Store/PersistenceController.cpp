@@ -3,9 +3,11 @@
 #include "Foundation/Clock.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Scheduler.h"
+#include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/ProcessLauncher.h"
 #include "Store/DataModel.h"
+#include "Store/StoreKeys.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -55,24 +57,15 @@ QString PersistenceController::defaultStorePath()
 
 PersistenceController& PersistenceController::shared()
 {
-    static PersistenceController* instance = new PersistenceController(Dependencies{});
-    return *instance;
+    return SharedInstance<PersistenceController>::get();
 }
 
 PersistenceController::PersistenceController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_viewContext(new ViewContext(this))
+    : QObject(parent), m_deps(std::move(dependencies)), m_viewContext(new ViewContext(m_deps.clock, this))
 {
     qRegisterMetaType<quillmark::StoreError>();
     qRegisterMetaType<quillmark::CloudEvent>();
     qRegisterMetaType<quillmark::ObjectChanges>();
-    if (!m_deps.clock)
-        m_deps.clock = &SystemClock::shared();
-    if (!m_deps.defaults)
-        m_deps.defaults = &UserDefaults::standard();
-    if (!m_deps.scheduler)
-        m_deps.scheduler = &Scheduler::main();
-    if (!m_deps.launcher)
-        m_deps.launcher = &ProcessLauncher::system();
     if (m_deps.applicationPath.isEmpty())
         m_deps.applicationPath = QCoreApplication::applicationFilePath();
     if (!m_deps.terminate)
@@ -89,12 +82,9 @@ PersistenceController::PersistenceController(Dependencies dependencies, QObject*
         qFatal("Could not load Quillmark.momd from the app bundle. Make sure the .xcdatamodeld is compiled (not just copied) in the build phases.");
     }
     if (m_deps.storePath.isEmpty())
-        m_deps.storePath = defaultStorePath();
-    if (m_deps.storePath.isEmpty())
         qFatal("NSPersistentCloudKitContainer produced no store descriptions.");
 
-    m_syncEnabled = m_deps.defaults->boolForKey(syncEnabledKey);
-    m_viewContext->setClock(m_deps.clock);
+    m_syncEnabled = m_deps.defaults.boolForKey(StoreKeys::iCloudSyncEnabled.key);
 
     if (!m_viewContext->open(m_deps.storePath, *model)) {
         // Reported like the platform reports a failed store load: later, on the main queue.
@@ -138,7 +128,7 @@ void PersistenceController::setLastSyncDate(std::optional<QDateTime> value)
 
 void PersistenceController::purgeExpiredTrash()
 {
-    const QDateTime cutoff = m_deps.clock->now().addSecs(-trashRetentionSeconds);
+    const QDateTime cutoff = m_deps.clock.now().addSecs(-trashRetentionSeconds);
     auto expired = [cutoff](const auto& object) { return object.trashedAt() && *object.trashedAt() < cutoff; };
     for (SnippetEntity* snippet : m_viewContext->fetch(FetchRequest<SnippetEntity>{expired, {}, 0}))
         m_viewContext->deleteObject(snippet);
@@ -173,7 +163,7 @@ std::vector<CategoryEntity*> PersistenceController::fetchTrashedCategories()
 CategoryEntity* PersistenceController::createCategory(const QString& name, const QString& colorHex)
 {
     CategoryEntity* category = m_viewContext->insertCategory();
-    const QDateTime now = m_deps.clock->now();
+    const QDateTime now = m_deps.clock.now();
     category->setId(QUuid::createUuid());
     category->setName(name);
     category->setColorHex(colorHex);
@@ -197,7 +187,7 @@ void PersistenceController::trashCategory(CategoryEntity* category)
 {
     if (!category)
         return;
-    const QDateTime now = m_deps.clock->now();
+    const QDateTime now = m_deps.clock.now();
     for (SnippetEntity* snippet : category->activeSnippets())
         snippet->setTrashedAt(now);
     category->setTrashedAt(now);
@@ -206,7 +196,7 @@ void PersistenceController::trashCategory(CategoryEntity* category)
 
 void PersistenceController::trashSnippets(const std::vector<SnippetEntity*>& snippets)
 {
-    const QDateTime now = m_deps.clock->now();
+    const QDateTime now = m_deps.clock.now();
     for (SnippetEntity* snippet : snippets)
         if (snippet)
             snippet->setTrashedAt(now);
@@ -253,6 +243,12 @@ void PersistenceController::deleteCategoryPermanently(CategoryEntity* category)
 void PersistenceController::refreshAllObjects()
 {
     m_viewContext->refreshAllObjects();
+}
+
+void PersistenceController::close()
+{
+    m_mirror.reset();
+    m_viewContext->close();
 }
 
 void PersistenceController::remoteStoreChanged()
@@ -315,14 +311,14 @@ void PersistenceController::applyCloudKitEvent(const CloudEvent& event)
 
 void PersistenceController::enableICloudSyncAndRelaunch()
 {
-    m_deps.defaults->setBool(syncEnabledKey, true);
-    m_deps.defaults->synchronize();
+    m_deps.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
+    m_deps.defaults.synchronize();
     // The path travels as the shell's own argument "$1"; it is never part of the command text.
-    const bool started = m_deps.launcher->startDetached(
+    const bool started = m_deps.launcher.startDetached(
         QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$1\""), QStringLiteral("sh"), m_deps.applicationPath});
     if (!started)
         qCWarning(lcPersistence) << "the relaunch could not be started";
-    m_deps.scheduler->after(std::chrono::milliseconds(100), this, [this] { m_deps.terminate(); });
+    m_deps.scheduler.after(std::chrono::milliseconds(100), this, [this] { m_deps.terminate(); });
 }
 
 void PersistenceController::setTerminateAction(std::function<void()> terminate)

@@ -30,25 +30,26 @@ class UserDefaults;
 class PersistenceController final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString syncEnabledKey = QStringLiteral("bl_iCloudSyncEnabled");
     static constexpr qint64 trashRetentionSeconds = 2'592'000; // 30 days
 
     struct Dependencies {
-        QString storePath;         // empty: defaultStorePath()
-        QString modelResourcePath; // empty: the compiled-in model
-        Clock* clock = nullptr;                 // default SystemClock::shared()
-        UserDefaults* defaults = nullptr;       // default UserDefaults::standard()
-        Scheduler* scheduler = nullptr;         // default Scheduler::main()
-        ProcessLauncher* launcher = nullptr;    // default ProcessLauncher::system()
-        QString applicationPath;                // default: the running executable
-        std::function<void()> terminate;        // default: quit the application
-        // Receives the one line per mirror event, from any thread; default: standard output.
-        std::function<void(const QString&)> writeLogLine;
+        // The store file; defaultStorePath() in the application. Empty: there is no store to open.
+        QString storePath;
+        const Clock& clock;
+        UserDefaults& defaults;
+        Scheduler& scheduler;
+        // Starts the relaunch after sync is switched on.
+        ProcessLauncher& launcher;
+        QString modelResourcePath{};            // empty: the compiled-in model
+        QString applicationPath{};              // empty: the running executable
+        std::function<void()> terminate{};      // empty: quit the application
+        // Receives the one line per mirror event, from any thread; empty: standard output.
+        std::function<void(const QString&)> writeLogLine{};
         // Builds the mirror when sync is on; without one no mirror is attached.
-        std::function<std::unique_ptr<StoreMirror>(PersistenceController&)> makeMirror;
+        std::function<std::unique_ptr<StoreMirror>(PersistenceController&)> makeMirror{};
     };
 
-    // The shared instance with the production wiring, created on first use.
+    // The application's instance, made by the composition root.
     static PersistenceController& shared();
     // $XDG_DATA_HOME/Quillmark/Quillmark.sqlite; empty when there is no data folder.
     static QString defaultStorePath();
@@ -87,6 +88,8 @@ public:
     // kept, without a category.
     void deleteCategoryPermanently(CategoryEntity* category);
     void refreshAllObjects();
+    // Closes the store file at quit; the objects stay readable, nothing more is saved.
+    void close();
 
     // Handlers of the mirror's notifications; callable from any thread.
     void remoteStoreChanged();

@@ -1,16 +1,18 @@
 #include "Store/SettingsSyncService.h"
 
+#include "Foundation/SharedInstance.h"
 #include "Store/KeyValueStore.h"
+#include "Store/StoreKeys.h"
 
 namespace quillmark {
 
 QString SettingsSyncService::keyName(SyncedKey key)
 {
     switch (key) {
-    case SyncedKey::expansionEnabled: return QStringLiteral("bl_expansionEnabled");
-    case SyncedKey::soundEnabled: return QStringLiteral("bl_soundEnabled");
-    case SyncedKey::soundVolume: return QStringLiteral("bl_soundVolume");
-    case SyncedKey::selectedSound: return QStringLiteral("bl_selectedSound");
+    case SyncedKey::expansionEnabled: return StoreKeys::expansionEnabled.key;
+    case SyncedKey::soundEnabled: return StoreKeys::soundEnabled.key;
+    case SyncedKey::soundVolume: return StoreKeys::soundVolume.key;
+    case SyncedKey::selectedSound: return StoreKeys::selectedSound.key;
     }
     return {};
 }
@@ -31,9 +33,7 @@ SettingsSyncService::SettingsSyncService(KeyValueStore& store, QObject* parent)
 
 SettingsSyncService& SettingsSyncService::shared()
 {
-    static LocalKeyValueStore* store = new LocalKeyValueStore(LocalKeyValueStore::standardFilePath());
-    static SettingsSyncService* service = new SettingsSyncService(*store);
-    return *service;
+    return SharedInstance<SettingsSyncService>::get();
 }
 
 void SettingsSyncService::push(SyncedKey key, const QVariant& value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Preferences.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -14,7 +16,7 @@ class KeyValueStore;
 // The mirror of four preferences between this device's user defaults and the key-value store the
 // user's devices share. This half pushes: every setter of the four live properties hands its new
 // value here right after storing its own user default, whether or not sync is on. Main thread only.
-class SettingsSyncService final : public QObject {
+class SettingsSyncService final : public QObject, public PreferenceMirror {
     Q_OBJECT
 public:
     // In the order in which values are applied.
@@ -29,7 +31,7 @@ public:
 
     explicit SettingsSyncService(KeyValueStore& store, QObject* parent = nullptr);
 
-    // The production instance over the local key-value file; created on first use, never destroyed.
+    // The application's instance, made by the composition root.
     static SettingsSyncService& shared();
 
     KeyValueStore& kvStore() const { return m_kvStore; }
@@ -39,7 +41,7 @@ public:
     // double or an integer included) changes nothing. The store is not asked to synchronize.
     void push(SyncedKey key, const QVariant& value);
     // The same by key name; names other than the four are ignored.
-    void push(const QString& keyName, const QVariant& value);
+    void push(const QString& keyName, const QVariant& value) override;
 
 private:
     KeyValueStore& m_kvStore;

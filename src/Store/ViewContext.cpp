@@ -27,7 +27,7 @@ struct ViewContext::Reconciled {
     std::vector<ManagedObject*> removed;
 };
 
-ViewContext::ViewContext(QObject* parent) : QObject(parent) {}
+ViewContext::ViewContext(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 ViewContext::~ViewContext()
 {
@@ -39,14 +39,14 @@ ViewContext::~ViewContext()
     m_owned.clear();
 }
 
-const Clock& ViewContext::clock() const
-{
-    return m_clock ? *m_clock : SystemClock::shared();
-}
-
 QString ViewContext::storePath() const
 {
     return m_store ? m_store->path() : QString();
+}
+
+void ViewContext::close()
+{
+    m_store.reset();
 }
 
 bool ViewContext::open(const QString& path, const DataModel& model)

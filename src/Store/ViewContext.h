@@ -51,21 +51,23 @@ struct StoreChanges {
 class ViewContext final : public QObject {
     Q_OBJECT
 public:
-    explicit ViewContext(QObject* parent = nullptr);
+    // `clock` is the source of "now" for what entities stamp themselves (SnippetEntity::setRichText).
+    explicit ViewContext(const Clock& clock, QObject* parent = nullptr);
     ~ViewContext() override;
 
     // Loads every object of the store file at `path`. On failure the context stays empty and
     // usable in memory, the reason is kept in loadError() and every save with changes fails.
     bool open(const QString& path, const DataModel& model);
     bool isStoreLoaded() const { return m_store != nullptr; }
+    // Lets go of the store file (and the lock that keeps a second instance out). The objects stay
+    // in memory; later saves with changes fail.
+    void close();
     const std::optional<StoreError>& loadError() const { return m_loadError; }
     QString storePath() const;
 
     QString name() const { return QStringLiteral("viewContext"); }
 
-    // The source of "now" for what entities stamp themselves (SnippetEntity::setRichText).
-    const Clock& clock() const;
-    void setClock(const Clock* clock) { m_clock = clock; }
+    const Clock& clock() const { return m_clock; }
 
     // New, empty objects (no attribute set) inserted into the context.
     SnippetEntity* insertSnippet();
@@ -146,7 +148,7 @@ private:
     void removeMergedObject(ManagedObject* object);
 
     std::unique_ptr<SqliteStore> m_store;
-    const Clock* m_clock = nullptr;
+    const Clock& m_clock;
     std::optional<StoreError> m_loadError;
     std::vector<std::unique_ptr<ManagedObject>> m_owned;
     std::unordered_map<ObjectID, ManagedObject*> m_registered;

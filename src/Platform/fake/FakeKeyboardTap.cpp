@@ -2,14 +2,18 @@
 
 #include "Platform/KeyCodes.h"
 
+#include <thread>
+#include <utility>
+
 namespace quillmark {
 
-bool FakeKeyboardTap::start(Handler handler)
+bool FakeKeyboardTap::start(Handler handler, EndHandler ended)
 {
     if (failToStart)
         return false;
     ++startCount;
     m_handler = std::move(handler);
+    m_ended = std::move(ended);
     m_running = true;
     if (onEvent)
         onEvent(QStringLiteral("tap started"));
@@ -22,8 +26,22 @@ void FakeKeyboardTap::stop()
         return;
     m_running = false;
     m_handler = nullptr;
+    m_ended = nullptr;
     if (onEvent)
         onEvent(QStringLiteral("tap stopped"));
+}
+
+void FakeKeyboardTap::endThread()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_handler = nullptr;
+    const EndHandler ended = std::exchange(m_ended, nullptr);
+    if (onEvent)
+        onEvent(QStringLiteral("tap ended"));
+    if (ended)
+        std::thread(ended).join();
 }
 
 void FakeKeyboardTap::setEnabled(bool enabled)

@@ -13,9 +13,9 @@ namespace quillmark {
 // thread would, unless the tap is not running or its gate is closed.
 class FakeKeyboardTap final : public KeyboardTap {
 public:
-    bool start(Handler handler) override;
+    bool start(Handler handler, EndHandler ended) override;
     void stop() override;
-    bool isRunning() const override { return m_running; }
+    bool isRunning() const override { return m_running.load(); }
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return m_enabled; }
 
@@ -23,15 +23,20 @@ public:
     bool deliver(const KeyDownEvent& event, const ActiveApplication& application = {});
     // Types each character of the text as one plain key.
     void type(const QString& text, const ActiveApplication& application = {});
+    // The tap thread ends by itself, as after a lost X connection: the end is reported from a
+    // thread of its own, as the real tap does.
+    void endThread();
 
     bool failToStart = false;
     int startCount = 0;
-    // Told "tap on" / "tap off" at every change of the gate, and "tap started" / "tap stopped".
+    // Told "tap on" / "tap off" at every change of the gate, and "tap started" / "tap stopped" /
+    // "tap ended".
     std::function<void(const QString&)> onEvent;
 
 private:
     Handler m_handler;
-    bool m_running = false;
+    EndHandler m_ended;
+    std::atomic<bool> m_running{false};
     std::atomic<bool> m_enabled{true};
 };
 

@@ -1,25 +1,12 @@
-#include "Platform/ProcessLauncher.h"
+#include "Platform/linux/DetachedProcessLauncher.h"
 
 #include <QProcess>
 
 namespace quillmark {
 
-namespace {
-
-class DetachedProcessLauncher final : public ProcessLauncher {
-public:
-    bool startDetached(const QString& program, const QStringList& arguments) override
-    {
-        return QProcess::startDetached(program, arguments);
-    }
-};
-
-} // namespace
-
-ProcessLauncher& ProcessLauncher::system()
+bool DetachedProcessLauncher::startDetached(const QString& program, const QStringList& arguments)
 {
-    static DetachedProcessLauncher launcher;
-    return launcher;
+    return QProcess::startDetached(program, arguments);
 }
 
 } // namespace quillmark

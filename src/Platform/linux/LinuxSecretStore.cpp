@@ -87,10 +87,4 @@ bool LinuxSecretStore::remove(const QString& service, const QString& account)
     return !failed;
 }
 
-SecretStore& SecretStore::system()
-{
-    static LinuxSecretStore store;
-    return store;
-}
-
 } // namespace quillmark

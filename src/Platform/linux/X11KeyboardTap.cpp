@@ -90,7 +90,10 @@ struct X11KeyboardTap::Session {
     ActiveApplication active;
     int wakeFd = -1;
     Handler handler;
+    EndHandler ended;
     const std::atomic<bool>* enabled = nullptr;
+    std::atomic<bool> alive{true};
+    std::atomic<bool> stopping{false};
     std::thread thread;
 
     ~Session()
@@ -346,13 +349,25 @@ struct X11KeyboardTap::Session {
                 process(event);
             }
             pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                qCWarning(lcTap) << "waiting for X events failed:" << strerror(errno);
                 return;
+            }
             if (fds[1].revents)
                 return;
-            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                qCWarning(lcTap) << "the X connection hung up";
                 return;
+            }
         }
+    }
+
+    void runThread()
+    {
+        run();
+        alive.store(false);
+        if (!stopping.load() && ended)
+            ended();
     }
 };
 
@@ -363,19 +378,22 @@ X11KeyboardTap::~X11KeyboardTap()
     stop();
 }
 
-bool X11KeyboardTap::start(Handler handler)
+bool X11KeyboardTap::start(Handler handler, EndHandler ended)
 {
-    if (m_session)
+    if (isRunning())
         return true;
+    // A session whose thread ended by itself is taken down before a new one starts.
+    stop();
     auto session = std::make_unique<Session>();
     if (!session->open()) {
         qCDebug(lcTap) << "no X display with XInput 2.1 and XKB";
         return false;
     }
     session->handler = std::move(handler);
+    session->ended = std::move(ended);
     session->enabled = &m_enabled;
     Session* raw = session.get();
-    session->thread = std::thread([raw] { raw->run(); });
+    session->thread = std::thread([raw] { raw->runThread(); });
     m_session = std::move(session);
     return true;
 }
@@ -384,6 +402,7 @@ void X11KeyboardTap::stop()
 {
     if (!m_session)
         return;
+    m_session->stopping.store(true);
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_session->wakeFd, &one, sizeof(one));
     if (m_session->thread.joinable())
@@ -393,7 +412,7 @@ void X11KeyboardTap::stop()
 
 bool X11KeyboardTap::isRunning() const
 {
-    return m_session != nullptr;
+    return m_session && m_session->alive.load();
 }
 
 } // namespace quillmark

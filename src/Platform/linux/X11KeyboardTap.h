@@ -18,7 +18,7 @@ public:
     X11KeyboardTap();
     ~X11KeyboardTap() override;
 
-    bool start(Handler handler) override;
+    bool start(Handler handler, EndHandler ended) override;
     void stop() override;
     bool isRunning() const override;
     void setEnabled(bool enabled) override { m_enabled.store(enabled); }

@@ -1,6 +1,9 @@
 #include "AppSession.h"
 
+#include "Foundation/Clock.h"
+#include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/PersistenceController.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
@@ -43,10 +46,15 @@ void seedStore(const std::vector<Seed>& seeds)
     ASSERT_FALSE(dataHome.isEmpty());
     QDir(dataHome).mkpath(QStringLiteral("Quillmark"));
     UserDefaults defaults(QDir(quillmark::test::testHome()).filePath(QStringLiteral("seed-prefs.json")));
-    PersistenceController::Dependencies deps;
-    deps.storePath = QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite"));
-    deps.defaults = &defaults;
-    PersistenceController store(std::move(deps));
+    VirtualScheduler scheduler;
+    FakeProcessLauncher launcher;
+    PersistenceController store({
+        .storePath = QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite")),
+        .clock = SystemClock::shared(),
+        .defaults = defaults,
+        .scheduler = scheduler,
+        .launcher = launcher,
+    });
     const QDateTime now = QDateTime::currentDateTimeUtc();
     int age = 0;
     for (const Seed& seed : seeds) {

@@ -3,6 +3,7 @@
 
 #include "Expansion/Panels/FillInPanel.h"
 #include "Expansion/TextExpansionService.h"
+#include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/linux/AtspiTextCaret.h"
@@ -31,16 +32,24 @@ namespace {
 
 const QString kSignature = QStringLiteral("Best regards");
 
+struct NoMirror final : PreferenceMirror {
+    void push(const QString&, const QVariant&) override {}
+};
+
 struct RealEngine {
     UserDefaults defaults{quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")};
+    NoMirror mirror;
+    Preferences preferences{defaults, mirror};
     X11KeyboardTap tap;
     X11AccessibilityTrust trust;
     XTestKeyPoster poster;
     ClipboardPasteboard pasteboard;
     AtspiTextCaret caret;
     X11WindowActivation windows;
-    TextExpansionService engine{TextExpansionService::Dependencies{
-        defaults, Scheduler::main(), tap, trust, poster, pasteboard, caret, windows, {}, {}, QStringLiteral("Quillmark")}};
+    TextExpansionService engine{TextExpansionService::Dependencies{preferences, Scheduler::main(), tap, trust, poster,
+                                                                   pasteboard, caret, windows,
+                                                                   MacroProcessor::Environment::system(),
+                                                                   QStringLiteral("Quillmark")}};
 
     explicit RealEngine(std::vector<SnippetRecord> records)
     {

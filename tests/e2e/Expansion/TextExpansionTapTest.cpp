@@ -84,7 +84,7 @@ TEST(X11KeyboardTap, TypedKeysArriveAsKeyCodesFlagsAndCharacters)
     ASSERT_TRUE(target.start());
     Recorder recorder;
     X11KeyboardTap tap;
-    ASSERT_TRUE(tap.start(recorder.handler()));
+    ASSERT_TRUE(tap.start(recorder.handler(), {}));
 
     const auto type = [](const char* text) { return [text] { return typeText(QString::fromUtf8(text)); }; };
     const auto keys = [](const QStringList& list) { return [list] { return pressKeys(list); }; };
@@ -153,7 +153,7 @@ TEST(X11KeyboardTap, ClosedGateHandsNothingToTheHandlerAndStopEndsTheThread)
     ASSERT_TRUE(target.start());
     Recorder recorder;
     X11KeyboardTap tap;
-    ASSERT_TRUE(tap.start(recorder.handler()));
+    ASSERT_TRUE(tap.start(recorder.handler(), {}));
     tap.setEnabled(false);
     ASSERT_TRUE(typeText(QStringLiteral("xy")));
     ASSERT_TRUE(target.waitForText(QStringLiteral("xy")));

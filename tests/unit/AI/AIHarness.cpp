@@ -15,6 +15,7 @@ AIHarness::AIHarness(const QString& endpointHost, AIService::Timeouts timeouts)
 
 AIHarness::AIHarness(AIEndpoints endpoints, AIService::Timeouts timeouts)
     : m_defaults(std::make_unique<UserDefaults>(testHome() + QStringLiteral("/preferences.json"))),
+      m_preferences(std::make_unique<Preferences>(*m_defaults, m_mirror)),
       m_endpoints(std::move(endpoints)),
       m_timeouts(timeouts)
 {
@@ -24,12 +25,13 @@ AIHarness::AIHarness(AIEndpoints endpoints, AIService::Timeouts timeouts)
 void AIHarness::restart()
 {
     m_service.reset();
-    AIService::Dependencies dependencies;
-    dependencies.defaults = m_defaults.get();
-    dependencies.secrets = &m_secrets;
-    dependencies.endpoints = m_endpoints;
-    dependencies.timeouts = m_timeouts;
-    m_service = std::make_unique<AIService>(std::move(dependencies));
+    m_service = std::make_unique<AIService>(AIService::Dependencies{
+        .preferences = *m_preferences,
+        .secrets = m_secrets,
+        .network = m_network,
+        .endpoints = m_endpoints,
+        .timeouts = m_timeouts,
+    });
 }
 
 void AIHarness::setKey(AIProvider provider, const QString& key)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "AI/AIService.h"
+#include "AI/HttpTransport.h"
+#include "Foundation/Preferences.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeSecretStore.h"
+#include "support/RecordingMirror.h"
 #include "support/TestEnvironment.h"
 
 #include <QFuture>
@@ -11,7 +14,8 @@
 
 namespace quillmark::test {
 
-// An AIService with its own user defaults and an in-memory secret store. Its public endpoints all
+// An AIService with its own user defaults, an in-memory secret store and a network thread of its
+// own. Its public endpoints all
 // point at `endpointHost` ("http://127.0.0.1:<port>"), each under its own path, so one recording
 // server can tell the providers apart.
 class AIHarness {
@@ -26,6 +30,8 @@ public:
     void setKey(AIProvider provider, const QString& key);
 
     UserDefaults& defaults() { return *m_defaults; }
+    // Nothing of the AI settings is ever mirrored.
+    const RecordingMirror& mirror() const { return m_mirror; }
     FakeSecretStore& secrets() { return m_secrets; }
     AIService& service() { return *m_service; }
     AIEndpoints endpoints() const { return m_endpoints; }
@@ -34,6 +40,9 @@ public:
 
 private:
     std::unique_ptr<UserDefaults> m_defaults;
+    RecordingMirror m_mirror;
+    std::unique_ptr<Preferences> m_preferences;
+    NetworkThreadTransport m_network;
     FakeSecretStore m_secrets;
     AIEndpoints m_endpoints;
     AIService::Timeouts m_timeouts;

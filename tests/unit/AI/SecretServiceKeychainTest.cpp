@@ -155,10 +155,10 @@ TEST(SecretServiceKeychainChild, StoresReadsAndDeletesPerProvider)
 
     LinuxSecretStore store;
     UserDefaults defaults(testHome() + QStringLiteral("/preferences.json"));
-    AIService::Dependencies dependencies;
-    dependencies.defaults = &defaults;
-    dependencies.secrets = &store;
-    AIService ai(std::move(dependencies));
+    RecordingMirror mirror;
+    Preferences preferences(defaults, mirror);
+    NetworkThreadTransport network;
+    AIService ai({.preferences = preferences, .secrets = store, .network = network});
     const QString openAIAccount = AIService::keychainAccount(AIProvider::openAI);
     const QString anthropicAccount = AIService::keychainAccount(AIProvider::anthropic);
 

@@ -1,4 +1,5 @@
 #include "Editor/AbbreviationConflict.h"
+#include "Foundation/Clock.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // Snippets in the order the check walks them: most recently updated first.
 struct Library {
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     std::vector<SnippetEntity*> snippets;
 
     SnippetEntity* add(std::optional<QString> abbreviation, std::optional<QString> title = QStringLiteral("A title"),

@@ -467,6 +467,7 @@ TEST(MacroProcessor, SystemPasteboardReadsTheDesktopClipboardOnTheGuiThreadOnly)
 
     // Production wiring reads the same clipboard.
     clipboard->setText(QStringLiteral("wired"));
-    EXPECT_EQ(MacroProcessor::preview(QStringLiteral("{clipboard}")), QStringLiteral("wired"));
+    EXPECT_EQ(MacroProcessor::preview(QStringLiteral("{clipboard}"), MacroProcessor::Environment::system()),
+              QStringLiteral("wired"));
     clipboard->clear();
 }

@@ -23,11 +23,8 @@ struct MacroTestEnvironment {
     MacroProcessor::Environment environment;
 
     explicit MacroTestEnvironment(QString locale = QStringLiteral("en_US"), QString zone = QStringLiteral("UTC"))
+        : environment{*clock, std::move(locale), std::move(zone), [board = pasteboard] { return *board; }}
     {
-        environment.clock = clock.get();
-        environment.locale = std::move(locale);
-        environment.timeZone = std::move(zone);
-        environment.pasteboardText = [board = pasteboard] { return *board; };
     }
 
     operator const MacroProcessor::Environment&() const { return environment; }

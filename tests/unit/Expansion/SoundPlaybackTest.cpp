@@ -1,6 +1,8 @@
 // The real player against a private sound server with a null output, when one can be started.
 
 #include "Expansion/SoundService.h"
+#include "Foundation/Preferences.h"
+#include "support/RecordingMirror.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
 
@@ -166,7 +168,9 @@ TEST_F(SoundPlaybackTest, ServiceFallsBackToTinkForAFileThatIsNotAudio)
 {
     LinuxSoundPlayer player;
     UserDefaults defaults(quillmark::test::testHome() + QStringLiteral("/prefs.json"));
-    SoundService sound({defaults, player, {}, quillmark::test::testHome() + QStringLiteral("/Sounds")});
+    quillmark::test::RecordingMirror mirror;
+    Preferences preferences(defaults, mirror);
+    SoundService sound({preferences, player, quillmark::test::testHome() + QStringLiteral("/Sounds")});
     const QString path = quillmark::test::testHome() + QStringLiteral("/notes.mp3");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

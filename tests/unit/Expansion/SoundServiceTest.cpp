@@ -1,10 +1,12 @@
 #include "Expansion/SoundService.h"
 
+#include "Foundation/Preferences.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeSoundPlayer.h"
 #include "Store/KeyValueStore.h"
 #include "Store/SettingsSyncService.h"
 
+#include "support/RecordingMirror.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -32,19 +34,17 @@ protected:
     SoundServiceTest()
         : defaults(quillmark::test::testHome() + QStringLiteral("/prefs.json"))
     {
+        mirror.onPush = [this](const QString& key, const QVariant& value) {
+            // What the mirror sees must already be in the user defaults.
+            storedWhenPushed.push_back(defaults.value(key));
+            pushes.push_back({key, value});
+        };
     }
 
     SoundService& service()
     {
         if (!m_service) {
-            m_service = std::make_unique<SoundService>(SoundService::Dependencies{
-                defaults, player,
-                [this](const QString& key, const QVariant& value) {
-                    // What the mirror sees must already be in the user defaults.
-                    storedWhenPushed.push_back(defaults.value(key));
-                    pushes.push_back({key, value});
-                },
-                soundsFolder});
+            m_service = std::make_unique<SoundService>(SoundService::Dependencies{preferences, player, soundsFolder});
         }
         return *m_service;
     }
@@ -67,6 +67,8 @@ protected:
     QString home() const { return quillmark::test::testHome(); }
 
     UserDefaults defaults;
+    quillmark::test::RecordingMirror mirror;
+    Preferences preferences{defaults, mirror};
     FakeSoundPlayer player;
     QString soundsFolder = quillmark::test::testHome() + QStringLiteral("/data/Quillmark/Sounds");
     std::vector<PushRecord> pushes;
@@ -123,7 +125,7 @@ TEST_F(SoundServiceTest, StoredVolumeIsKeptWithinZeroToOne)
     for (const Case& c : cases) {
         defaults.setValue(QStringLiteral("bl_soundVolume"), c.stored);
         FakeSoundPlayer localPlayer;
-        SoundService sound({defaults, localPlayer, {}, soundsFolder});
+        SoundService sound({preferences, localPlayer, soundsFolder});
         EXPECT_FLOAT_EQ(sound.volume(), c.expected) << c.name;
     }
 }
@@ -174,7 +176,7 @@ TEST_F(SoundServiceTest, EverySetterStoresThenPushesAlsoAnUnchangedValue)
     }
     // What was stored is what the next launch reads.
     FakeSoundPlayer localPlayer;
-    SoundService relaunched({defaults, localPlayer, {}, soundsFolder});
+    SoundService relaunched({preferences, localPlayer, soundsFolder});
     EXPECT_EQ(relaunched.selectedSoundName(), QStringLiteral("Hero"));
     EXPECT_FALSE(relaunched.soundEnabled());
     EXPECT_FLOAT_EQ(relaunched.volume(), 0.8f);
@@ -183,9 +185,9 @@ TEST_F(SoundServiceTest, EverySetterStoresThenPushesAlsoAnUnchangedValue)
 TEST_F(SoundServiceTest, ThePreferenceMirrorReceivesTheThreeSharedSettings)
 {
     LocalKeyValueStore store(home() + QStringLiteral("/kvstore.json"));
-    SettingsSyncService mirror(store);
-    SoundService sound({defaults, player,
-                        [&](const QString& key, const QVariant& value) { mirror.push(key, value); }, soundsFolder});
+    SettingsSyncService sync(store);
+    Preferences mirrored(defaults, sync);
+    SoundService sound({mirrored, player, soundsFolder});
     sound.setSoundEnabled(false);
     sound.setVolume(0.5f);
     sound.setSelectedSoundName(QStringLiteral("Pop"));

@@ -6,6 +6,7 @@
 #include "Expansion/FillInPresenter.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/Scheduler.h"
+#include "Foundation/Clock.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeAccessibilityTrust.h"
 #include "Platform/fake/FakeKeyPoster.h"
@@ -13,6 +14,7 @@
 #include "Platform/fake/FakePasteboard.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
+#include "support/RecordingMirror.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -46,6 +48,12 @@ public:
 struct EngineHarness {
     VirtualScheduler scheduler;
     UserDefaults defaults{testHome() + QStringLiteral("/engine-preferences.json")};
+    RecordingMirror mirror;
+    Preferences preferences{defaults, mirror};
+    std::vector<std::pair<QString, QVariant>>& pushes = mirror.pushes;
+    // The clock, locale, zone and clipboard the engine's macros see.
+    TestClock clock;
+    MacroProcessor::Environment macros{clock, QStringLiteral("en_US"), QStringLiteral("UTC"), {}};
     FakeKeyboardTap tap;
     FakeAccessibilityTrust trust;
     FakeKeyPoster poster;
@@ -53,7 +61,6 @@ struct EngineHarness {
     FakeTextCaret caret;
     FakeWindowActivation windows;
     FakeFillIn fillIn;
-    std::vector<std::pair<QString, QVariant>> pushes;
     QStringList log;
     std::unique_ptr<TextExpansionService> engine;
 
@@ -76,9 +83,7 @@ struct EngineHarness {
     void makeEngine()
     {
         engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-            defaults, scheduler, tap, trust, poster, pasteboard, caret, windows,
-            [this](const QString& key, const QVariant& value) { pushes.emplace_back(key, value); },
-            {}, QStringLiteral("Quillmark")});
+            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, macros, QStringLiteral("Quillmark")});
         engine->setAppActive(false);
         engine->setFillInPresenter(&fillIn);
         engine->setOnExpansion([this] { log << QString::number(scheduler.now().count()) + QStringLiteral(": sound"); });

@@ -4,7 +4,9 @@
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentViewModel.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/PersistenceController.h"
+#include "support/StoreSeeder.h"
 
 #include <QObject>
 
@@ -22,8 +24,10 @@ namespace quillmark::test {
 struct LibraryFixture {
     TestClock clock;
     VirtualScheduler scheduler;
+    FakeProcessLauncher launcher;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PersistenceController> persistence;
+    std::unique_ptr<StoreSeeder> seed;
     std::unique_ptr<ContentViewModel> vm;
 
     LibraryFixture();
@@ -31,10 +35,15 @@ struct LibraryFixture {
 
     ViewContext& context() { return persistence->viewContext(); }
 
-    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"));
-    // A saved snippet; each one is created and edited one minute after the previous one.
+    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"))
+    {
+        return seed->category(name, colorHex);
+    }
     SnippetEntity* snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation = std::nullopt,
-                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr);
+                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr)
+    {
+        return seed->snippet(title, abbreviation, text, category);
+    }
     // Lets the live lists see the store's changes (they follow it once per event-loop turn).
     void settle();
     void reopenViewModel();

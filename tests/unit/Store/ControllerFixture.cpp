@@ -20,20 +20,21 @@ ControllerFixture::~ControllerFixture()
 PersistenceController& ControllerFixture::reopen()
 {
     controller.reset();
-    PersistenceController::Dependencies deps;
-    deps.storePath = storePath;
-    deps.clock = &clock;
-    deps.defaults = defaults.get();
-    deps.scheduler = &scheduler;
-    deps.launcher = &launcher;
-    deps.applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark");
-    deps.terminate = [this] { ++terminations; };
-    deps.writeLogLine = [this](const QString& line) {
-        std::lock_guard lock(logMutex);
-        logLines << line;
-    };
-    deps.makeMirror = makeMirror;
-    controller = std::make_unique<PersistenceController>(std::move(deps));
+    controller = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+        .storePath = storePath,
+        .clock = clock,
+        .defaults = *defaults,
+        .scheduler = scheduler,
+        .launcher = launcher,
+        .applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark"),
+        .terminate = [this] { ++terminations; },
+        .writeLogLine =
+            [this](const QString& line) {
+                std::lock_guard lock(logMutex);
+                logLines << line;
+            },
+        .makeMirror = makeMirror,
+    });
     return *controller;
 }
 

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "Foundation/Clock.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ TEST(CrashSafetyChild, DISABLED_SavesUntilKilled)
 {
     const QString path = qEnvironmentVariable(storeVariable);
     ASSERT_FALSE(path.isEmpty());
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     ASSERT_TRUE(context.open(path, test::compiledModel()));
     auto categories = context.fetch(CategoryEntity::fetchRequest());
     CategoryEntity* counter = categories.empty() ? context.insertCategory() : categories.front();

@@ -21,7 +21,7 @@ class DisplayTitle : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(DisplayTitle, FollowsTitleThenFortyCharactersOfBodyThenThePlaceholder)
 {
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     SnippetEntity* snippet = context.insertSnippet();
     snippet->setTitle(GetParam().title);
     snippet->setExpandedText(GetParam().body);
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CategoryEntity, ActiveAndSortedSnippetsAreNewestFirstWithUndatedLast)
 {
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     CategoryEntity* category = context.insertCategory();
     EXPECT_TRUE(category->activeSnippets().empty());
     EXPECT_TRUE(category->sortedSnippets().empty());
@@ -136,8 +136,7 @@ void expectCleaned(const AttributedText& text)
 TEST(RichBody, SetRichTextStoresTheCleanedTextAndStampsTheEdit)
 {
     TestClock clock;
-    ViewContext context;
-    context.setClock(&clock);
+    ViewContext context{clock};
     SnippetEntity* snippet = context.insertSnippet();
     snippet->setRichText(colouredText());
     EXPECT_EQ(snippet->expandedText(), QStringLiteral("pink rose grey navy"));
@@ -152,7 +151,7 @@ TEST(RichBody, SetRichTextStoresTheCleanedTextAndStampsTheEdit)
 
 TEST(RichBody, ReadingCleansWhateverTheStoredBytesHold)
 {
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     SnippetEntity* snippet = context.insertSnippet();
     EXPECT_FALSE(snippet->attributedText()) << "no bytes";
     snippet->setExpandedTextRTF(RtfWriter::write(colouredText())); // as a restore would bring them
@@ -171,8 +170,7 @@ TEST(RichBody, ReadingCleansWhateverTheStoredBytesHold)
 TEST(RichBody, AnEmptyRichTextStillStoresAnEmptyDocument)
 {
     TestClock clock;
-    ViewContext context;
-    context.setClock(&clock);
+    ViewContext context{clock};
     SnippetEntity* snippet = context.insertSnippet();
     snippet->setRichText(AttributedText());
     EXPECT_EQ(snippet->expandedText(), QString(""));

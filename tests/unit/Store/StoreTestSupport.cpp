@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "Foundation/Clock.h"
 
 #include "support/TestEnvironment.h"
 
@@ -21,7 +22,7 @@ const DataModel& compiledModel()
 
 std::unique_ptr<ViewContext> openContext(const QString& path)
 {
-    auto context = std::make_unique<ViewContext>();
+    auto context = std::make_unique<ViewContext>(SystemClock::shared());
     const bool opened = context->open(path, compiledModel());
     EXPECT_TRUE(opened) << (context->loadError() ? context->loadError()->localizedDescription().toStdString() : "");
     return context;

@@ -1,4 +1,5 @@
 #include "ControllerFixture.h"
+#include "Store/StoreKeys.h"
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -158,7 +159,7 @@ TEST(CloudEvents, AMirrorIsAttachedOnlyWhenSyncWasOnAtLaunch)
     f.reopen();
     EXPECT_EQ(f.controller->mirror(), nullptr);
 
-    f.defaults->setBool(PersistenceController::syncEnabledKey, true);
+    f.defaults->setBool(StoreKeys::iCloudSyncEnabled.key, true);
     f.reopen();
     ASSERT_NE(mirror, nullptr);
     EXPECT_TRUE(f.controller->isSyncEnabled());
@@ -181,21 +182,21 @@ TEST(Relaunch, StoresThePreferenceFirstAndPassesThePathLiterally)
     for (const QString& path : {QStringLiteral("/opt/My Apps/quill\"mark $(touch /tmp/pwned) `id`;'x'/quillmark"),
                                 QStringLiteral("/usr/bin/quillmark")}) {
         ControllerFixture f;
-        PersistenceController::Dependencies deps;
         f.controller.reset();
-        deps.storePath = f.storePath;
-        deps.clock = &f.clock;
-        deps.defaults = f.defaults.get();
-        deps.scheduler = &f.scheduler;
-        deps.launcher = &f.launcher;
-        deps.applicationPath = path;
         bool storedBeforeLaunch = false;
-        deps.terminate = [&] { ++f.terminations; };
-        f.controller = std::make_unique<PersistenceController>(std::move(deps));
+        f.controller = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+            .storePath = f.storePath,
+            .clock = f.clock,
+            .defaults = *f.defaults,
+            .scheduler = f.scheduler,
+            .launcher = f.launcher,
+            .applicationPath = path,
+            .terminate = [&] { ++f.terminations; },
+        });
 
         f.launcher.succeeds = false; // a failed start must not stop the termination
         f.launcher.onStart = [&] {
-            storedBeforeLaunch = UserDefaults(f.defaults->filePath()).boolValue(PersistenceController::syncEnabledKey) == true;
+            storedBeforeLaunch = UserDefaults(f.defaults->filePath()).boolValue(StoreKeys::iCloudSyncEnabled.key) == true;
         };
         f.controller->enableICloudSyncAndRelaunch();
         EXPECT_TRUE(storedBeforeLaunch) << "on disk before the relaunch starts";

@@ -1,4 +1,5 @@
 #include "Store/LiveFetch.h"
+#include "Foundation/Clock.h"
 #include "Store/ViewContext.h"
 
 #include "StoreTestSupport.h"
@@ -425,7 +426,7 @@ TEST(ViewContextFile, AnUnreadableFileIsNeverReplacedAndSavesFailClearly)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(garbage);
     }
-    ViewContext context;
+    ViewContext context{SystemClock::shared()};
     EXPECT_FALSE(context.open(path, test::compiledModel()));
     ASSERT_TRUE(context.loadError());
     EXPECT_TRUE(context.loadError()->localizedDescription().contains(path));
@@ -444,12 +445,12 @@ TEST(ViewContextFile, AnUnreadableFileIsNeverReplacedAndSavesFailClearly)
 TEST(ViewContextFile, ASecondInstanceIsKeptOut)
 {
     auto first = openContext();
-    ViewContext second;
+    ViewContext second{SystemClock::shared()};
     EXPECT_FALSE(second.open(storeFilePath(), test::compiledModel()));
     ASSERT_TRUE(second.loadError());
     EXPECT_TRUE(second.loadError()->localizedDescription().contains(QStringLiteral("another running")));
     first.reset();
-    ViewContext third;
+    ViewContext third{SystemClock::shared()};
     EXPECT_TRUE(third.open(storeFilePath(), test::compiledModel())) << "the lock goes with its holder";
 }
 

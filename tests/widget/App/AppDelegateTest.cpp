@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/SnippetRecords.h"
 #include "App/WindowNotifications.h"
+#include "Library/LibraryKeys.h"
 #include "FakeShellServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
@@ -81,19 +82,19 @@ protected:
 
     AppDelegate::Dependencies dependencies()
     {
-        AppDelegate::Dependencies deps;
-        deps.engine = &engine;
-        deps.store = &store;
-        deps.defaults = &defaults;
-        deps.scheduler = &scheduler;
-        deps.center = &center;
-        deps.playExpansionSound = [this] { log.add(QStringLiteral("sound.playExpansionSound")); };
-        deps.activateApplication = [this] { log.add(QStringLiteral("activate")); };
-        deps.startSettingsSync = [this] { log.add(QStringLiteral("settingsSync.start")); };
-        deps.checkMoveToApplications = [this] { log.add(QStringLiteral("checkMoveToApplications")); };
-        deps.showWelcomeIfNeeded = [this] { log.add(QStringLiteral("welcome.showIfNeeded")); };
-        deps.toolbarFilterTarget = &filterTarget;
-        return deps;
+        return {
+            .engine = engine,
+            .store = store,
+            .defaults = defaults,
+            .scheduler = scheduler,
+            .center = center,
+            .playExpansionSound = [this] { log.add(QStringLiteral("sound.playExpansionSound")); },
+            .activateApplication = [this] { log.add(QStringLiteral("activate")); },
+            .startSettingsSync = [this] { log.add(QStringLiteral("settingsSync.start")); },
+            .checkMoveToApplications = [this] { log.add(QStringLiteral("checkMoveToApplications")); },
+            .showWelcomeIfNeeded = [this] { log.add(QStringLiteral("welcome.showIfNeeded")); },
+            .toolbarFilterTarget = &filterTarget,
+        };
     }
 
     std::unique_ptr<AppDelegate> launched()
@@ -219,11 +220,11 @@ TEST_F(AppDelegateTest, MainWindowAppearancesSwitchThePolicy)
     auto delegate = launched();
     log.entries.clear();
 
-    center.post(WindowNotifications::mainWindowAppeared);
+    center.post(LibraryKeys::mainWindowAppeared);
     EXPECT_EQ(log.entries, (QStringList{QStringLiteral("policy.regular"), QStringLiteral("activate")}));
     EXPECT_EQ(delegate->activationPolicy(), ActivationPolicy::Regular);
 
-    center.post(WindowNotifications::mainWindowDisappeared);
+    center.post(LibraryKeys::mainWindowDisappeared);
     scheduler.advance(49ms);
     EXPECT_EQ(delegate->activationPolicy(), ActivationPolicy::Regular);
     scheduler.advance(1ms);
@@ -233,10 +234,10 @@ TEST_F(AppDelegateTest, MainWindowAppearancesSwitchThePolicy)
 TEST_F(AppDelegateTest, AWindowThatReappearsWithinTheDelayKeepsTheRegularPolicy)
 {
     auto delegate = launched();
-    center.post(WindowNotifications::mainWindowAppeared);
-    center.post(WindowNotifications::mainWindowDisappeared);
+    center.post(LibraryKeys::mainWindowAppeared);
+    center.post(LibraryKeys::mainWindowDisappeared);
     scheduler.advance(20ms);
-    center.post(WindowNotifications::mainWindowAppeared);
+    center.post(LibraryKeys::mainWindowAppeared);
     scheduler.advance(1000ms);
     EXPECT_EQ(delegate->activationPolicy(), ActivationPolicy::Regular);
 }

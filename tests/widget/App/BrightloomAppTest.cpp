@@ -3,6 +3,7 @@
 #include "App/MenuBarContentView.h"
 #include "App/TrayPopupPlacement.h"
 #include "App/WindowNotifications.h"
+#include "Library/LibraryKeys.h"
 #include "FakeShellServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
@@ -27,25 +28,26 @@ class BrightloomAppTest : public ::testing::Test {
 protected:
     BrightloomAppTest() : engine(log), store(log), defaults(QDir(testHome()).filePath(QStringLiteral("prefs.json")))
     {
-        center.addObserver(WindowNotifications::openSettingsPanel, &observerContext,
+        center.addObserver(LibraryKeys::openSettingsPanel, &observerContext,
                            [this] { log.add(QStringLiteral("post.openSettingsPanel")); });
     }
 
     std::unique_ptr<BrightloomApp> makeApp(bool trayAvailable = false)
     {
-        BrightloomApp::Services services;
-        services.engine = &engine;
-        services.store = &store;
-        services.defaults = &defaults;
-        services.scheduler = &scheduler;
-        services.center = &center;
-        services.terminate = [this] { log.add(QStringLiteral("terminate")); };
-        services.isSystemTrayAvailable = [trayAvailable] { return trayAvailable; };
-        services.makeMainContent = [this] {
-            ++contentsMade;
-            return new MainWindowPlaceholder(center);
-        };
-        return std::make_unique<BrightloomApp>(std::move(services));
+        return std::make_unique<BrightloomApp>(BrightloomApp::Services{
+            .engine = engine,
+            .store = store,
+            .defaults = defaults,
+            .scheduler = scheduler,
+            .center = center,
+            .makeMainContent =
+                [this] {
+                    ++contentsMade;
+                    return static_cast<QWidget*>(new MainWindowPlaceholder(center));
+                },
+            .terminate = [this] { log.add(QStringLiteral("terminate")); },
+            .isSystemTrayAvailable = [trayAvailable] { return trayAvailable; },
+        });
     }
 
     CallLog log;

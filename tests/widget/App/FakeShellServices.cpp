@@ -26,6 +26,7 @@ void FakeExpansionEngine::startEventTap()
 {
     m_log.add(QStringLiteral("engine.startEventTap"));
     tapRunning = true;
+    emit stateChanged();
 }
 
 void FakeExpansionEngine::updateSnippets(std::vector<SnippetRecord> newRecords)
@@ -45,10 +46,11 @@ void FakeExpansionEngine::start()
     m_log.add(QStringLiteral("engine.start"));
 }
 
-void FakeExpansionEngine::changeState(bool accessibility, bool expansion)
+void FakeExpansionEngine::changeState(bool accessibility, bool expansion, bool tap)
 {
     granted = accessibility;
     enabled = expansion;
+    tapRunning = tap;
     emit stateChanged();
 }
 

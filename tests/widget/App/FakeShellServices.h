@@ -31,7 +31,7 @@ public:
     void start() override;
 
     // Tests change the state as the engine would, with the change signal.
-    void changeState(bool accessibility, bool expansion);
+    void changeState(bool accessibility, bool expansion, bool tap = true);
 
     bool enabled = true;
     bool granted = true;

@@ -1,5 +1,6 @@
 #include "App/MenuBarContentView.h"
 #include "App/WindowNotifications.h"
+#include "Library/LibraryKeys.h"
 #include "FakeShellServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
@@ -23,21 +24,21 @@ class MenuBarContentViewTest : public ::testing::Test {
 protected:
     MenuBarContentViewTest() : engine(log), store(log)
     {
-        center.addObserver(WindowNotifications::openSettingsPanel, &observerContext,
+        center.addObserver(LibraryKeys::openSettingsPanel, &observerContext,
                            [this] { log.add(QStringLiteral("post.openSettingsPanel")); });
     }
 
     std::unique_ptr<MenuBarContentView> makeView()
     {
-        MenuBarContentView::Dependencies deps;
-        deps.engine = &engine;
-        deps.store = &store;
-        deps.scheduler = &scheduler;
-        deps.center = &center;
-        deps.openMainWindow = [this] { log.add(QStringLiteral("openMainWindow")); };
-        deps.quit = [this] { log.add(QStringLiteral("quit")); };
-        deps.openUrl = [this](const QUrl& url) { log.add(QStringLiteral("openUrl ") + url.toString()); };
-        auto view = std::make_unique<MenuBarContentView>(std::move(deps));
+        auto view = std::make_unique<MenuBarContentView>(MenuBarContentView::Dependencies{
+            .engine = engine,
+            .store = store,
+            .scheduler = scheduler,
+            .center = center,
+            .openMainWindow = [this] { log.add(QStringLiteral("openMainWindow")); },
+            .quit = [this] { log.add(QStringLiteral("quit")); },
+            .openUrl = [this](const QUrl& url) { log.add(QStringLiteral("openUrl ") + url.toString()); },
+        });
         view->show();
         return view;
     }
@@ -58,26 +59,30 @@ protected:
     QObject observerContext;
 };
 
-TEST_F(MenuBarContentViewTest, StatusFollowsAccessAndSwitch)
+TEST_F(MenuBarContentViewTest, StatusFollowsAccessTapAndSwitch)
 {
     struct Case {
         bool granted;
+        bool tap;
         bool enabled;
         const char* text;
         QColor color; // invalid: the palette's secondary colour
         bool warning;
     };
     const std::vector<Case> cases = {
-        {true, true, "Active", QColor(0x34, 0xC7, 0x59), false},
-        {true, false, "Paused", QColor(), false},
-        {false, true, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
-        {false, false, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        {true, true, true, "Active", QColor(0x34, 0xC7, 0x59), false},
+        {true, true, false, "Paused", QColor(), false},
+        {false, false, true, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        {false, false, false, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        // Access was granted, but the tap has ended and waits to be started again.
+        {true, false, true, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        {true, false, false, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
     };
     store.storedCount = 3;
     auto view = makeView();
     for (const Case& c : cases) {
-        engine.changeState(c.granted, c.enabled);
-        const std::string label = std::string(c.text) + (c.enabled ? " on" : " off");
+        engine.changeState(c.granted, c.enabled, c.tap);
+        const std::string label = std::string(c.text) + (c.enabled ? " on" : " off") + (c.tap ? "" : " without tap");
         EXPECT_EQ(child<QLabel>(*view, "statusText")->text(), QString::fromLatin1(c.text)) << label;
         const QColor expected = c.color.isValid() ? c.color : view->palette().color(QPalette::PlaceholderText);
         EXPECT_EQ(view->statusColor(), expected) << label;

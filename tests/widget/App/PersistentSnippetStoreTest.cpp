@@ -1,7 +1,9 @@
-#include "App/ProductionServices.h"
+#include "App/PersistentSnippetStore.h"
 
+#include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/PersistenceController.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
@@ -23,11 +25,13 @@ class PersistentSnippetStoreTest : public ::testing::Test {
 protected:
     PersistentSnippetStoreTest() : defaults(QDir(testHome()).filePath(QStringLiteral("prefs.json")))
     {
-        PersistenceController::Dependencies deps;
-        deps.storePath = QDir(testHome()).filePath(QStringLiteral("store.sqlite"));
-        deps.defaults = &defaults;
-        deps.scheduler = &scheduler;
-        controller = std::make_unique<PersistenceController>(std::move(deps));
+        controller = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+            .storePath = QDir(testHome()).filePath(QStringLiteral("store.sqlite")),
+            .clock = SystemClock::shared(),
+            .defaults = defaults,
+            .scheduler = scheduler,
+            .launcher = launcher,
+        });
         store = std::make_unique<PersistentSnippetStore>(*controller);
     }
 
@@ -43,6 +47,7 @@ protected:
 
     UserDefaults defaults;
     VirtualScheduler scheduler;
+    FakeProcessLauncher launcher;
     std::unique_ptr<PersistenceController> controller;
     std::unique_ptr<PersistentSnippetStore> store;
 };

@@ -7,7 +7,6 @@
 #include <QLayout>
 #include <QFileInfo>
 #include <QTimeZone>
-#include <QUuid>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -19,16 +18,16 @@ namespace {
 
 PersistenceController::Dependencies dependencies(EditorFixture& f, const QString& path)
 {
-    PersistenceController::Dependencies deps;
-    deps.storePath = path;
-    deps.clock = &f.clock;
-    deps.defaults = f.defaults.get();
-    deps.scheduler = &f.scheduler;
-    deps.launcher = &f.launcher;
-    deps.applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark");
-    deps.terminate = [] {};
-    deps.writeLogLine = [](const QString&) {};
-    return deps;
+    return {
+        .storePath = path,
+        .clock = f.clock,
+        .defaults = *f.defaults,
+        .scheduler = f.scheduler,
+        .launcher = f.launcher,
+        .applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark"),
+        .terminate = [] {},
+        .writeLogLine = [](const QString&) {},
+    };
 }
 
 void execute(const QString& path, const QString& sql)
@@ -51,42 +50,13 @@ EditorFixture::EditorFixture()
 {
     QDir().mkpath(QFileInfo(storePath).absolutePath());
     persistence = std::make_unique<PersistenceController>(dependencies(*this, storePath));
+    seed = std::make_unique<StoreSeeder>(*persistence, clock);
     EXPECT_TRUE(context().isStoreLoaded());
 }
 
 EditorFixture::~EditorFixture()
 {
     persistence.reset();
-}
-
-CategoryEntity* EditorFixture::category(const std::optional<QString>& name, const std::optional<QString>& colorHex)
-{
-    clock.advance(60'000);
-    CategoryEntity* category = context().insertCategory();
-    category->setId(QUuid::createUuid());
-    category->setName(name);
-    category->setColorHex(colorHex);
-    category->setSortOrder(qint32(context().count(CategoryEntity::fetchRequest())) - 1);
-    category->setCreatedAt(clock.now());
-    category->setUpdatedAt(clock.now());
-    persistence->save();
-    return category;
-}
-
-SnippetEntity* EditorFixture::snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation,
-                                      const std::optional<QString>& text, CategoryEntity* category)
-{
-    clock.advance(60'000);
-    SnippetEntity* snippet = context().insertSnippet();
-    snippet->setId(QUuid::createUuid());
-    snippet->setTitle(title);
-    snippet->setAbbreviation(abbreviation);
-    snippet->setExpandedText(text);
-    snippet->setCategory(category);
-    snippet->setCreatedAt(clock.now());
-    snippet->setUpdatedAt(clock.now());
-    persistence->save();
-    return snippet;
 }
 
 std::vector<QVariantMap> EditorFixture::storedRows(const QString& table)

@@ -6,6 +6,7 @@
 #include "Library/EditorState.h"
 #include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/PersistenceController.h"
+#include "support/StoreSeeder.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -34,13 +35,19 @@ struct EditorFixture {
     FakeProcessLauncher launcher;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PersistenceController> persistence;
+    std::unique_ptr<StoreSeeder> seed;
     EditorState editorState;
 
     ViewContext& context() { return persistence->viewContext(); }
-    // Stored at once; each snippet or category is made one minute after the one before.
-    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"));
+    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"))
+    {
+        return seed->category(name, colorHex);
+    }
     SnippetEntity* snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation,
-                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr);
+                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr)
+    {
+        return seed->snippet(title, abbreviation, text, category);
+    }
 
     // The rows the store file holds, read past the controller on a connection of their own, by
     // column name (NULL: an invalid value), in the order they were first written.

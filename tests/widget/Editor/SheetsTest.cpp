@@ -32,7 +32,7 @@ struct NewSheet {
     NewSheet(EditorFixture& fixture, CategoryEntity* preselected = nullptr) : f(fixture)
     {
         sheet = new NewSnippetSheet(
-            preselected, {f.persistence.get(), &f.clock}, [this](SnippetEntity* s) { created.push_back(s); },
+            preselected, {*f.persistence, f.clock}, [this](SnippetEntity* s) { created.push_back(s); },
             [this](SnippetEntity* s) {
                 openWhenNavigated = sheet && sheet->isVisible();
                 navigations.push_back(s);
@@ -190,7 +190,7 @@ struct CategorySheet {
 
     CategorySheet(EditorFixture& f, CategoryEntity* category)
     {
-        sheet = new CategoryEditorSheet(category, {f.persistence.get(), &f.clock}, [this] { ++done; });
+        sheet = new CategoryEditorSheet(category, {*f.persistence, f.clock}, [this] { ++done; });
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
     }

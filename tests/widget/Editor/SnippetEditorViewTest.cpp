@@ -38,7 +38,7 @@ struct Pane {
     Pane(EditorFixture& fixture, SnippetEntity* snippet) : f(fixture)
     {
         view = std::make_unique<SnippetEditorView>(
-            snippet, f.editorState, SnippetEditorView::Dependencies{f.persistence.get(), &f.clock}, [this] { ++deletes; },
+            snippet, f.editorState, SnippetEditorView::Dependencies{*f.persistence, f.clock}, [this] { ++deletes; },
             [this](SnippetEntity* other) { navigations.push_back(other); });
         view->resize(720, 560);
         view->show();
@@ -56,7 +56,7 @@ TEST(SnippetEditorView, LoadsTheSnippetAndIsCleanAfterOneTurn)
     SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team"), work);
     f.editorState.setDirty(true); // what an earlier pane left behind
 
-    SnippetEditorView view(snippet, f.editorState, {f.persistence.get(), &f.clock}, {}, {});
+    SnippetEditorView view(snippet, f.editorState, {*f.persistence, f.clock}, {}, {});
     EXPECT_FALSE(f.editorState.isDirty()) << "cleared at once when shown";
     EXPECT_TRUE(f.editorState.hasSaveAction());
     f.editorState.setDirty(true); // a reaction to the loading, arriving on the way through the loop

@@ -1,6 +1,7 @@
 #include "LibraryWindowFixture.h"
 
 #include "Library/ContentViewModel.h"
+#include "Library/LibraryKeys.h"
 #include "Library/SidebarModel.h"
 #include "Library/SidebarView.h"
 #include "Library/SnippetListModel.h"
@@ -359,19 +360,19 @@ TEST(ContentView, windowNotificationsAndTheQuitGuard)
     SnippetEntity* a = f.snippet(QStringLiteral("a"));
     QStringList posts;
     QObject observer;
-    for (const QString& name : {ContentView::mainWindowAppearedNotification(), ContentView::mainWindowDisappearedNotification()})
+    for (const QString& name : {LibraryKeys::mainWindowAppeared, LibraryKeys::mainWindowDisappeared})
         f.center.addObserver(name, &observer, [&posts, name] { posts << name; });
     f.open();
     EXPECT_EQ(posts, QStringList{"com.quillmark.mainWindowAppeared"});
 
     f.window->hide();
     EXPECT_EQ(posts, (QStringList{"com.quillmark.mainWindowAppeared", "com.quillmark.mainWindowDisappeared"}));
-    f.center.post(ContentView::openSettingsPanelNotification());
+    f.center.post(LibraryKeys::openSettingsPanel);
     EXPECT_FALSE(f.vm().showingSettings()) << "a closed window does not answer";
 
     f.window->show();
     EXPECT_EQ(posts.size(), 3);
-    f.center.post(ContentView::openSettingsPanelNotification());
+    f.center.post(LibraryKeys::openSettingsPanel);
     EXPECT_TRUE(f.vm().showingSettings());
     EXPECT_EQ(f.view->settingsNav()->selected(), SettingsSection::general);
     f.screenshot(QStringLiteral("library-settings"));

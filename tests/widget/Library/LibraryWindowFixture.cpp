@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -19,13 +18,15 @@ static int storeCounter = 0;
 LibraryWindowFixture::LibraryWindowFixture()
 {
     defaults = std::make_unique<UserDefaults>(testHome() + QStringLiteral("/preferences.json"));
-    PersistenceController::Dependencies deps;
-    deps.storePath = testHome() + QStringLiteral("/Quillmark-%1.sqlite").arg(++storeCounter);
-    deps.clock = &clock;
-    deps.defaults = defaults.get();
-    deps.scheduler = &scheduler;
-    deps.writeLogLine = [](const QString&) {};
-    persistence = std::make_unique<PersistenceController>(deps);
+    persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+        .storePath = testHome() + QStringLiteral("/Quillmark-%1.sqlite").arg(++storeCounter),
+        .clock = clock,
+        .defaults = *defaults,
+        .scheduler = scheduler,
+        .launcher = launcher,
+        .writeLogLine = [](const QString&) {},
+    });
+    seed = std::make_unique<StoreSeeder>(*persistence, clock);
 }
 
 LibraryWindowFixture::~LibraryWindowFixture()
@@ -41,45 +42,17 @@ void LibraryWindowFixture::open(ContentView::EditorViews editorViews)
     window->setWindowTitle(QStringLiteral("Quillmark"));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    ContentView::Dependencies deps;
-    deps.persistence = persistence.get();
-    deps.notifications = &center;
-    deps.clock = &clock;
-    deps.defaults = defaults.get();
-    deps.editorViews = std::move(editorViews);
-    deps.makeSettingsPage = makeSettingsPage;
-    view = new ContentView(window.get(), deps);
+    view = new ContentView(window.get(), ContentView::Dependencies{
+                                             .persistence = *persistence,
+                                             .notifications = center,
+                                             .clock = clock,
+                                             .editorViews = std::move(editorViews),
+                                             .makeSettingsPage = makeSettingsPage,
+                                         });
     layout->addWidget(view);
     window->resize(960, 620);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-}
-
-CategoryEntity* LibraryWindowFixture::category(const std::optional<QString>& name, const std::optional<QString>& colorHex)
-{
-    CategoryEntity* c = persistence->createCategory(name.value_or(QString()), colorHex.value_or(QString()));
-    if (!name)
-        c->setName(std::nullopt);
-    if (!colorHex)
-        c->setColorHex(std::nullopt);
-    persistence->save();
-    return c;
-}
-
-SnippetEntity* LibraryWindowFixture::snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation,
-                                             const std::optional<QString>& text, CategoryEntity* category)
-{
-    clock.advance(60'000);
-    SnippetEntity* s = context().insertSnippet();
-    s->setId(QUuid::createUuid());
-    s->setTitle(title);
-    s->setAbbreviation(abbreviation);
-    s->setExpandedText(text);
-    s->setCategory(category);
-    s->setCreatedAt(clock.now());
-    s->setUpdatedAt(clock.now());
-    persistence->save();
-    return s;
 }
 
 void LibraryWindowFixture::settle()

@@ -6,7 +6,9 @@
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/PersistenceController.h"
+#include "support/StoreSeeder.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -27,8 +29,10 @@ struct LibraryWindowFixture {
     TestClock clock;
     VirtualScheduler scheduler;
     NotificationCenter center;
+    FakeProcessLauncher launcher;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PersistenceController> persistence;
+    std::unique_ptr<StoreSeeder> seed;
     std::unique_ptr<QWidget> window;
     ContentView* view = nullptr;
     std::function<QWidget*(SettingsSection, QWidget*)> makeSettingsPage;
@@ -41,9 +45,15 @@ struct LibraryWindowFixture {
     ContentViewModel& vm() { return view->viewModel(); }
     ViewContext& context() { return persistence->viewContext(); }
 
-    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"));
+    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"))
+    {
+        return seed->category(name, colorHex);
+    }
     SnippetEntity* snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation = std::nullopt,
-                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr);
+                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr)
+    {
+        return seed->snippet(title, abbreviation, text, category);
+    }
     void settle();
 
     // The alert currently open over the window, once it shows.

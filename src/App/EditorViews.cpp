@@ -1,4 +1,4 @@
-#include "Editor/EditorViews.h"
+#include "App/EditorViews.h"
 
 #include "Editor/CategoryEditorSheet.h"
 #include "Editor/NewSnippetSheet.h"
@@ -11,14 +11,14 @@ ContentView::EditorViews makeEditorViews(PersistenceController& persistence, con
     ContentView::EditorViews views;
     views.makeEditor = [&persistence, &clock](SnippetEntity* snippet, EditorState& state, std::function<void()> onDelete,
                                               std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent) -> QWidget* {
-        return new SnippetEditorView(snippet, state, {&persistence, &clock}, std::move(onDelete), std::move(onNavigateTo), parent);
+        return new SnippetEditorView(snippet, state, {persistence, clock}, std::move(onDelete), std::move(onNavigateTo), parent);
     };
     views.makeNewSnippetSheet = [&persistence, &clock](CategoryEntity* preselected, std::function<void(SnippetEntity*)> onCreated,
                                                        std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent) -> QDialog* {
-        return new NewSnippetSheet(preselected, {&persistence, &clock}, std::move(onCreated), std::move(onNavigateTo), parent);
+        return new NewSnippetSheet(preselected, {persistence, clock}, std::move(onCreated), std::move(onNavigateTo), parent);
     };
     views.makeCategorySheet = [&persistence, &clock](CategoryEntity* category, std::function<void()> onDone, QWidget* parent) -> QDialog* {
-        return new CategoryEditorSheet(category, {&persistence, &clock}, std::move(onDone), parent);
+        return new CategoryEditorSheet(category, {persistence, clock}, std::move(onDone), parent);
     };
     return views;
 }
