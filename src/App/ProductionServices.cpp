@@ -35,6 +35,8 @@
 #include <QDesktopServices>
 #include <QSystemTrayIcon>
 
+#include <type_traits>
+
 QUILLMARK_LOGGING_CATEGORY(lcRoot, "quillmark.app.services")
 
 namespace quillmark {
@@ -132,12 +134,19 @@ ProductionServices::~ProductionServices()
 
 void ProductionServices::installShared(bool install)
 {
-    SharedInstance<UserDefaults>::install(install ? m_defaults.get() : nullptr);
-    SharedInstance<SettingsSyncService>::install(install ? m_settingsSync.get() : nullptr);
-    SharedInstance<TextExpansionService>::install(install ? m_expansion.get() : nullptr);
-    SharedInstance<SoundService>::install(install ? m_sound.get() : nullptr);
-    SharedInstance<PersistenceController>::install(install ? m_persistence.get() : nullptr);
-    SharedInstance<AIService>::install(install ? m_ai.get() : nullptr);
+    const auto apply = [install](auto& instance) {
+        using Service = std::remove_reference_t<decltype(instance)>;
+        if (install)
+            SharedInstance<Service>::install(instance);
+        else
+            SharedInstance<Service>::withdraw(instance);
+    };
+    apply(*m_defaults);
+    apply(*m_settingsSync);
+    apply(*m_expansion);
+    apply(*m_sound);
+    apply(*m_persistence);
+    apply(*m_ai);
 }
 
 void ProductionServices::shutdown()

@@ -22,8 +22,14 @@ public:
         return *instance;
     }
 
-    // The composition root installs what it made, and installs none before taking it down.
-    static void install(T* instance) { s_instance.store(instance, std::memory_order_release); }
+    // The composition root installs what it made, and withdraws it before taking it down (a
+    // later root may have installed its own meanwhile; that one stays).
+    static void install(T& instance) { s_instance.store(&instance, std::memory_order_release); }
+    static void withdraw(T& instance)
+    {
+        T* expected = &instance;
+        s_instance.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    }
 
 private:
     static inline std::atomic<T*> s_instance{nullptr};

@@ -8,10 +8,6 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 namespace quillmark::e2e {
 
 namespace {
@@ -31,102 +27,9 @@ QString activeDisplay(const QString& display)
 
 } // namespace
 
-DisplayCommand runOn(const QString& display, const QString& program, const QStringList& arguments, int timeoutMs)
+XSession::Options withoutKeyboardAccess()
 {
-    QProcess process;
-    process.setChildProcessModifier(&dieWithParent);
-    process.setProcessEnvironment(environmentFor(display));
-    process.start(program, arguments);
-    DisplayCommand result;
-    if (!process.waitForStarted(10000))
-        return result;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(3000);
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    return result;
-}
-
-DisplayWithoutKeyboardAccess::~DisplayWithoutKeyboardAccess()
-{
-    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-        QProcess& process = **it;
-        if (process.state() == QProcess::NotRunning)
-            continue;
-        process.terminate();
-        if (!process.waitForFinished(3000)) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-}
-
-bool DisplayWithoutKeyboardAccess::start()
-{
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        m_error = QStringLiteral("pipe failed");
-        return false;
-    }
-    const int readEnd = fds[0];
-    const int writeEnd = fds[1];
-    auto xvfb = std::make_unique<QProcess>();
-    xvfb->setProgram(QStringLiteral("Xvfb"));
-    xvfb->setArguments({QStringLiteral("-displayfd"), QString::number(writeEnd), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x640x24"),
-                        QStringLiteral("-extension"), QStringLiteral("XTEST"), QStringLiteral("-noreset")});
-    xvfb->setChildProcessModifier([readEnd] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(readEnd);
-    });
-    xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    xvfb->setStandardOutputFile(QProcess::nullDevice());
-    xvfb->start();
-    ::close(writeEnd);
-    if (!xvfb->waitForStarted(10000)) {
-        ::close(readEnd);
-        m_error = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    m_processes.push_back(std::move(xvfb));
-    QByteArray number;
-    char c;
-    while (::read(readEnd, &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(readEnd);
-    if (number.isEmpty()) {
-        m_error = QStringLiteral("Xvfb reported no display");
-        return false;
-    }
-    m_display = QStringLiteral(":") + QString::fromLatin1(number);
-
-    auto trayer = std::make_unique<QProcess>();
-    trayer->setProcessEnvironment(environmentFor(m_display));
-    trayer->setChildProcessModifier(&dieWithParent);
-    trayer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    trayer->setStandardOutputFile(QProcess::nullDevice());
-    trayer->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                                             QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
-                                             QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-    if (!trayer->waitForStarted(10000)) {
-        m_error = QStringLiteral("trayer did not start");
-        return false;
-    }
-    m_processes.push_back(std::move(trayer));
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        const auto found = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")});
-        if (found.ok() && !found.out.trimmed().isEmpty())
-            return true;
-        QThread::msleep(50);
-    }
-    m_error = QStringLiteral("trayer did not come up");
-    return false;
+    return {.screen = QStringLiteral("1024x640x24"), .xtest = false, .windowManager = false, .exportDisplay = false};
 }
 
 RunningApp::~RunningApp()

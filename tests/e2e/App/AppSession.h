@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/XSession.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,34 +10,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <memory>
-#include <vector>
-
 namespace quillmark::e2e {
 
-// Runs an X client program against a given display (the test's own session when empty).
-struct DisplayCommand {
-    int exitCode = -1;
-    QByteArray out;
-    bool ok() const { return exitCode == 0; }
-};
-DisplayCommand runOn(const QString& display, const QString& program, const QStringList& arguments,
-                     int timeoutMs = 20000);
-
-// A second, bare X server with a tray and no XTest: a session in which the keyboard cannot be
-// watched and typed into, as on a machine without keyboard access.
-class DisplayWithoutKeyboardAccess final {
-public:
-    ~DisplayWithoutKeyboardAccess();
-    bool start();
-    QString display() const { return m_display; }
-    QString error() const { return m_error; }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-    QString m_display;
-    QString m_error;
-};
+// A second, bare X server with no XTest and no window manager, to which a tray is added: a session
+// in which the keyboard cannot be watched and typed into, as on a machine without keyboard access.
+XSession::Options withoutKeyboardAccess();
 
 // The real quillmark program, started with the test's home and its own runtime folder.
 class RunningApp final {

@@ -158,8 +158,8 @@ TEST(QuillmarkApp, StartsInTheTrayAndExpandsASeededSnippet)
 
 TEST(QuillmarkApp, TrayPopupWarnsWithoutKeyboardAccess)
 {
-    DisplayWithoutKeyboardAccess display;
-    ASSERT_TRUE(display.start()) << qPrintable(display.error());
+    XSession display(withoutKeyboardAccess());
+    ASSERT_TRUE(display.start() && display.startTray()) << qPrintable(display.error());
     seedStore({{";sig", "Best regards, Ada", false}});
 
     RunningApp app;

@@ -19,7 +19,15 @@ void dieWithParent()
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
-XSession::XSession() = default;
+XSession::XSession(Options options) : m_options(std::move(options)) {}
+
+QProcessEnvironment XSession::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!m_display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+    return env;
+}
 
 XSession::~XSession()
 {
@@ -41,6 +49,7 @@ QProcess* XSession::spawn(const QString& program, const QStringList& arguments)
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
+    process->setProcessEnvironment(environment());
     process->setChildProcessModifier(&dieWithParent);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -65,9 +74,9 @@ bool XSession::start()
     auto xvfb = std::make_unique<QProcess>();
     xvfb->setProgram(QStringLiteral("Xvfb"));
     xvfb->setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x800x24"), QStringLiteral("+extension"), QStringLiteral("XTEST"),
-                        QStringLiteral("-noreset")});
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), m_options.screen,
+                        m_options.xtest ? QStringLiteral("+extension") : QStringLiteral("-extension"),
+                        QStringLiteral("XTEST"), QStringLiteral("-noreset")});
     const int writeEnd = fds[1];
     const int readEnd = fds[0];
     xvfb->setChildProcessModifier([readEnd] {
@@ -94,16 +103,20 @@ bool XSession::start()
         return false;
     }
     m_display = QStringLiteral(":") + QString::fromLatin1(number);
-    qputenv("DISPLAY", m_display.toLatin1());
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("XDG_SESSION_TYPE", "x11");
+    if (m_options.exportDisplay) {
+        qputenv("DISPLAY", m_display.toLatin1());
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("XDG_SESSION_TYPE", "x11");
+    }
 
+    if (!m_options.windowManager)
+        return true;
     if (!spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
         return false;
     // The window manager is ready once it has claimed the screen's WM selection.
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        const auto result = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 5000);
+        const auto result = runOn(m_display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 5000);
         if (result.ok() && result.out.contains("window id"))
             return true;
         QThread::msleep(50);
@@ -121,7 +134,7 @@ bool XSession::startTray()
         return false;
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        const auto owner = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}, 5000);
+        const auto owner = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}, 5000);
         if (owner.ok() && !owner.out.trimmed().isEmpty())
             return true;
         QThread::msleep(50);
@@ -146,10 +159,14 @@ void XSession::stop()
     m_processes.clear();
 }
 
-CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs, const QByteArray& input)
+namespace {
+
+CommandResult runIn(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments,
+                    int timeoutMs, const QByteArray& input)
 {
     QProcess process;
     process.setChildProcessModifier(&dieWithParent);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     CommandResult result;
     if (!process.waitForStarted(10000))
@@ -166,6 +183,20 @@ CommandResult run(const QString& program, const QStringList& arguments, int time
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+} // namespace
+
+CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs, const QByteArray& input)
+{
+    return runIn(QProcessEnvironment::systemEnvironment(), program, arguments, timeoutMs, input);
+}
+
+CommandResult runOn(const QString& display, const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return runIn(environment, program, arguments, timeoutMs, {});
 }
 
 } // namespace quillmark::e2e

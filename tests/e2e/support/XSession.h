@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,15 +16,27 @@ namespace quillmark::e2e {
 // and the children die with the test process if it is killed.
 class XSession final {
 public:
-    XSession();
+    struct Options {
+        QString screen = QStringLiteral("1280x800x24");
+        // Without XTest nothing can be typed into the session, and its keyboard cannot be watched.
+        bool xtest = true;
+        bool windowManager = true;
+        // Points this process's DISPLAY at the session (the test program's own session does).
+        bool exportDisplay = true;
+    };
+
+    XSession() : XSession(Options{}) {}
+    explicit XSession(Options options);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Starts Xvfb and openbox and points DISPLAY at them. False, with error(), when it cannot.
+    // Starts Xvfb and the window manager. False, with error(), when it cannot.
     bool start();
     bool startTray();
     void stop();
+    // Programs run on this session's display.
+    QProcessEnvironment environment() const;
 
     QString display() const { return m_display; }
     QString error() const { return m_error; }
@@ -36,6 +49,7 @@ public:
 private:
     QProcess* spawn(const QString& program, const QStringList& arguments);
 
+    Options m_options;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QString m_display;
@@ -51,6 +65,9 @@ struct CommandResult {
 };
 CommandResult run(const QString& program, const QStringList& arguments, int timeoutMs = 30000,
                   const QByteArray& input = {});
+// The same on another display.
+CommandResult runOn(const QString& display, const QString& program, const QStringList& arguments,
+                    int timeoutMs = 30000);
 
 // Child processes get this modifier so that they die with the test program.
 void dieWithParent();

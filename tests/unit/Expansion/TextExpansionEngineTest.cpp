@@ -1,4 +1,4 @@
-#include "TextExpansionHarness.h"
+#include "support/EngineHarness.h"
 
 #include "Platform/KeyCodes.h"
 #include "RichText/AttributedText.h"

@@ -5,28 +5,19 @@
 
 namespace quillmark::test {
 
+namespace {
 // Each fixture has a store of its own, also several within one test.
-static int storeCounter = 0;
+int storeCounter = 0;
+} // namespace
 
-LibraryFixture::LibraryFixture()
+LibraryFixture::LibraryFixture() : TestStore(testHome() + QStringLiteral("/Quillmark-%1.sqlite").arg(++storeCounter))
 {
-    defaults = std::make_unique<UserDefaults>(testHome() + QStringLiteral("/preferences.json"));
-    persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
-        .storePath = testHome() + QStringLiteral("/Quillmark-%1.sqlite").arg(++storeCounter),
-        .clock = clock,
-        .defaults = *defaults,
-        .scheduler = scheduler,
-        .launcher = launcher,
-        .writeLogLine = [](const QString&) {},
-    });
-    seed = std::make_unique<StoreSeeder>(*persistence, clock);
     reopenViewModel();
 }
 
 LibraryFixture::~LibraryFixture()
 {
     vm.reset();
-    persistence.reset();
 }
 
 void LibraryFixture::reopenViewModel()

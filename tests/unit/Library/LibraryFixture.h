@@ -1,12 +1,7 @@
 #pragma once
 
-#include "Foundation/Clock.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
 #include "Library/ContentViewModel.h"
-#include "Platform/fake/FakeProcessLauncher.h"
-#include "Store/PersistenceController.h"
-#include "support/StoreSeeder.h"
+#include "support/TestStore.h"
 
 #include <QObject>
 
@@ -21,29 +16,12 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace quillmark::test {
 
 // A real store in the test's temporary home, a test clock and the library's view-model over it.
-struct LibraryFixture {
-    TestClock clock;
-    VirtualScheduler scheduler;
-    FakeProcessLauncher launcher;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<PersistenceController> persistence;
-    std::unique_ptr<StoreSeeder> seed;
+struct LibraryFixture : TestStore {
     std::unique_ptr<ContentViewModel> vm;
 
     LibraryFixture();
     ~LibraryFixture();
 
-    ViewContext& context() { return persistence->viewContext(); }
-
-    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"))
-    {
-        return seed->category(name, colorHex);
-    }
-    SnippetEntity* snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation = std::nullopt,
-                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr)
-    {
-        return seed->snippet(title, abbreviation, text, category);
-    }
     // Lets the live lists see the store's changes (they follow it once per event-loop turn).
     void settle();
     void reopenViewModel();

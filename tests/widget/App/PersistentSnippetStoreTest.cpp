@@ -1,13 +1,9 @@
 #include "App/PersistentSnippetStore.h"
 
-#include "Foundation/Clock.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
-#include "Platform/fake/FakeProcessLauncher.h"
-#include "Store/PersistenceController.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
 #include "support/TestEnvironment.h"
+#include "support/TestStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,16 +19,10 @@ namespace {
 
 class PersistentSnippetStoreTest : public ::testing::Test {
 protected:
-    PersistentSnippetStoreTest() : defaults(QDir(testHome()).filePath(QStringLiteral("prefs.json")))
+    PersistentSnippetStoreTest()
+        : data(QDir(testHome()).filePath(QStringLiteral("store.sqlite"))), controller(data.persistence.get()),
+          store(std::make_unique<PersistentSnippetStore>(*controller))
     {
-        controller = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
-            .storePath = QDir(testHome()).filePath(QStringLiteral("store.sqlite")),
-            .clock = SystemClock::shared(),
-            .defaults = defaults,
-            .scheduler = scheduler,
-            .launcher = launcher,
-        });
-        store = std::make_unique<PersistentSnippetStore>(*controller);
     }
 
     SnippetEntity* add(const QString& abbreviation, int ageSeconds)
@@ -45,10 +35,8 @@ protected:
         return snippet;
     }
 
-    UserDefaults defaults;
-    VirtualScheduler scheduler;
-    FakeProcessLauncher launcher;
-    std::unique_ptr<PersistenceController> controller;
+    TestStore data;
+    PersistenceController* controller;
     std::unique_ptr<PersistentSnippetStore> store;
 };
 

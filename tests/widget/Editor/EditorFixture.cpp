@@ -16,20 +16,6 @@ namespace quillmark::test {
 
 namespace {
 
-PersistenceController::Dependencies dependencies(EditorFixture& f, const QString& path)
-{
-    return {
-        .storePath = path,
-        .clock = f.clock,
-        .defaults = *f.defaults,
-        .scheduler = f.scheduler,
-        .launcher = f.launcher,
-        .applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark"),
-        .terminate = [] {},
-        .writeLogLine = [](const QString&) {},
-    };
-}
-
 void execute(const QString& path, const QString& sql)
 {
     sqlite3* db = nullptr;
@@ -44,19 +30,9 @@ void execute(const QString& path, const QString& sql)
 } // namespace
 
 EditorFixture::EditorFixture()
-    : storePath(testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite")),
-      clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)),
-      defaults(std::make_unique<UserDefaults>(testHome() + QStringLiteral("/config/Quillmark/preferences.json")))
+    : TestStore(testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite"), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC))
 {
-    QDir().mkpath(QFileInfo(storePath).absolutePath());
-    persistence = std::make_unique<PersistenceController>(dependencies(*this, storePath));
-    seed = std::make_unique<StoreSeeder>(*persistence, clock);
     EXPECT_TRUE(context().isStoreLoaded());
-}
-
-EditorFixture::~EditorFixture()
-{
-    persistence.reset();
 }
 
 std::vector<QVariantMap> EditorFixture::storedRows(const QString& table)

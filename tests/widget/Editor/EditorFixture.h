@@ -1,12 +1,7 @@
 #pragma once
 
-#include "Foundation/Clock.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
 #include "Library/EditorState.h"
-#include "Platform/fake/FakeProcessLauncher.h"
-#include "Store/PersistenceController.h"
-#include "support/StoreSeeder.h"
+#include "support/TestStore.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -25,29 +20,10 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace quillmark::test {
 
 // A real store file in the test's home, a test clock, and the shared state the editor reports to.
-struct EditorFixture {
+struct EditorFixture : TestStore {
     EditorFixture();
-    ~EditorFixture();
 
-    QString storePath;
-    TestClock clock;
-    VirtualScheduler scheduler;
-    FakeProcessLauncher launcher;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<PersistenceController> persistence;
-    std::unique_ptr<StoreSeeder> seed;
     EditorState editorState;
-
-    ViewContext& context() { return persistence->viewContext(); }
-    CategoryEntity* category(const std::optional<QString>& name, const std::optional<QString>& colorHex = QStringLiteral("#4A90D9"))
-    {
-        return seed->category(name, colorHex);
-    }
-    SnippetEntity* snippet(const std::optional<QString>& title, const std::optional<QString>& abbreviation,
-                           const std::optional<QString>& text = std::nullopt, CategoryEntity* category = nullptr)
-    {
-        return seed->snippet(title, abbreviation, text, category);
-    }
 
     // The rows the store file holds, read past the controller on a connection of their own, by
     // column name (NULL: an invalid value), in the order they were first written.

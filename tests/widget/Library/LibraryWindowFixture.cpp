@@ -12,27 +12,19 @@
 
 namespace quillmark::test {
 
+namespace {
 // Each fixture has a store of its own, also several within one test.
-static int storeCounter = 0;
+int storeCounter = 0;
+} // namespace
 
 LibraryWindowFixture::LibraryWindowFixture()
+    : TestStore(testHome() + QStringLiteral("/Quillmark-%1.sqlite").arg(++storeCounter))
 {
-    defaults = std::make_unique<UserDefaults>(testHome() + QStringLiteral("/preferences.json"));
-    persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
-        .storePath = testHome() + QStringLiteral("/Quillmark-%1.sqlite").arg(++storeCounter),
-        .clock = clock,
-        .defaults = *defaults,
-        .scheduler = scheduler,
-        .launcher = launcher,
-        .writeLogLine = [](const QString&) {},
-    });
-    seed = std::make_unique<StoreSeeder>(*persistence, clock);
 }
 
 LibraryWindowFixture::~LibraryWindowFixture()
 {
     window.reset();
-    persistence.reset();
 }
 
 void LibraryWindowFixture::open(ContentView::EditorViews editorViews)
