@@ -1,11 +1,10 @@
 #include "App/AppDelegate.h"
 #include "App/SnippetRecords.h"
-#include "App/WindowNotifications.h"
-#include "Library/LibraryKeys.h"
 #include "FakeShellServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Library/LibraryKeys.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>

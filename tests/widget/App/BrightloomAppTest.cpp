@@ -2,12 +2,11 @@
 #include "App/MainWindow.h"
 #include "App/MenuBarContentView.h"
 #include "App/TrayPopupPlacement.h"
-#include "App/WindowNotifications.h"
-#include "Library/LibraryKeys.h"
 #include "FakeShellServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Library/LibraryKeys.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>

@@ -1,9 +1,8 @@
 #include "App/MenuBarContentView.h"
-#include "App/WindowNotifications.h"
-#include "Library/LibraryKeys.h"
 #include "FakeShellServices.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
+#include "Library/LibraryKeys.h"
 #include "support/TestEnvironment.h"
 
 #include "Widgets/ToggleSwitch.h"
