@@ -6,6 +6,9 @@
 
 namespace quillmark {
 
+// The colour of a category that was given none.
+inline const QString kDefaultCategoryColorHex = QStringLiteral("#4A90D9");
+
 // An opaque sRGB colour with components in 0...1.
 struct SRGBColor {
     double red = 0;

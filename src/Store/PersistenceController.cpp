@@ -162,6 +162,13 @@ std::vector<CategoryEntity*> PersistenceController::fetchTrashedCategories()
 
 CategoryEntity* PersistenceController::createCategory(const QString& name, const QString& colorHex)
 {
+    CategoryEntity* category = makeCategory(name, colorHex);
+    save();
+    return category;
+}
+
+CategoryEntity* PersistenceController::makeCategory(const QString& name, const QString& colorHex)
+{
     CategoryEntity* category = m_viewContext->insertCategory();
     const QDateTime now = m_deps.clock.now();
     category->setId(QUuid::createUuid());
@@ -171,7 +178,6 @@ CategoryEntity* PersistenceController::createCategory(const QString& name, const
     category->setUpdatedAt(now);
     const qsizetype count = m_viewContext->count(CategoryEntity::fetchRequest());
     category->setSortOrder(count <= std::numeric_limits<qint32>::max() ? static_cast<qint32>(count) : 0);
-    save();
     return category;
 }
 

@@ -77,6 +77,8 @@ public:
     std::vector<CategoryEntity*> fetchTrashedCategories();
     // Inserts, fills and saves a new category; returns it also when the save failed.
     CategoryEntity* createCategory(const QString& name, const QString& colorHex);
+    // The same without the save, for callers that save it together with other changes.
+    CategoryEntity* makeCategory(const QString& name, const QString& colorHex);
     // Saves the view context when it has changes; a failure goes to syncError.
     void save();
 

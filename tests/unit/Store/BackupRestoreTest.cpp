@@ -1,0 +1,626 @@
+#include "BackupFixture.h"
+#include "StoreTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include "Store/BackupFileCodec.h"
+#include "Store/CategoryColor.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quillmark;
+using quillmark::test::BackupFixture;
+
+namespace {
+
+const QString kGoldenFile = QStringLiteral(QUILLMARK_FIXTURES_DIR "/backup/golden-backup.json");
+
+QJsonObject snippetRecord(const QString& abbreviation, const QString& id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+{
+    return QJsonObject{{"id", id}, {"abbreviation", abbreviation}, {"expandedText", abbreviation + QStringLiteral(" body")},
+                       {"isRichText", false}, {"isCodeSnippet", false}};
+}
+
+QJsonObject backupWith(const QJsonArray& snippets, const QJsonArray& trashedCategories = {}, std::optional<QJsonObject> settings = std::nullopt)
+{
+    QJsonObject root{{"appVersion", "1.0"}, {"exportedAt", "2026-01-10T10:00:00Z"}, {"snippets", snippets},
+                     {"trashedCategories", trashedCategories}};
+    if (settings)
+        root.insert(QStringLiteral("settings"), *settings);
+    return root;
+}
+
+QJsonObject settingsRecord(const QJsonValue& sound, const QJsonValue& volume)
+{
+    return QJsonObject{{"expansionEnabled", false}, {"soundEnabled", false}, {"soundVolume", volume}, {"selectedSound", sound}};
+}
+
+QString writeBackup(const QJsonObject& root, const QString& name = QStringLiteral("backup.json"))
+{
+    return BackupFixture::writeFile(name, QJsonDocument(root).toJson());
+}
+
+std::vector<SnippetEntity*> snippetsNamed(PersistenceController& p, const QString& abbreviation)
+{
+    std::vector<SnippetEntity*> found;
+    for (SnippetEntity* s : p.fetchAllSnippets())
+        if (s->abbreviation() == abbreviation)
+            found.push_back(s);
+    return found;
+}
+
+SnippetEntity* onlySnippet(PersistenceController& p, const QString& abbreviation)
+{
+    const auto found = snippetsNamed(p, abbreviation);
+    EXPECT_EQ(found.size(), 1u) << abbreviation.toStdString();
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<CategoryEntity*> categoriesNamed(ViewContext& context, const QString& name)
+{
+    FetchRequest<CategoryEntity> request;
+    request.predicate = [&](const CategoryEntity& c) { return c.name() == name; };
+    return context.fetch(request);
+}
+
+// The file's records without what a restore does not carry over: ids and the snippets' dates,
+// and the absence of a title, which comes back as the empty title.
+QJsonArray comparable(const QJsonArray& records)
+{
+    QJsonArray result;
+    for (const QJsonValue& value : records) {
+        QJsonObject record = value.toObject();
+        for (const char* key : {"id", "createdAt", "updatedAt"})
+            record.remove(QLatin1String(key));
+        if (record.value(QStringLiteral("title")) == QJsonValue(QString()))
+            record.remove(QStringLiteral("title"));
+        result.append(record);
+    }
+    return result;
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips
+
+TEST(BackupRestore, IntoAnEmptyStoreEverySnippetComesBackUnderANewId)
+{
+    BackupFixture source;
+    source.fillSampleLibrary();
+    const QJsonObject exported = readJson(source.exportBackup());
+
+    BackupFixture target(test::testHome() + QStringLiteral("/target.sqlite"));
+    const RestoreResult result = target.restoreBackup(source.exportBackup());
+
+    EXPECT_EQ(result.snippetsAdded, 3);
+    EXPECT_EQ(result.snippetsSkipped, 0);
+    EXPECT_TRUE(result.settingsRestored);
+    const QJsonObject restored = readJson(target.exportBackup());
+    const QJsonArray before = exported.value(QStringLiteral("snippets")).toArray();
+    const QJsonArray after = restored.value(QStringLiteral("snippets")).toArray();
+    ASSERT_EQ(after.size(), 3);
+    // Every restored snippet was created now, so their order among themselves is the store's.
+    QJsonArray sortedAfter;
+    for (const QJsonValue& wanted : comparable(before))
+        for (const QJsonValue& got : comparable(after))
+            if (got == wanted)
+                sortedAfter.append(got);
+    EXPECT_EQ(sortedAfter, comparable(before)) << QJsonDocument(comparable(after)).toJson().toStdString();
+    for (const QJsonValue& value : after) {
+        const QString id = value.toObject().value(QStringLiteral("id")).toString();
+        for (const QJsonValue& old : before)
+            EXPECT_NE(id, old.toObject().value(QStringLiteral("id")).toString()) << "ids are not reused";
+        EXPECT_EQ(value.toObject().value(QStringLiteral("createdAt")).toString(), QStringLiteral("2026-01-15T12:00:00Z"));
+    }
+
+    // The trashed snippet's category is made trashed, because the file lists a trashed "Old",
+    // and that record is recreated besides: two trashed categories of the name.
+    const auto old = categoriesNamed(target.context(), QStringLiteral("Old"));
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_TRUE(old[0]->trashedAt() && old[1]->trashedAt());
+    EXPECT_EQ(onlySnippet(target.persistence(), QStringLiteral(";old"))->category(), old[0]);
+    EXPECT_TRUE(categoriesNamed(target.context(), QStringLiteral("Empty")).empty());
+    EXPECT_EQ(target.countOnFile(QStringLiteral("SnippetEntity"), QStringLiteral("trashedAt IS NOT NULL")), QStringLiteral("1"));
+    EXPECT_EQ(target.live.calls, (QStringList{"expansion=1", "sound=0", "volume=0.8", "soundName=Basso"}))
+        << "the custom sound travels as Basso";
+}
+
+TEST(BackupRestore, IntoTheSameStoreEverySnippetIsSkipped)
+{
+    BackupFixture f;
+    f.fillSampleLibrary();
+    const QString path = f.exportBackup();
+    const QString categoriesBefore = f.countOnFile(QStringLiteral("CategoryEntity"));
+
+    const RestoreResult result = f.restoreBackup(path);
+
+    EXPECT_EQ(result.snippetsAdded, 0);
+    EXPECT_EQ(result.snippetsSkipped, 3);
+    EXPECT_TRUE(result.settingsRestored);
+    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("3"));
+    EXPECT_EQ(f.countOnFile(QStringLiteral("CategoryEntity")), categoriesBefore) << "the trashed category is still there";
+    EXPECT_EQ(f.live.calls, (QStringList{"expansion=1", "sound=0", "volume=0.8", "soundName=Basso"}));
+}
+
+TEST(BackupRestore, TheSameFileTwiceAddsEverythingTwice)
+{
+    BackupFixture f;
+    const RestoreResult first = f.restoreBackup(kGoldenFile);
+    const RestoreResult second = f.restoreBackup(kGoldenFile);
+
+    EXPECT_EQ(first.snippetsAdded, 3);
+    EXPECT_EQ(second.snippetsAdded, 3) << "the file's ids never match the new ones";
+    EXPECT_EQ(second.snippetsSkipped, 0);
+    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("6"));
+    EXPECT_EQ(snippetsNamed(f.persistence(), QStringLiteral(";hi")).size(), 2u);
+    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Work")).size(), 1u) << "found by name the second time";
+    // "Old": the first restore makes one for the snippet and one from the record; the second
+    // finds one for the snippet and recreates the record again.
+    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Old")).size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are not backups: the restore fails, says why, and changes neither the store nor
+// the settings. Every file starts with a good record, which must not be added either.
+
+struct BadFile {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    const char* says;
+};
+
+// A file with a good record and then the bad one, changed by `changeBad`, and its root changed
+// by `changeRoot`.
+QByteArray backupBytes(const std::function<void(QJsonObject&)>& changeBad, const std::function<void(QJsonObject&)>& changeRoot = {})
+{
+    QJsonObject bad = snippetRecord(QStringLiteral("bad"));
+    if (changeBad)
+        changeBad(bad);
+    QJsonObject root = backupWith({snippetRecord(QStringLiteral("good")), bad}, {}, settingsRecord("Glass", 0.3));
+    if (changeRoot)
+        changeRoot(root);
+    return QJsonDocument(root).toJson();
+}
+
+QByteArray withSnippetValue(const char* key, const QJsonValue& value)
+{
+    return backupBytes([&](QJsonObject& bad) {
+        if (value.isUndefined())
+            bad.remove(QLatin1String(key));
+        else
+            bad.insert(QLatin1String(key), value);
+    });
+}
+
+QByteArray withRoot(const std::function<void(QJsonObject&)>& change)
+{
+    return backupBytes({}, change);
+}
+
+QByteArray rtfBase64(const QByteArray& rtf)
+{
+    return rtf.toBase64();
+}
+
+const std::vector<BadFile> kBadFiles{
+    {"no snippets", [] { return withRoot([](QJsonObject& r) { r.remove("snippets"); }); },
+     "“snippets” is missing"},
+    {"no exportedAt", [] { return withRoot([](QJsonObject& r) { r.remove("exportedAt"); }); }, "“exportedAt” is missing"},
+    {"no appVersion", [] { return withRoot([](QJsonObject& r) { r.remove("appVersion"); }); }, "“appVersion” is missing"},
+    {"snippet without id", [] { return withSnippetValue("id", QJsonValue::Undefined); }, "“snippets[1].id” is missing"},
+    {"snippet without isRichText", [] { return withSnippetValue("isRichText", QJsonValue::Undefined); },
+     "“snippets[1].isRichText” is missing"},
+    {"snippet without isCodeSnippet", [] { return withSnippetValue("isCodeSnippet", QJsonValue::Null); },
+     "“snippets[1].isCodeSnippet” is missing"},
+    {"settings without selectedSound", [] { return withRoot([](QJsonObject& r) { r.insert("settings", QJsonObject{{"expansionEnabled", true}, {"soundEnabled", true}, {"soundVolume", 1}}); }); },
+     "“settings.selectedSound” is missing"},
+    {"isRichText as text", [] { return withSnippetValue("isRichText", "yes"); }, "“snippets[1].isRichText” must be true or false"},
+    {"isCodeSnippet as number", [] { return withSnippetValue("isCodeSnippet", 1); }, "“snippets[1].isCodeSnippet” must be true or false"},
+    {"title as number", [] { return withSnippetValue("title", 5); }, "“snippets[1].title” must be text"},
+    {"id as number", [] { return withSnippetValue("id", 7); }, "“snippets[1].id” must be text"},
+    {"snippets as object", [] { return withRoot([](QJsonObject& r) { r.insert("snippets", QJsonObject{{"a", 1}}); }); },
+     "“snippets” must be a list"},
+    {"snippet as text", [] { return withRoot([](QJsonObject& r) { r.insert("snippets", QJsonArray{snippetRecord("good"), "bad"}); }); },
+     "“snippets[1]” must be an object"},
+    {"settings as list", [] { return withRoot([](QJsonObject& r) { r.insert("settings", QJsonArray{}); }); },
+     "“settings” must be an object"},
+    {"volume as text", [] { return withRoot([](QJsonObject& r) { r.insert("settings", settingsRecord("Glass", "loud")); }); },
+     "“settings.soundVolume” must be a number"},
+    {"trashed category without id", [] { return withRoot([](QJsonObject& r) { r.insert("trashedCategories", QJsonArray{QJsonObject{{"name", "T"}}}); }); },
+     "“trashedCategories[0].id” is missing"},
+    {"fractional seconds", [] { return withSnippetValue("createdAt", "2025-01-31T09:15:00.750Z"); },
+     "“snippets[1].createdAt” must be a date"},
+    {"date without zone", [] { return withSnippetValue("trashedAt", "2025-01-31T09:15:00"); }, "“snippets[1].trashedAt” must be a date"},
+    {"date as a number", [] { return withRoot([](QJsonObject& r) { r.insert("exportedAt", 1738314900); }); }, "“exportedAt” must be a date"},
+    {"truncated JSON", [] { return withRoot([](QJsonObject&) {}).chopped(20); }, "it is not valid JSON"},
+    {"not JSON at all", [] { return QByteArray("Quillmark-Backup\n"); }, "it is not valid JSON"},
+    {"a list at the root", [] { return QByteArray("[]"); }, "it does not hold a backup object"},
+    {"invalid UTF-8", [] { return withSnippetValue("title", "ZZZZ").replace("ZZZZ", "\xC3\x28\xFF"); }, "not valid UTF-8"},
+    {"RTF nested too deeply", [] { return withSnippetValue("expandedTextRTFBase64", QString::fromLatin1(rtfBase64("{\\rtf1 " + QByteArray(300, '{') + "x" + QByteArray(301, '}')))); },
+     "“snippets[1].expandedTextRTFBase64” is not a rich text document that can be read"},
+    {"RTF with a \\bin longer than the document", [] { return withSnippetValue("expandedTextRTFBase64", QString::fromLatin1(rtfBase64("{\\rtf1 \\bin999999 abc}"))); },
+     "is not a rich text document"},
+    {"bytes that are not RTF", [] { return withSnippetValue("expandedTextRTFBase64", QString::fromLatin1(rtfBase64("MZ\x90\x00 not rtf"))); },
+     "is not a rich text document"},
+};
+
+class BadBackupFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadBackupFile, FailsAndChangesNothing)
+{
+    const BadFile& c = GetParam();
+    BackupFixture f;
+    f.store.addSnippet(QStringLiteral("mine"));
+    f.persistence().save();
+    const QString path = BackupFixture::writeFile(QStringLiteral("bad.json"), c.bytes());
+
+    const QString error = f.restoreFailure(path);
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The file is not a valid backup: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+    EXPECT_EQ(f.persistence().fetchAllSnippets().size(), 1u);
+    EXPECT_TRUE(f.context().fetch(CategoryEntity::fetchRequest()).empty());
+    EXPECT_FALSE(f.context().hasChanges());
+    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("1"));
+    EXPECT_EQ(f.live.calls, QStringList());
+    EXPECT_FALSE(f.cloud.value(QStringLiteral("bl_soundVolume")).isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadBackupFile, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                             QString name = QString::fromUtf8(info.param.name);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
+
+TEST(BackupRestore, AFileThatCannotBeReadFailsWithTheReason)
+{
+    BackupFixture f;
+    for (const QString& path : {test::testHome() + QStringLiteral("/missing.json"), test::testHome()}) {
+        const QString error = f.restoreFailure(path);
+        EXPECT_TRUE(error.contains(QStringLiteral("could not be read"))) << error.toStdString();
+    }
+    EXPECT_EQ(f.live.calls, QStringList());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings from a file are untrusted.
+
+TEST(BackupRestore, SettingsAreCheckedBeforeTheyAreApplied)
+{
+    struct Case {
+        const char* name;
+        QJsonValue sound;
+        QJsonValue volume;
+        QStringList calls;
+        QVariant mirroredSound; // invalid: not pushed
+        double mirroredVolume;
+    };
+    const std::vector<Case> cases{
+        {"a known sound", "Glass", 0.3, {"expansion=0", "sound=0", "volume=0.3", "soundName=Glass"}, "Glass", double(0.3f)},
+        {"a path for a sound name", "../../x", 0.3, {"expansion=0", "sound=0", "volume=0.3"}, {}, double(0.3f)},
+        {"a sound name in other case", "glass", 0.3, {"expansion=0", "sound=0", "volume=0.3"}, {}, double(0.3f)},
+        {"the custom sound", "custom", 0.3, {"expansion=0", "sound=0", "volume=0.3"}, {}, double(0.3f)},
+        {"a volume of 7", "Glass", 7, {"expansion=0", "sound=0", "volume=1", "soundName=Glass"}, "Glass", 1.0},
+        {"a volume below zero", "Glass", -0.5, {"expansion=0", "sound=0", "volume=0", "soundName=Glass"}, "Glass", 0.0},
+        {"a huge volume", "Glass", 1e300, {"expansion=0", "sound=0", "volume=1", "soundName=Glass"}, "Glass", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupFixture f;
+        const RestoreResult result = f.restoreBackup(writeBackup(backupWith({snippetRecord("a")}, {}, settingsRecord(c.sound, c.volume))));
+        EXPECT_TRUE(result.settingsRestored);
+        EXPECT_EQ(f.live.calls, c.calls);
+        EXPECT_EQ(f.cloud.value(QStringLiteral("bl_selectedSound")), c.mirroredSound);
+        EXPECT_EQ(f.cloud.value(QStringLiteral("bl_soundVolume")), QVariant(c.mirroredVolume));
+        EXPECT_EQ(f.cloud.value(QStringLiteral("bl_expansionEnabled")), QVariant(false));
+        EXPECT_EQ(f.cloud.value(QStringLiteral("bl_soundEnabled")), QVariant(false));
+        EXPECT_EQ(f.persistence().fetchAllSnippets().size(), 1u) << "the snippets go in all the same";
+    }
+}
+
+TEST(BackupRestore, AFileWithoutSettingsChangesNoSetting)
+{
+    BackupFixture f;
+    QJsonObject root = backupWith({snippetRecord("a")});
+    root.remove(QStringLiteral("trashedCategories"));
+
+    const RestoreResult result = f.restoreBackup(writeBackup(root));
+
+    EXPECT_EQ(result.snippetsAdded, 1);
+    EXPECT_FALSE(result.settingsRestored);
+    EXPECT_EQ(f.live.calls, QStringList());
+    EXPECT_FALSE(f.cloud.value(QStringLiteral("bl_expansionEnabled")).isValid());
+}
+
+TEST(BackupRestore, FromAWorkerTheStoreAndTheSettingsAreChangedOnTheMainThreadAndTheSettingsLater)
+{
+    BackupFixture f;
+    std::optional<BackupResult<RestoreResult>> result;
+    QThread* worker = QThread::create([&] { result = f.service.restore(kGoldenFile); });
+    worker->start();
+    EXPECT_TRUE(test::waitUntil([&] { return worker->isFinished(); }));
+    worker->wait();
+    delete worker;
+
+    ASSERT_TRUE(result && result->isSuccess());
+    EXPECT_EQ(result->value().snippetsAdded, 3);
+    EXPECT_TRUE(test::waitUntil([&] { return f.live.calls.size() == 4; }));
+    EXPECT_EQ(f.live.callsOffMainThread, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// How records become snippets and categories.
+
+TEST(BackupRestore, RecordsBecomeSnippetsAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        QJsonObject record;
+        std::function<void(const SnippetEntity&)> check;
+    };
+    const QByteArray rtf("{\\rtf1\\ansi Hi}");
+    const std::vector<Case> cases{
+        {"no title gives the empty title", snippetRecord("a"),
+         [](const SnippetEntity& s) {
+             EXPECT_EQ(s.title(), std::optional<QString>(QString()));
+             EXPECT_EQ(s.displayTitle(), QStringLiteral("a body"));
+             EXPECT_FALSE(s.codeLanguage().has_value());
+             EXPECT_FALSE(s.category());
+         }},
+        {"nothing but the required keys", QJsonObject{{"id", "X"}, {"isRichText", false}, {"isCodeSnippet", true}},
+         [](const SnippetEntity& s) {
+             EXPECT_EQ(s.abbreviation(), std::optional<QString>(QString()));
+             EXPECT_EQ(s.expandedText(), std::optional<QString>(QString()));
+             EXPECT_TRUE(s.isCodeSnippet());
+         }},
+        {"a rich body", [&] { QJsonObject r = snippetRecord("a"); r["isRichText"] = true; r["expandedTextRTFBase64"] = QString::fromLatin1(rtf.toBase64()); return r; }(),
+         [&](const SnippetEntity& s) {
+             EXPECT_TRUE(s.isRichText());
+             EXPECT_EQ(s.expandedTextRTF(), std::optional<QByteArray>(rtf));
+         }},
+        {"Base64 that is not Base64", [] { QJsonObject r = snippetRecord("a"); r["isRichText"] = true; r["expandedTextRTFBase64"] = "not*base64"; return r; }(),
+         [](const SnippetEntity& s) {
+             EXPECT_TRUE(s.isRichText());
+             EXPECT_FALSE(s.expandedTextRTF().has_value());
+         }},
+        {"a category without colour", [] { QJsonObject r = snippetRecord("a"); r["categoryName"] = "New"; return r; }(),
+         [](const SnippetEntity& s) {
+             ASSERT_TRUE(s.category());
+             EXPECT_EQ(s.category()->name(), std::optional<QString>(QStringLiteral("New")));
+             EXPECT_EQ(s.category()->colorHex(), std::optional<QString>(kDefaultCategoryColorHex));
+             EXPECT_FALSE(s.category()->trashedAt());
+         }},
+        {"a colour without a category is ignored", [] { QJsonObject r = snippetRecord("a"); r["categoryColorHex"] = "#FF0000"; return r; }(),
+         [](const SnippetEntity& s) { EXPECT_FALSE(s.category()); }},
+        {"a code language and stored dates", [] { QJsonObject r = snippetRecord("a"); r["codeLanguage"] = "go"; r["createdAt"] = "2020-01-01T00:00:00+02:00"; return r; }(),
+         [](const SnippetEntity& s) {
+             EXPECT_EQ(s.codeLanguage(), std::optional<QString>(QStringLiteral("go")));
+             EXPECT_EQ(s.createdAt(), std::optional<QDateTime>(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC)))
+                 << "created now, not when the record says";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupFixture f;
+        const RestoreResult result = f.restoreBackup(writeBackup(backupWith({c.record})));
+        EXPECT_EQ(result.snippetsAdded, 1);
+        const auto all = f.persistence().fetchAllSnippets();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_TRUE(all[0]->id() && all[0]->id()->toString(QUuid::WithoutBraces).toUpper() != c.record.value("id").toString());
+        c.check(*all[0]);
+    }
+}
+
+TEST(BackupRestore, IdsAreComparedExactly)
+{
+    BackupFixture f;
+    SnippetEntity* mine = f.store.addSnippet(QStringLiteral("mine"));
+    f.persistence().save();
+    const QString id = mine->id()->toString(QUuid::WithoutBraces);
+
+    const RestoreResult result = f.restoreBackup(writeBackup(backupWith({snippetRecord("same", id.toUpper()), snippetRecord("lower", id.toLower())})));
+
+    EXPECT_EQ(result.snippetsSkipped, 1);
+    EXPECT_EQ(result.snippetsAdded, 1) << "an id in lower case matches nothing";
+    EXPECT_EQ(snippetsNamed(f.persistence(), QStringLiteral("lower")).size(), 1u);
+}
+
+TEST(BackupRestore, CategoriesAreFoundByTheirExactNameAndALiveOneFirst)
+{
+    BackupFixture f;
+    PersistenceController& p = f.persistence();
+    CategoryEntity* trashedWork = p.createCategory(QStringLiteral("Work"), QStringLiteral("#111111"));
+    p.trashCategory(trashedWork);
+    CategoryEntity* liveWork = p.createCategory(QStringLiteral("Work"), QStringLiteral("#222222"));
+    CategoryEntity* archive = p.createCategory(QStringLiteral("Archive"), QStringLiteral("#333333"));
+    p.trashCategory(archive);
+
+    auto inCategory = [](const char* abbreviation, const char* name) {
+        QJsonObject r = snippetRecord(QLatin1String(abbreviation));
+        r["categoryName"] = QLatin1String(name);
+        r["categoryColorHex"] = "#ABCDEF";
+        return r;
+    };
+    const RestoreResult result = f.restoreBackup(writeBackup(backupWith({inCategory("w", "Work"), inCategory("lower", "work"), inCategory("arch", "Archive")})));
+
+    EXPECT_EQ(result.snippetsAdded, 3);
+    EXPECT_EQ(onlySnippet(p, QStringLiteral("w"))->category(), liveWork) << "the live one of two of that name";
+    CategoryEntity* lower = onlySnippet(p, QStringLiteral("lower"))->category();
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(lower->name(), std::optional<QString>(QStringLiteral("work"))) << "letter case counts";
+    EXPECT_EQ(lower->colorHex(), std::optional<QString>(QStringLiteral("#ABCDEF")));
+    EXPECT_EQ(lower->sortOrder(), 4);
+    // A category that was in the library's trash already takes the live snippet and stays there.
+    SnippetEntity* arch = onlySnippet(p, QStringLiteral("arch"));
+    EXPECT_EQ(arch->category(), archive);
+    EXPECT_TRUE(archive->trashedAt());
+    EXPECT_FALSE(arch->trashedAt());
+}
+
+// A trashed snippet makes its category trashed only when the file has that category in its
+// trash; the live snippets of the name that follow never end up in a trashed category it made.
+TEST(BackupRestore, ATrashedSnippetDoesNotPullItsCategoryOrLiveSnippetsIntoTheTrash)
+{
+    const QString trashedAt = QStringLiteral("2025-06-01T00:00:00Z");
+    auto record = [&](const char* abbreviation, bool trashed) {
+        QJsonObject r = snippetRecord(QLatin1String(abbreviation));
+        r["categoryName"] = "Work";
+        if (trashed)
+            r["trashedAt"] = trashedAt;
+        return r;
+    };
+    const QJsonArray snippets{record("gone", true), record("kept", false), record("also", false)};
+    {
+        SCOPED_TRACE("the file has no trashed Work");
+        BackupFixture f;
+        f.restoreBackup(writeBackup(backupWith(snippets)));
+        const auto work = categoriesNamed(f.context(), QStringLiteral("Work"));
+        ASSERT_EQ(work.size(), 1u);
+        EXPECT_FALSE(work[0]->trashedAt());
+        EXPECT_EQ(work[0]->activeSnippets().size(), 2u);
+        EXPECT_TRUE(onlySnippet(f.persistence(), QStringLiteral("gone"))->trashedAt());
+    }
+    {
+        SCOPED_TRACE("the file has a trashed Work");
+        BackupFixture f;
+        const QJsonArray trashed{QJsonObject{{"id", "C1"}, {"name", "Work"}, {"trashedAt", trashedAt}}};
+        f.restoreBackup(writeBackup(backupWith(snippets, trashed)));
+        SnippetEntity* gone = onlySnippet(f.persistence(), QStringLiteral("gone"));
+        ASSERT_TRUE(gone->category());
+        EXPECT_EQ(gone->category()->trashedAt(), BackupFileCodec::parseDate(trashedAt));
+        CategoryEntity* kept = onlySnippet(f.persistence(), QStringLiteral("kept"))->category();
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->trashedAt());
+        EXPECT_EQ(onlySnippet(f.persistence(), QStringLiteral("also"))->category(), kept);
+        EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Work")).size(), 3u) << "and the record's own";
+    }
+    {
+        SCOPED_TRACE("in the file after a live snippet of the name");
+        BackupFixture f;
+        f.restoreBackup(writeBackup(backupWith({record("kept", false), record("gone", true)})));
+        const auto work = categoriesNamed(f.context(), QStringLiteral("Work"));
+        ASSERT_EQ(work.size(), 1u);
+        EXPECT_FALSE(work[0]->trashedAt());
+        EXPECT_EQ(onlySnippet(f.persistence(), QStringLiteral("gone"))->category(), work[0]);
+    }
+}
+
+TEST(BackupRestore, TrashedCategoriesAreRecreatedUnlessTheStoreHasTheirId)
+{
+    BackupFixture f;
+    CategoryEntity* existing = f.persistence().createCategory(QStringLiteral("Had"), QStringLiteral("#000000"));
+    const QString existingId = existing->id()->toString(QUuid::WithoutBraces).toUpper();
+    const QJsonArray trashed{
+        QJsonObject{{"id", existingId}, {"name", "Had"}, {"trashedAt", "2025-06-01T00:00:00Z"}},
+        QJsonObject{{"id", "NEW"}, {"name", "Gone"}, {"colorHex", "#FF0000"}, {"trashedAt", "2025-06-01T00:00:00Z"}},
+        QJsonObject{{"id", "NAMELESS"}},
+    };
+
+    f.restoreBackup(writeBackup(backupWith({}, trashed)));
+
+    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Had")).size(), 1u);
+    EXPECT_FALSE(existing->trashedAt());
+    const auto gone = categoriesNamed(f.context(), QStringLiteral("Gone"));
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0]->trashedAt(), BackupFileCodec::parseDate(QStringLiteral("2025-06-01T00:00:00Z")));
+    EXPECT_EQ(gone[0]->colorHex(), std::optional<QString>(QStringLiteral("#FF0000")));
+    const auto untitled = categoriesNamed(f.context(), QStringLiteral("Untitled"));
+    ASSERT_EQ(untitled.size(), 1u);
+    EXPECT_FALSE(untitled[0]->trashedAt()) << "a record without trashedAt gives a live category";
+    EXPECT_EQ(untitled[0]->colorHex(), std::optional<QString>(kDefaultCategoryColorHex));
+    EXPECT_EQ(f.countOnFile(QStringLiteral("CategoryEntity")), QStringLiteral("3"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A store that cannot take the restore.
+
+TEST(BackupRestore, ARefusedSaveAddsNothingAndSaysWhy)
+{
+    BackupFixture f;
+    f.store.addSnippet(QStringLiteral("mine"));
+    f.persistence().save();
+    test::refuseWrites(f.store.storePath, QStringLiteral("SnippetEntity"));
+
+    const QString error = f.restoreFailure(kGoldenFile);
+
+    EXPECT_TRUE(error.contains(QStringLiteral("could not be saved"))) << error.toStdString();
+    EXPECT_EQ(f.persistence().fetchAllSnippets().size(), 1u);
+    EXPECT_TRUE(f.context().fetch(CategoryEntity::fetchRequest()).empty()) << "the categories made for it are gone too";
+    EXPECT_TRUE(f.persistence().syncError().has_value());
+    EXPECT_EQ(f.live.calls, QStringList()) << "a failed restore applies no settings";
+
+    // Nothing of the restore waits in the context for the next save to store it.
+    test::allowWrites(f.store.storePath, QStringLiteral("SnippetEntity"));
+    f.store.addSnippet(QStringLiteral("later"));
+    f.persistence().save();
+    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("2"));
+    EXPECT_EQ(f.countOnFile(QStringLiteral("CategoryEntity")), QStringLiteral("0"));
+}
+
+TEST(BackupRestore, AStoreThatIsNotOpenTakesNothing)
+{
+    BackupFixture f(BackupFixture::writeFile(QStringLiteral("broken.sqlite"), QByteArray("not a database").repeated(100)));
+    ASSERT_FALSE(f.context().isStoreLoaded());
+
+    const QString error = f.restoreFailure(kGoldenFile);
+
+    EXPECT_TRUE(error.contains(QStringLiteral("could not be opened"))) << error.toStdString();
+    EXPECT_TRUE(f.persistence().fetchAllSnippets().empty());
+    EXPECT_EQ(f.live.calls, QStringList());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates in the file.
+
+TEST(BackupFileCodec, ReadsInternetDatesOnly)
+{
+    const QDateTime moment(QDate(2025, 1, 31), QTime(9, 15), Qt::UTC);
+    const std::vector<std::pair<const char*, std::optional<QDateTime>>> cases{
+        {"2025-01-31T09:15:00Z", moment},
+        {"2025-01-31T11:15:00+02:00", moment},
+        {"2025-01-31T04:45:00-04:30", moment},
+        {"2025-01-31T09:15:00.750Z", std::nullopt},
+        {"2025-01-31T09:15Z", std::nullopt},
+        {"2025-01-31 09:15:00Z", std::nullopt},
+        {"2025-01-31T09:15:00", std::nullopt},
+        {"2025-02-30T09:15:00Z", std::nullopt},
+        {"2025-01-31T24:00:00Z", std::nullopt},
+        {"2025-01-31T09:15:00+24:00", std::nullopt},
+        {"2025-01-31T09:15:00+0200", std::nullopt},
+        {"٢٠٢٥-01-31T09:15:00Z", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(BackupFileCodec::parseDate(QString::fromUtf8(text)), expected) << text;
+    EXPECT_EQ(BackupFileCodec::dateText(QDateTime(QDate(2025, 1, 31), QTime(9, 15, 0, 750), Qt::UTC)), QStringLiteral("2025-01-31T09:15:00Z"));
+    EXPECT_EQ(BackupFileCodec::dateText(QDateTime(QDate(2025, 1, 31), QTime(10, 15, 0), QTimeZone(3600))), QStringLiteral("2025-01-31T09:15:00Z"));
+}
+
+TEST(BackupFileCodec, ADecodedFileEncodesToTheSameBytes)
+{
+    QFile golden(kGoldenFile);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QByteArray bytes = golden.readAll();
+    const BackupResult<BackupFile> decoded = BackupFileCodec::decode(bytes);
+    ASSERT_TRUE(decoded.isSuccess()) << decoded.error().localizedDescription().toStdString();
+    EXPECT_EQ(decoded.value().settings->soundVolume, 0.8f);
+    EXPECT_EQ(BackupFileCodec::encode(decoded.value()), bytes);
+}
+
+} // namespace
