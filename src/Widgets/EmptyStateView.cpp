@@ -5,7 +5,6 @@
 #include "Widgets/TextStyle.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,16 +51,9 @@ void EmptyStateView::setContent(const Content& content)
     const QIcon icon = content.symbol.isEmpty() ? QIcon() : SymbolIcon::icon(content.symbol);
     m_symbol->setVisible(!content.spinner && !icon.isNull());
     if (!icon.isNull()) {
-        // The symbol is drawn in the tertiary tone: a faded copy of the icon.
-        QPixmap pixmap = icon.pixmap(content.symbolSize, content.symbolSize);
-        QPixmap faded(pixmap.size());
-        faded.setDevicePixelRatio(pixmap.devicePixelRatio());
-        faded.fill(Qt::transparent);
-        QPainter painter(&faded);
-        painter.setOpacity(0.4);
-        painter.drawPixmap(0, 0, pixmap);
-        painter.end();
-        m_symbol->setPixmap(faded);
+        // The symbol is drawn in the tertiary tone, on a light or a dark palette alike.
+        m_symbol->setPixmap(SymbolIcon::tinted(content.symbol, content.symbolSize,
+                                               TextStyle::color(TextStyle::Tone::tertiary, palette()), devicePixelRatioF()));
     }
     m_spinner->setVisible(content.spinner);
     m_title->setText(content.title);

@@ -33,37 +33,42 @@ QString fromUnicode(const icu::UnicodeString& text)
 }
 
 // Building an ICU formatter loads locale data; rows are drawn often, so keep one per thread.
-const icu::RelativeDateTimeFormatter* formatterFor(const QLocale& locale)
+const icu::RelativeDateTimeFormatter* formatterFor(const QLocale& locale, RelativeTimeFormatter::Style style)
 {
-    thread_local QString cachedName;
-    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> cached;
+    struct Cached {
+        QString name;
+        std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
+    };
+    thread_local Cached cached[2];
+    const bool full = style == RelativeTimeFormatter::Style::full;
+    Cached& slot = cached[full ? 1 : 0];
     const QString name = locale.name();
-    if (cached && cachedName == name)
-        return cached.get();
+    if (slot.formatter && slot.name == name)
+        return slot.formatter.get();
     UErrorCode status = U_ZERO_ERROR;
     auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
-        icu::Locale(name.toUtf8().constData()), nullptr, UDAT_STYLE_SHORT,
+        icu::Locale(name.toUtf8().constData()), nullptr, full ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
         UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
         return nullptr;
-    cached = std::move(formatter);
-    cachedName = name;
-    return cached.get();
+    slot.formatter = std::move(formatter);
+    slot.name = name;
+    return slot.formatter.get();
 }
 
 } // namespace
 
-RelativeTimeFormatter::RelativeTimeFormatter(const Clock& clock, QLocale locale)
-    : m_clock(clock), m_locale(std::move(locale))
+RelativeTimeFormatter::RelativeTimeFormatter(const Clock& clock, QLocale locale, Style style)
+    : m_clock(clock), m_locale(std::move(locale)), m_style(style)
 {
 }
 
 QString RelativeTimeFormatter::format(const QDateTime& moment) const
 {
-    return format(moment, m_clock.now(), m_locale);
+    return format(moment, m_clock.now(), m_locale, m_style);
 }
 
-QString RelativeTimeFormatter::format(const QDateTime& moment, const QDateTime& now, const QLocale& locale)
+QString RelativeTimeFormatter::format(const QDateTime& moment, const QDateTime& now, const QLocale& locale, Style style)
 {
     if (!moment.isValid() || !now.isValid())
         return {};
@@ -82,12 +87,15 @@ QString RelativeTimeFormatter::format(const QDateTime& moment, const QDateTime& 
     // Zero reads as the past ("0 sec. ago"): a row just saved was edited, not about to be.
     const double offset = delta > 0 ? double(count) : -double(count);
 
-    const icu::RelativeDateTimeFormatter* formatter = formatterFor(locale);
+    const icu::RelativeDateTimeFormatter* formatter = formatterFor(locale, style);
     if (!formatter)
         return {};
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text;
-    formatter->formatNumeric(offset, unit, text, status);
+    if (style == Style::full)
+        formatter->format(offset, unit, text, status); // named forms where the locale has them
+    else
+        formatter->formatNumeric(offset, unit, text, status);
     if (U_FAILURE(status))
         return {};
     return fromUnicode(text);

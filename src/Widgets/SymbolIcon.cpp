@@ -1,6 +1,7 @@
 #include "Widgets/SymbolIcon.h"
 
 #include <QHash>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -18,6 +19,7 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("text.cursor"), {QStringLiteral("insert-text-symbolic"), QStringLiteral("insert-text")}},
         {QStringLiteral("text.badge.plus"), {QStringLiteral("document-new-symbolic"), QStringLiteral("document-new")}},
         {QStringLiteral("textformat"), {QStringLiteral("format-text-rich-symbolic"), QStringLiteral("format-text-bold-symbolic")}},
+        {QStringLiteral("arrow.uturn.backward"), {QStringLiteral("edit-undo-symbolic"), QStringLiteral("edit-undo")}},
         {QStringLiteral("checkmark.circle"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("object-select-symbolic")}},
         {QStringLiteral("speaker.wave.2"), {QStringLiteral("audio-volume-high-symbolic")}},
         {QStringLiteral("arrow.triangle.2.circlepath.icloud"), {QStringLiteral("emblem-synchronizing-symbolic"), QStringLiteral("view-refresh-symbolic")}},
@@ -53,6 +55,20 @@ QIcon icon(const QString& symbolName)
             return QIcon::fromTheme(name);
     }
     return {};
+}
+
+QPixmap tinted(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const QIcon symbol = icon(symbolName);
+    if (symbol.isNull())
+        return {};
+    QPixmap pixmap = symbol.pixmap(QSize(size, size), devicePixelRatio);
+    QPainter painter(&pixmap);
+    // Keeps the symbol's shape and coverage, replaces its colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.size() / pixmap.devicePixelRatio()), color);
+    painter.end();
+    return pixmap;
 }
 
 } // namespace quillmark::SymbolIcon

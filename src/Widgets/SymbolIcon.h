@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace quillmark {
@@ -11,6 +13,11 @@ namespace quillmark {
 namespace SymbolIcon {
 
 QIcon icon(const QString& symbolName);
+
+// The symbol drawn in one colour, `size` points square, as the symbols of the interface are shown
+// on any background (the theme's symbolic icons are dark grey, unreadable on a dark palette).
+// A null pixmap when the symbol has no icon.
+QPixmap tinted(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 } // namespace SymbolIcon
 

@@ -52,6 +52,25 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
+namespace {
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
+
+} // namespace
+
+QColor red(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xFF, 0x5A, 0x50) : QColor(0xE0, 0x2E, 0x24);
+}
+
+QColor orange(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xFF, 0xA0, 0x30) : QColor(0xE8, 0x83, 0x00);
+}
+
 void apply(QWidget* widget, Style style, Tone tone)
 {
     widget->setFont(font(style, QApplication::font()));

@@ -18,6 +18,9 @@ enum class Tone { primary, secondary, tertiary };
 QFont font(Style style, const QFont& base = QFont());
 QColor color(Tone tone, const QPalette& palette);
 QColor accent(const QPalette& palette);
+// The two warning colours (urgent, soon), a shade lighter on a dark background so they stay legible.
+QColor red(const QPalette& palette);
+QColor orange(const QPalette& palette);
 
 // Applies a style and tone to a label-like widget.
 void apply(QWidget* widget, Style style, Tone tone = Tone::primary);

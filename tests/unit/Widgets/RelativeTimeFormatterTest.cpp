@@ -42,3 +42,27 @@ TEST(RelativeTimeFormatter, readsTheClockAndTheLocale)
     EXPECT_EQ(formatter.format(moment), QString::fromUtf8("vor 2 Std."));
     EXPECT_TRUE(formatter.format(QDateTime()).isEmpty());
 }
+
+TEST(RelativeTimeFormatter, fullStyleUsesWholeNamesAndTheLocalesOwnWords)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        qint64 secondsFromNow;
+        QString expected;
+    };
+    const Case cases[] = {
+        {-42, "42 seconds ago"},
+        {-5 * 60, "5 minutes ago"},
+        {-3600, "1 hour ago"},
+        {-86400, "yesterday"},
+        {-3 * 86400, "3 days ago"},
+        {-8 * 86400, "last week"},
+        {2 * 86400, "in 2 days"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RelativeTimeFormatter::format(now.addSecs(c.secondsFromNow), now, english, RelativeTimeFormatter::Style::full),
+                  c.expected)
+            << c.secondsFromNow;
+    EXPECT_EQ(RelativeTimeFormatter::format(now.addSecs(-86400), now, english), "1 day ago") << "the short style stays numeric";
+}
