@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -13,6 +14,9 @@ namespace quillmark {
 namespace CategoryColors {
 
 QColor color(const std::optional<QString>& colorHex, const QPalette& palette);
+
+// A filled circle of that colour, `diameter` points across, for labels and menu entries.
+QPixmap dot(const QColor& color, int diameter, qreal devicePixelRatio);
 
 } // namespace CategoryColors
 

@@ -2,11 +2,16 @@
 
 #include "Foundation/Clock.h"
 #include "Foundation/NotificationCenter.h"
+#include "Library/BulkEditPanel.h"
 #include "Library/ContentViewModel.h"
 #include "Library/DeleteConfirmationText.h"
 #include "Library/LibraryKeys.h"
 #include "Library/SidebarView.h"
 #include "Library/SnippetListView.h"
+#include "Library/TrashBulkActionPanel.h"
+#include "Library/TrashCategoryDetailView.h"
+#include "Library/TrashListView.h"
+#include "Library/TrashSnippetDetailView.h"
 #include "Settings/SettingsNavView.h"
 #include "Store/PersistenceController.h"
 #include "Widgets/EmptyStateView.h"
@@ -69,7 +74,16 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
 
     ContentViewModel& vm = *m_viewModel;
     connect(&vm, &ContentViewModel::navigationChanged, this, &ContentView::updateColumns);
-    connect(&vm, &ContentViewModel::trashSelectionChanged, this, &ContentView::updateDetail);
+    connect(&vm, &ContentViewModel::trashSelectionChanged, this, [this] {
+        m_trashList->setSelection(m_viewModel->trashSelection());
+        updateDetail();
+    });
+    connect(&vm, &ContentViewModel::categoriesChanged, this, [this] {
+        if (auto* panel = qobject_cast<BulkEditPanel*>(m_bulkPanelContent.data()))
+            panel->setCategories(m_viewModel->categories());
+    });
+    // A trash item restored, deleted or purged elsewhere changes what its detail can show.
+    connect(&m_deps.persistence.viewContext(), &ViewContext::objectsDidChange, this, &ContentView::updateDetail);
     connect(&vm, &ContentViewModel::filteredSnippetsChanged, this, [this] {
         m_snippetList->setSnippets(m_viewModel->filteredSnippets());
         updateWindowTitle();
@@ -154,7 +168,9 @@ void ContentView::buildColumns()
     m_settingsNav = new SettingsNavView(m_contentStack);
     connect(m_settingsNav, &SettingsNavView::sectionClicked, this,
             [this](SettingsSection section) { m_viewModel->setSelectedSettingsSection(section); });
-    m_trashList = column(m_contentStack, QStringLiteral("trashList"));
+    m_trashList = new TrashListView(
+        m_deps.persistence, m_deps.clock,
+        [this](const QSet<TrashSelection>& selection) { m_viewModel->setTrashSelection(selection); }, m_contentStack);
     m_snippetList = new SnippetListView(m_deps.persistence, m_deps.clock,
                                         {.requestSelection = [this](const QSet<SnippetEntity*>& selection) {
                                              return m_viewModel->requestListSelection(selection);
@@ -326,6 +342,9 @@ void ContentView::updateDetail()
         }
     }
 
+    updateBulkPanel(page == Page::bulkEdit);
+    updateTrashDetail(page == Page::trashBulk || page == Page::trashCategory || page == Page::trashSnippet);
+
     updateWindowTitle();
     switch (page) {
     case Page::settingsSection:
@@ -352,6 +371,59 @@ void ContentView::updateDetail()
         m_detailStack->setCurrentWidget(m_emptyDetail);
         break;
     }
+}
+
+void ContentView::replaceContent(QPointer<QWidget>& slot, QWidget* host, QWidget* next)
+{
+    if (slot) {
+        // Later, not now: the old content may be the one whose button asked for the change.
+        slot->hide();
+        host->layout()->removeWidget(slot);
+        slot->deleteLater();
+    }
+    slot = next;
+    if (next)
+        host->layout()->addWidget(next);
+}
+
+void ContentView::updateBulkPanel(bool shown)
+{
+    // The panel keeps its chosen category while it edits the same snippets, whatever redraws.
+    const QSet<SnippetEntity*> selection = shown ? m_viewModel->listSelection() : QSet<SnippetEntity*>();
+    if (selection == m_bulkPanelFor && (m_bulkPanelContent || !shown))
+        return;
+    m_bulkPanelFor = selection;
+    BulkEditPanel* panel = nullptr;
+    if (shown) {
+        std::vector<ObjectID> snippets;
+        for (SnippetEntity* snippet : selection)
+            snippets.push_back(snippet->objectID());
+        panel = new BulkEditPanel(std::move(snippets), m_deps.persistence, m_deps.clock,
+                                  [this] { m_viewModel->bulkEditDone(); }, m_bulkPanel);
+        panel->setCategories(m_viewModel->categories());
+    }
+    replaceContent(m_bulkPanelContent, m_bulkPanel, panel);
+}
+
+void ContentView::updateTrashDetail(bool shown)
+{
+    // A new view for another selection; the same one while it names the same items.
+    const QSet<TrashSelection> selection = shown ? m_viewModel->trashSelection() : QSet<TrashSelection>();
+    if (selection == m_trashDetailFor && (m_trashDetailContent || !shown))
+        return;
+    m_trashDetailFor = selection;
+    QWidget* content = nullptr;
+    if (shown) {
+        PersistenceController& persistence = m_deps.persistence;
+        ManagedObject* object = m_viewModel->trashDetailObject();
+        if (selection.size() >= 2)
+            content = new TrashBulkActionPanel(selection, persistence, [this] { m_viewModel->trashBulkDone(); }, m_trashDetail);
+        else if (auto* category = qobject_cast<CategoryEntity*>(object))
+            content = new TrashCategoryDetailView(category, persistence, m_deps.clock, m_trashDetail);
+        else if (auto* snippet = qobject_cast<SnippetEntity*>(object))
+            content = new TrashSnippetDetailView(snippet, persistence, m_deps.clock, m_trashDetail);
+    }
+    replaceContent(m_trashDetailContent, m_trashDetail, content);
 }
 
 void ContentView::updatePresentation()
@@ -419,6 +491,13 @@ QMessageBox* ContentView::presentedAlert() const
         if (alert && alert->isVisible())
             return alert.data();
     }
+    // The trash list and the panels ask their own questions.
+    if (QMessageBox* alert = m_trashList->presentedAlert())
+        return alert;
+    if (auto* panel = qobject_cast<BulkEditPanel*>(m_bulkPanelContent.data()))
+        return panel->presentedAlert();
+    if (auto* panel = qobject_cast<TrashBulkActionPanel*>(m_trashDetailContent.data()))
+        return panel->presentedAlert();
     return nullptr;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Library/TrashSelection.h"
 #include "Settings/SettingsSection.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +34,7 @@ class SettingsNavView;
 class SidebarView;
 class SnippetEntity;
 class SnippetListView;
+class TrashListView;
 
 // The root widget of the main window: the library's three columns (sidebar, content, detail), the
 // toolbar's search field and "New Snippet" button, and the window's sheets and alerts. Its state
@@ -85,6 +88,7 @@ public:
     // Parts, for the application and for tests.
     SidebarView* sidebar() const { return m_sidebar; }
     SnippetListView* snippetList() const { return m_snippetList; }
+    TrashListView* trashList() const { return m_trashList; }
     SettingsNavView* settingsNav() const { return m_settingsNav; }
     QSplitter* splitter() const { return m_splitter; }
     QWidget* contentColumn() const { return m_contentColumn; }
@@ -101,6 +105,10 @@ public:
     QDialog* newSnippetSheet() const { return m_newSnippetSheet; }
     QDialog* categorySheet() const { return m_categorySheet; }
     SnippetEntity* editorSnippet() const { return m_editorSnippet; }
+    // What the detail column shows for "Recently Deleted" (a detail view or the bulk panel), and
+    // the bulk edit panel, while they are shown.
+    QWidget* trashDetailContent() const { return m_trashDetailContent; }
+    QWidget* bulkEditPanel() const { return m_bulkPanelContent; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +119,9 @@ private:
     void buildColumns();
     void updateColumns();
     void updateDetail();
+    void updateBulkPanel(bool shown);
+    void updateTrashDetail(bool shown);
+    void replaceContent(QPointer<QWidget>& slot, QWidget* host, QWidget* next);
     void updatePresentation();
     void applyContentWidths(const ColumnWidths& widths, bool resetToIdeal);
     void animateColumns();
@@ -129,7 +140,7 @@ private:
     QWidget* m_contentColumn = nullptr;
     QStackedWidget* m_contentStack = nullptr;
     SettingsNavView* m_settingsNav = nullptr;
-    QWidget* m_trashList = nullptr;
+    TrashListView* m_trashList = nullptr;
     SnippetListView* m_snippetList = nullptr;
     QWidget* m_detailColumn = nullptr;
     QStackedWidget* m_detailStack = nullptr;
@@ -142,6 +153,10 @@ private:
     EmptyStateView* m_emptyDetail = nullptr;
 
     QPointer<QWidget> m_settingsPageContent;
+    QPointer<QWidget> m_trashDetailContent;
+    QSet<TrashSelection> m_trashDetailFor;
+    QPointer<QWidget> m_bulkPanelContent;
+    QSet<SnippetEntity*> m_bulkPanelFor;
     std::optional<SettingsSection> m_settingsPageSection;
     QPointer<QWidget> m_editor;
     SnippetEntity* m_editorSnippet = nullptr;

@@ -1,11 +1,11 @@
 #include "Library/SnippetRowDelegate.h"
 
+#include "Library/ListRowStyle.h"
 #include "Library/SnippetListModel.h"
 #include "Widgets/RelativeTimeFormatter.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,19 +13,15 @@ namespace quillmark {
 
 namespace {
 
-constexpr int kInsetHorizontal = 8;
-constexpr int kInsetVertical = 2;
-constexpr int kPaddingHorizontal = 8;
-constexpr int kPaddingVertical = 2 + 4;
+using ListRowStyle::kInsetVertical;
+using ListRowStyle::kPaddingVertical;
 constexpr int kLineSpacing = 4;
 constexpr int kDetailSpacing = 6;
 constexpr int kDotDiameter = 7;
 
 QFont chipFont(const QFont& base)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(TextStyle::font(TextStyle::Style::caption, base).pointSizeF());
-    return font;
+    return ListRowStyle::monospacedCaption(base);
 }
 
 } // namespace
@@ -56,17 +52,9 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QPalette& palette = option.palette;
-    const bool selected = option.state & QStyle::State_Selected;
 
-    const QRect row = option.rect.adjusted(kInsetHorizontal, kInsetVertical, -kInsetHorizontal, -kInsetVertical);
-    if (selected) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(row), 6, 6);
-        QColor fill = palette.color(QPalette::Highlight);
-        if (!(option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Active))
-            fill.setAlphaF(0.55);
-        painter->fillPath(path, fill);
-    }
+    const QRect row = ListRowStyle::rowRect(option);
+    const bool selected = ListRowStyle::paintSelection(*painter, option, row);
     const QColor primary = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
     auto toned = [&](TextStyle::Tone tone) {
         if (!selected)
@@ -76,7 +64,7 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return c;
     };
 
-    const QRect content = row.adjusted(kPaddingHorizontal, kPaddingVertical, -kPaddingHorizontal, -kPaddingVertical);
+    const QRect content = ListRowStyle::contentRect(row);
     const QFont bodyFont = option.font;
     const QFont captionFont = TextStyle::font(TextStyle::Style::caption, option.font);
     const QFont caption2Font = TextStyle::font(TextStyle::Style::caption2, option.font);
