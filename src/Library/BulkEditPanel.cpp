@@ -124,15 +124,23 @@ BulkEditPanel::~BulkEditPanel()
 
 void BulkEditPanel::setCategories(const std::vector<CategoryEntity*>& categories)
 {
+    std::vector<Entry> entries;
+    for (CategoryEntity* category : categories)
+        entries.push_back({category->objectID(), DeleteConfirmationText::categoryDisplayName(category->name()),
+                           CategoryColors::color(category->colorHex(), palette())});
+    // Every store change reaches here; an open menu is left alone unless its entries changed.
+    if (m_picker->count() > 0 && entries == m_entries)
+        return;
+    m_entries = std::move(entries);
+
     const QSignalBlocker blocker(m_picker);
     m_picker->clear();
     m_picker->addItem(QStringLiteral("None"));
     int chosen = m_target ? -1 : 0;
-    for (CategoryEntity* category : categories) {
-        const QColor color = CategoryColors::color(category->colorHex(), palette());
-        m_picker->addItem(QIcon(CategoryColors::dot(color, kDotDiameter, devicePixelRatioF())),
-                          DeleteConfirmationText::categoryDisplayName(category->name()), QVariant::fromValue(category->objectID()));
-        if (m_target == category->objectID())
+    for (const Entry& entry : m_entries) {
+        m_picker->addItem(QIcon(CategoryColors::dot(entry.color, kDotDiameter, devicePixelRatioF())), entry.name,
+                          QVariant::fromValue(entry.id));
+        if (m_target == entry.id)
             chosen = m_picker->count() - 1;
     }
     // A target that left the list (deleted, or in the trash) stays chosen but shows as no entry;

@@ -2,7 +2,9 @@
 
 #include "Store/ObjectID.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +55,12 @@ public:
     QMessageBox* presentedAlert() const;
 
 private:
+    struct Entry {
+        ObjectID id;
+        QString name;
+        QColor color;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
     void showError(const QString& message);
 
     std::vector<ObjectID> m_snippets;
@@ -60,6 +68,7 @@ private:
     const Clock& m_clock;
     std::function<void()> m_onDone;
     std::optional<ObjectID> m_target;
+    std::vector<Entry> m_entries;
     QLabel* m_header;
     QComboBox* m_picker;
     QPushButton* m_move;
