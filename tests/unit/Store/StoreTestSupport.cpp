@@ -64,17 +64,4 @@ QString queryOnFile(const QString& path, const QString& sql)
     return result;
 }
 
-void refuseWrites(const QString& path, const QString& table)
-{
-    for (const char* op : {"INSERT", "UPDATE", "DELETE"})
-        executeOnFile(path, QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON \"%1\" BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
-                                .arg(table, QString::fromLatin1(op)));
-}
-
-void allowWrites(const QString& path, const QString& table)
-{
-    for (const char* op : {"INSERT", "UPDATE", "DELETE"})
-        executeOnFile(path, QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1_%2").arg(table, QString::fromLatin1(op)));
-}
-
 } // namespace quillmark::test

@@ -2,6 +2,7 @@
 
 #include "Store/DataModel.h"
 #include "Store/ViewContext.h"
+#include "support/StoreFaults.h"
 
 #include <QString>
 
@@ -22,10 +23,5 @@ std::unique_ptr<ViewContext> openContext(const QString& path = storeFilePath());
 void executeOnFile(const QString& path, const QString& sql, bool create = false);
 // The first column of the first row of a query on a second connection, as text.
 QString queryOnFile(const QString& path, const QString& sql);
-
-// Makes every write of the entity's table fail until allowWrites: the store then refuses the
-// save as a full disk or a failing device would.
-void refuseWrites(const QString& path, const QString& table);
-void allowWrites(const QString& path, const QString& table);
 
 } // namespace quillmark::test

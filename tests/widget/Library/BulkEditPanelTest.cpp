@@ -179,7 +179,7 @@ TEST(BulkEditPanel, aMoveThatCannotBeStoredStaysOpenAndChangesNothing)
     f.openWithSelection();
     f.choose(QStringLiteral("Home"));
     const std::optional<QDateTime> updatedBefore = f.a->updatedAt();
-    refuseWrites(f.context().storePath(), QStringLiteral("SnippetEntity"));
+    refuseWrites(f.storePath, QStringLiteral("SnippetEntity"));
     f.clickMove();
 
     BulkEditPanel* panel = f.panel();
@@ -193,7 +193,7 @@ TEST(BulkEditPanel, aMoveThatCannotBeStoredStaysOpenAndChangesNothing)
     EXPECT_EQ(f.c->category(), nullptr);
     EXPECT_EQ(f.a->updatedAt(), updatedBefore);
 
-    allowWrites(f.context().storePath(), QStringLiteral("SnippetEntity"));
+    allowWrites(f.storePath, QStringLiteral("SnippetEntity"));
     f.clickMove();
     EXPECT_EQ(f.a->category(), f.home);
     EXPECT_FALSE(f.context().hasChanges());
