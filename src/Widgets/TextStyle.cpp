@@ -12,6 +12,9 @@ QFont font(Style style, const QFont& base)
     switch (style) {
     case Style::body:
         break;
+    case Style::title2:
+        result.setPointSizeF(size * 1.5);
+        break;
     case Style::title3:
         result.setPointSizeF(size * 1.3);
         break;
@@ -64,6 +67,11 @@ bool isDark(const QPalette& palette)
 QColor red(const QPalette& palette)
 {
     return isDark(palette) ? QColor(0xFF, 0x5A, 0x50) : QColor(0xE0, 0x2E, 0x24);
+}
+
+QColor green(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0x30, 0xD1, 0x58) : QColor(0x34, 0xC7, 0x59);
 }
 
 QColor orange(const QPalette& palette)

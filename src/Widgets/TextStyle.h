@@ -12,7 +12,7 @@ namespace quillmark {
 // so that they follow the desktop's settings.
 namespace TextStyle {
 
-enum class Style { body, title3, subheadline, caption, caption2, headline };
+enum class Style { body, title2, title3, subheadline, caption, caption2, headline };
 enum class Tone { primary, secondary, tertiary };
 
 QFont font(Style style, const QFont& base = QFont());
@@ -21,6 +21,8 @@ QColor accent(const QPalette& palette);
 // The two warning colours (urgent, soon), a shade lighter on a dark background so they stay legible.
 QColor red(const QPalette& palette);
 QColor orange(const QPalette& palette);
+// The colour of a granted or finished state, a shade lighter on a dark background.
+QColor green(const QPalette& palette);
 
 // Applies a style and tone to a label-like widget.
 void apply(QWidget* widget, Style style, Tone tone = Tone::primary);

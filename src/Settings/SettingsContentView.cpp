@@ -1,0 +1,38 @@
+#include "Settings/SettingsContentView.h"
+
+#include "Settings/PermissionsSettingsView.h"
+#include "Settings/SoundSettingsView.h"
+
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+SettingsContentView::SettingsContentView(SettingsSection section, const SettingsEnvironment& environment, QWidget* parent)
+    : QWidget(parent), m_section(section)
+{
+    setObjectName(QStringLiteral("settingsContentView"));
+    // Nothing around the page: no margin, frame or title of the switch's own.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_page = makePage(section, environment, this);
+    if (m_page)
+        layout->addWidget(m_page);
+}
+
+QWidget* SettingsContentView::makePage(SettingsSection section, const SettingsEnvironment& environment, QWidget* parent)
+{
+    switch (section) {
+    case SettingsSection::sound:
+        return new SoundSettingsView(environment.soundService, parent);
+    case SettingsSection::permissions:
+        return new PermissionsSettingsView(environment.expansionService, environment.openUrl, parent);
+    case SettingsSection::general:
+    case SettingsSection::backupSync:
+    case SettingsSection::aiMacros:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace quillmark

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace quillmark {
+
+// A small symbol of the settings pages, drawn in one colour so that it can carry a state (green,
+// orange) whatever icon theme the desktop has.
+class StatusSymbol final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Symbol { keyboard, checkmarkCircleFill, exclamationmarkCircleFill };
+
+    StatusSymbol(Symbol symbol, QSize size, QWidget* parent = nullptr);
+
+    void setSymbol(Symbol symbol);
+    Symbol symbol() const { return m_symbol; }
+    void setColor(const QColor& color);
+    QColor color() const { return m_color; }
+
+    QSize sizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Symbol m_symbol;
+    QSize m_size;
+    QColor m_color;
+};
+
+} // namespace quillmark

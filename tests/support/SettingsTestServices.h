@@ -1,0 +1,82 @@
+#pragma once
+
+// The services the settings pages present, built from fakes in the test's home: a sound service
+// that records what it plays and what it pushes to the preference mirror, an engine whose
+// keyboard-access probe the test answers and whose re-check runs on virtual time, and the URLs
+// the pages asked to open.
+
+#include "Expansion/SoundService.h"
+#include "Expansion/TextExpansionService.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/fake/FakeAccessibilityTrust.h"
+#include "Platform/fake/FakeKeyPoster.h"
+#include "Platform/fake/FakeKeyboardTap.h"
+#include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeSoundPlayer.h"
+#include "Platform/fake/FakeTextCaret.h"
+#include "Platform/fake/FakeWindowActivation.h"
+#include "Settings/SettingsEnvironment.h"
+#include "support/TestEnvironment.h"
+
+#include <QList>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quillmark::test {
+
+struct SettingsTestServices {
+    VirtualScheduler scheduler;
+    // A file of its own, so that several instances in one test never share stored values.
+    UserDefaults defaults{testHome() + QStringLiteral("/settings-preferences-%1.json").arg(nextInstance())};
+    FakeSoundPlayer player;
+    FakeKeyboardTap tap;
+    FakeAccessibilityTrust trust;
+    FakeKeyPoster poster;
+    FakePasteboard pasteboard;
+    FakeTextCaret caret;
+    FakeWindowActivation windows;
+    // What reached the preference mirror, in order.
+    std::vector<std::pair<QString, QVariant>> pushes;
+    QList<QUrl> openedUrls;
+    std::unique_ptr<SoundService> sound;
+    std::unique_ptr<TextExpansionService> engine;
+
+    static int nextInstance()
+    {
+        static int count = 0;
+        return ++count;
+    }
+
+    QString soundsFolder() const { return testHome() + QStringLiteral("/data/Quillmark/Sounds"); }
+
+    // Builds the services over whatever the test has stored in `defaults` so far.
+    void build()
+    {
+        const auto push = [this](const QString& key, const QVariant& value) { pushes.emplace_back(key, value); };
+        sound = std::make_unique<SoundService>(SoundService::Dependencies{defaults, player, push, soundsFolder()});
+        engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
+            defaults, scheduler, tap, trust, poster, pasteboard, caret, windows, push, {}, QStringLiteral("Quillmark")});
+    }
+
+    SettingsEnvironment environment()
+    {
+        if (!sound)
+            build();
+        return {*sound, *engine, [this](const QUrl& url) { openedUrls << url; }};
+    }
+
+    // "System:Tink" / "Custom:/path" for everything played since the last call.
+    QStringList takePlayed()
+    {
+        QStringList labels = player.playedLabels();
+        player.played.clear();
+        return labels;
+    }
+};
+
+} // namespace quillmark::test

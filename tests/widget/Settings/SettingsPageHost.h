@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace quillmark::test {
+
+// A top-level window the size of the library window's detail column in settings mode, holding
+// one settings page.
+struct SettingsPageHost {
+    std::unique_ptr<QWidget> window;
+
+    // Shows the page made by `make` (given its parent) and returns it.
+    template <class Make>
+    auto show(Make make)
+    {
+        open();
+        auto* page = make(window.get());
+        place(page);
+        return page;
+    }
+
+    // Saves a picture of the window as build/test-artifacts/<name>.png and returns the path.
+    QString screenshot(const QString& name);
+
+private:
+    void open();
+    void place(QWidget* page);
+};
+
+// A dark palette for the whole application while it lives, so that the pages built under it
+// draw as they would on a dark desktop.
+class DarkPalette {
+public:
+    DarkPalette();
+    ~DarkPalette();
+    DarkPalette(const DarkPalette&) = delete;
+    DarkPalette& operator=(const DarkPalette&) = delete;
+
+private:
+    QPalette m_previous;
+};
+
+} // namespace quillmark::test
