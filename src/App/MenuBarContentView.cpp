@@ -3,6 +3,7 @@
 #include "App/ShellIcons.h"
 #include "App/WindowNotifications.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/ProductWebsite.h"
 #include "Foundation/Scheduler.h"
 
 #include "Widgets/ToggleSwitch.h"
@@ -50,7 +51,7 @@ QFont scaledFont(const QFont& base, double factor, bool bold = false)
 
 } // namespace
 
-const QUrl MenuBarContentView::keyboardAccessHelpUrl(QStringLiteral("https://quillmark.app/help/keyboard-access"));
+const QUrl MenuBarContentView::keyboardAccessHelpUrl(ProductWebsite::keyboardAccessHelp());
 
 MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_deps(std::move(dependencies))

@@ -27,6 +27,7 @@
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/XTestKeyPoster.h"
+#include "Settings/SettingsContentView.h"
 #include "Store/KeyValueStore.h"
 #include "Store/PersistenceController.h"
 #include "Store/SettingsSyncService.h"
@@ -40,6 +41,15 @@
 QUILLMARK_LOGGING_CATEGORY(lcRoot, "quillmark.app.services")
 
 namespace quillmark {
+
+namespace {
+
+void openInBrowser(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace
 
 struct ProductionServices::LinuxBackEnds {
     X11KeyboardTap tap;
@@ -182,14 +192,26 @@ BrightloomApp::Services ProductionServices::services()
                                                              .notifications = NotificationCenter::defaultCenter(),
                                                              .clock = SystemClock::shared(),
                                                              .editorViews = makeEditorViews(*m_persistence, SystemClock::shared()),
-                                                             .makeSettingsPage = {},
+                                                             .makeSettingsPage = makeSettingsPage(),
                                                          });
                 m_content = content;
                 return content;
             },
-        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .openUrl = openInBrowser,
         .terminate = {},
         .isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+    };
+}
+
+std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSettingsPage()
+{
+    const SettingsEnvironment environment{
+        .soundService = *m_sound,
+        .expansionService = *m_expansion,
+        .openUrl = openInBrowser,
+    };
+    return [environment](SettingsSection section, QWidget* parent) -> QWidget* {
+        return new SettingsContentView(section, environment, parent);
     };
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "App/BrightloomApp.h"
+#include "Settings/SettingsSection.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace quillmark {
 
@@ -81,6 +85,8 @@ private:
 
     ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform);
     void installShared(bool install);
+    // The library window's settings pages over the services.
+    std::function<QWidget*(SettingsSection, QWidget*)> makeSettingsPage();
 
     std::unique_ptr<LinuxBackEnds> m_backEnds;
     PlatformServices m_platform;

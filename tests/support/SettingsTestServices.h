@@ -7,6 +7,8 @@
 
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
+#include "Foundation/Clock.h"
+#include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeAccessibilityTrust.h"
@@ -17,6 +19,7 @@
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
 #include "Settings/SettingsEnvironment.h"
+#include "support/RecordingMirror.h"
 #include "support/TestEnvironment.h"
 
 #include <QList>
@@ -33,6 +36,12 @@ struct SettingsTestServices {
     VirtualScheduler scheduler;
     // A file of its own, so that several instances in one test never share stored values.
     UserDefaults defaults{testHome() + QStringLiteral("/settings-preferences-%1.json").arg(nextInstance())};
+    RecordingMirror mirror;
+    Preferences preferences{defaults, mirror};
+    // What reached the preference mirror, in order.
+    std::vector<std::pair<QString, QVariant>>& pushes = mirror.pushes;
+    TestClock clock;
+    MacroProcessor::Environment macros{clock, QStringLiteral("en_US"), QStringLiteral("UTC"), {}};
     FakeSoundPlayer player;
     FakeKeyboardTap tap;
     FakeAccessibilityTrust trust;
@@ -40,8 +49,6 @@ struct SettingsTestServices {
     FakePasteboard pasteboard;
     FakeTextCaret caret;
     FakeWindowActivation windows;
-    // What reached the preference mirror, in order.
-    std::vector<std::pair<QString, QVariant>> pushes;
     QList<QUrl> openedUrls;
     std::unique_ptr<SoundService> sound;
     std::unique_ptr<TextExpansionService> engine;
@@ -57,10 +64,9 @@ struct SettingsTestServices {
     // Builds the services over whatever the test has stored in `defaults` so far.
     void build()
     {
-        const auto push = [this](const QString& key, const QVariant& value) { pushes.emplace_back(key, value); };
-        sound = std::make_unique<SoundService>(SoundService::Dependencies{defaults, player, push, soundsFolder()});
+        sound = std::make_unique<SoundService>(SoundService::Dependencies{preferences, player, soundsFolder()});
         engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-            defaults, scheduler, tap, trust, poster, pasteboard, caret, windows, push, {}, QStringLiteral("Quillmark")});
+            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, macros, QStringLiteral("Quillmark")});
     }
 
     SettingsEnvironment environment()

@@ -1,5 +1,6 @@
 #include "Settings/SoundSettingsView.h"
 
+#include "Expansion/ExpansionKeys.h"
 #include "SettingsPageHost.h"
 #include "Widgets/Prompter.h"
 #include "Widgets/ToggleSwitch.h"
@@ -122,7 +123,7 @@ protected:
     // No "Custom file…" tag may ever reach the preferences or the mirror.
     void expectPickTagNeverStored()
     {
-        EXPECT_NE(services.defaults.stringValue(SoundService::kSelectedSoundKey), SoundSettingsView::kPickTag);
+        EXPECT_NE(services.defaults.stringValue(ExpansionKeys::selectedSound.key), SoundSettingsView::kPickTag);
         for (const auto& [key, value] : services.pushes)
             EXPECT_NE(value.toString(), SoundSettingsView::kPickTag) << key.toStdString();
     }
@@ -147,10 +148,10 @@ TEST_F(SoundPage, FillingThePageWritesNothingAndPlaysNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsTestServices fresh;
-        fresh.defaults.setString(SoundService::kSelectedSoundKey, c.selected);
-        fresh.defaults.setBool(SoundService::kSoundEnabledKey, c.enabled);
-        fresh.defaults.setDouble(SoundService::kSoundVolumeKey, c.volume);
-        fresh.defaults.setString(SoundService::kCustomSoundPathKey, custom);
+        fresh.defaults.setString(ExpansionKeys::selectedSound.key, c.selected);
+        fresh.defaults.setBool(ExpansionKeys::soundEnabled.key, c.enabled);
+        fresh.defaults.setDouble(ExpansionKeys::soundVolume.key, c.volume);
+        fresh.defaults.setString(ExpansionKeys::customSoundPath.key, custom);
         fresh.build();
         const QVariantMap stored = [&] {
             QVariantMap values;
@@ -207,15 +208,15 @@ TEST(SoundPageControls, EveryControlWritesItsSettingAndMirrorsIt)
     };
     const std::vector<Case> cases = {
         {"the switch", [](SoundSettingsView& p) { QTest::mouseClick(p.soundSwitch(), Qt::LeftButton); },
-         SoundService::kSoundEnabledKey, false, {}},
+         ExpansionKeys::soundEnabled.key, false, {}},
         {"the volume slider, by keyboard",
          [](SoundSettingsView& p) {
              p.volumeSlider()->setFocus();
              QTest::keyClick(p.volumeSlider(), Qt::Key_PageDown);
          },
-         SoundService::kSoundVolumeKey, 0.7, {}},
+         ExpansionKeys::soundVolume.key, 0.7, {}},
         {"the sound picker", [](SoundSettingsView& p) { chooseItem(p.soundPicker(), QStringLiteral("Glass")); },
-         SoundService::kSelectedSoundKey, QStringLiteral("Glass"), {QStringLiteral("System:Glass")}},
+         ExpansionKeys::selectedSound.key, QStringLiteral("Glass"), {QStringLiteral("System:Glass")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +347,8 @@ TEST_F(SoundPage, ImportingFirstThenSecondCustomFile)
 TEST_F(SoundPage, CustomFileWithAnImportedSoundButASystemSoundSelected)
 {
     const QString chime = writeWav(services.soundsFolder() + QStringLiteral("/chime.wav"));
-    services.defaults.setString(SoundService::kCustomSoundPathKey, chime);
-    services.defaults.setString(SoundService::kSelectedSoundKey, QStringLiteral("Pop"));
+    services.defaults.setString(ExpansionKeys::customSoundPath.key, chime);
+    services.defaults.setString(ExpansionKeys::selectedSound.key, QStringLiteral("Pop"));
     open();
     EXPECT_EQ(picker()->findText(QStringLiteral("chime.wav")), -1);
 
@@ -426,7 +427,7 @@ TEST_F(SoundPage, ChangesMadeElsewhereAreShownWithoutBeingWrittenAgain)
 TEST_F(SoundPage, Screenshots)
 {
     const QString chime = writeWav(services.soundsFolder() + QStringLiteral("/chime.wav"));
-    services.defaults.setString(SoundService::kCustomSoundPathKey, chime);
+    services.defaults.setString(ExpansionKeys::customSoundPath.key, chime);
     open();
     host.screenshot(QStringLiteral("settings-sound"));
     sound().setSelectedSoundName(QStringLiteral("custom"));
