@@ -125,6 +125,16 @@ SqliteStore::~SqliteStore()
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, const DataModel& model, StoreError& error)
 {
+    return openFile(path, model, error, true);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openSecondConnection(const QString& path, const DataModel& model, StoreError& error)
+{
+    return openFile(path, model, error, false);
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const DataModel& model, StoreError& error, bool owner)
+{
     auto failure = [&](const QString& detail) {
         error = StoreError(StoreError::storeDomain, StoreError::storeUnavailable,
                            QStringLiteral("The snippet library at “%1” could not be opened: %2").arg(path, detail));
@@ -132,24 +142,23 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, const DataMo
         return nullptr;
     };
 
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return failure(QStringLiteral("its folder cannot be created."));
-
     std::unique_ptr<SqliteStore> store(new SqliteStore);
     store->m_path = path;
-    store->m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    // Only a lock of a process that is still running counts; a crashed instance's lock is taken over.
-    store->m_lock->setStaleLockTime(0);
-    if (!store->m_lock->tryLock(0)) {
-        if (store->m_lock->error() == QLockFile::LockFailedError)
-            return failure(QStringLiteral("another running Quillmark is using it."));
-        return failure(QStringLiteral("its lock file cannot be created."));
+    if (owner) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            return failure(QStringLiteral("its folder cannot be created."));
+        store->m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        // Only a lock of a process that is still running counts; a crashed instance's lock is taken over.
+        store->m_lock->setStaleLockTime(0);
+        if (!store->m_lock->tryLock(0)) {
+            if (store->m_lock->error() == QLockFile::LockFailedError)
+                return failure(QStringLiteral("another running Quillmark is using it."));
+            return failure(QStringLiteral("its lock file cannot be created."));
+        }
+        QString fileError;
+        if (!prepareFile(path, fileError))
+            return failure(fileError);
     }
-
-    QString fileError;
-    if (!prepareFile(path, fileError))
-        return failure(fileError);
 
     const QByteArray native = QFile::encodeName(path);
     if (sqlite3_open_v2(native.constData(), &store->m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)

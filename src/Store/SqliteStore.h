@@ -37,6 +37,10 @@ public:
     // Opens (creating when absent) the store at `path`. An existing file is never deleted,
     // truncated or recreated: when it cannot be used the result is none and `error` says why.
     static std::unique_ptr<SqliteStore> open(const QString& path, const DataModel& model, StoreError& error);
+    // A second connection to a store file that this process has open already (the sync mirror's,
+    // which writes what it imports underneath the view context): it takes no lock and creates no
+    // file; the schema is the one the owner migrated.
+    static std::unique_ptr<SqliteStore> openSecondConnection(const QString& path, const DataModel& model, StoreError& error);
 
     const QString& path() const { return m_path; }
 
@@ -53,6 +57,8 @@ public:
 
     // The text of the last failure.
     QString lastError() const { return m_lastError; }
+    // The SQLite connection, for tables of the connection's own user inside the same file.
+    sqlite3* connection() const { return m_db; }
 
 private:
     struct Table {
@@ -65,6 +71,7 @@ private:
     };
 
     SqliteStore() = default;
+    static std::unique_ptr<SqliteStore> openFile(const QString& path, const DataModel& model, StoreError& error, bool owner);
     bool execute(const QString& sql);
     bool migrate(const DataModel& model);
     bool prepareStatements();

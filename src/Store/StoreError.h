@@ -62,6 +62,7 @@ enum class CloudErrorCode : int {
     networkUnavailable = 3,
     networkFailure = 4,
     notAuthenticated = 9,
+    invalidArguments = 12,
     serverRecordChanged = 14,
     changeTokenExpired = 21,
     quotaExceeded = 25,

@@ -13,6 +13,9 @@ namespace StoreKeys {
 
 // Read once at launch; switching it on relaunches the application.
 inline const Setting<bool> iCloudSyncEnabled{QStringLiteral("bl_iCloudSyncEnabled"), false};
+// The folder the user's file-sync service replicates between their devices; a leading "~" is
+// the home folder.
+inline const Setting<QString> syncFolderPath{QStringLiteral("bl_syncFolderPath"), QStringLiteral("~/QuillmarkSync")};
 
 // Mirrored, in the order in which the mirror applies them.
 inline const Setting<bool> expansionEnabled{QStringLiteral("bl_expansionEnabled"), true, true};

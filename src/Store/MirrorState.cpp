@@ -1,0 +1,335 @@
+#include "Store/MirrorState.h"
+
+#include "Store/SyncSchema.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <sqlite3.h>
+
+namespace quillmark {
+
+namespace {
+
+// The version of the serialised record state, in front of every blob.
+constexpr quint8 recordFormat = 1;
+
+// Fields of one object mostly share the clock of the write that made them: each distinct clock is
+// written once and the fields name it by its place.
+QByteArray serialise(const MirrorState::RecordState& state)
+{
+    std::vector<const HlcTimestamp*> clocks;
+    auto clockIndex = [&](const HlcTimestamp& clock) {
+        for (size_t i = 0; i < clocks.size(); ++i)
+            if (*clocks[i] == clock)
+                return static_cast<quint8>(i);
+        clocks.push_back(&clock);
+        return static_cast<quint8>(clocks.size() - 1);
+    };
+    std::vector<quint8> indexes;
+    for (const auto& field : state.fields)
+        indexes.push_back(field.known ? clockIndex(field.clock) : 0);
+
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    auto writeClock = [&](const HlcTimestamp& clock) { out << clock.millis << quint32(clock.counter) << clock.device.toLatin1(); };
+    out << recordFormat << bool(state.deleted.has_value());
+    if (state.deleted)
+        writeClock(*state.deleted);
+    out << state.categoryReference.toLatin1() << quint8(clocks.size());
+    for (const HlcTimestamp* clock : clocks)
+        writeClock(*clock);
+    out << quint8(state.fields.size());
+    for (size_t i = 0; i < state.fields.size(); ++i) {
+        out << state.fields[i].known;
+        if (state.fields[i].known)
+            out << state.fields[i].fingerprint << indexes[i];
+    }
+    return bytes;
+}
+
+bool deserialise(const QByteArray& bytes, size_t fieldCount, MirrorState::RecordState& state)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    auto readClock = [&](HlcTimestamp& clock) {
+        quint32 counter = 0;
+        QByteArray device;
+        in >> clock.millis >> counter >> device;
+        clock.counter = counter;
+        clock.device = QString::fromLatin1(device);
+    };
+    quint8 format = 0;
+    bool deleted = false;
+    in >> format >> deleted;
+    if (format != recordFormat)
+        return false;
+    if (deleted) {
+        HlcTimestamp clock;
+        readClock(clock);
+        state.deleted = clock;
+    }
+    QByteArray reference;
+    quint8 clockCount = 0;
+    in >> reference >> clockCount;
+    state.categoryReference = QString::fromLatin1(reference);
+    std::vector<HlcTimestamp> clocks(clockCount);
+    for (auto& clock : clocks)
+        readClock(clock);
+    quint8 count = 0;
+    in >> count;
+    state.fields.assign(fieldCount, {});
+    for (quint8 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        MirrorState::FieldState field;
+        in >> field.known;
+        if (field.known) {
+            quint8 index = 0;
+            in >> field.fingerprint >> index;
+            if (index >= clocks.size())
+                return false;
+            field.clock = clocks[index];
+        }
+        if (i < fieldCount)
+            state.fields[i] = field;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+QString lastError(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+struct Statement {
+    sqlite3_stmt* handle = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &handle, nullptr); }
+    ~Statement() { sqlite3_finalize(handle); }
+    explicit operator bool() const { return handle != nullptr; }
+};
+
+void bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+} // namespace
+
+MirrorState::MirrorState(sqlite3* connection) : m_db(connection) {}
+
+bool MirrorState::execute(const char* sql, QString& error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool MirrorState::load(QString& error)
+{
+    if (!execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorRecord\" (\"entity\" INTEGER NOT NULL, \"id\" TEXT NOT NULL, "
+                 "\"state\" BLOB NOT NULL, PRIMARY KEY (\"entity\", \"id\")) WITHOUT ROWID",
+                 error)
+        || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorCursor\" (\"device\" TEXT PRIMARY KEY, \"sequence\" INTEGER NOT NULL)",
+                    error)
+        || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorValue\" (\"key\" TEXT PRIMARY KEY, \"value\")", error))
+        return false;
+
+    for (auto& map : m_records)
+        map.clear();
+    for (auto& dirty : m_dirty)
+        dirty.clear();
+    m_cursors.clear();
+    m_cursorsDirty = false;
+    m_valuesDirty = false;
+    m_ownSequence = 0;
+    m_folder.clear();
+    m_clock = {};
+
+    {
+        Statement select(m_db, "SELECT \"entity\", \"id\", \"state\" FROM \"SyncMirrorRecord\"");
+        if (!select) {
+            error = lastError(m_db);
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(select.handle)) == SQLITE_ROW) {
+            const int entity = sqlite3_column_int(select.handle, 0);
+            const QUuid id = QUuid::fromString(columnText(select.handle, 1));
+            if ((entity != 0 && entity != 1) || id.isNull())
+                continue;
+            const auto kind = static_cast<EntityKind>(entity);
+            const QByteArray blob(static_cast<const char*>(sqlite3_column_blob(select.handle, 2)), sqlite3_column_bytes(select.handle, 2));
+            RecordState state;
+            if (deserialise(blob, SyncSchema::fields(kind).size(), state))
+                m_records[index(kind)].insert(id, std::move(state));
+        }
+        if (rc != SQLITE_DONE) {
+            error = lastError(m_db);
+            return false;
+        }
+    }
+    {
+        Statement select(m_db, "SELECT \"device\", \"sequence\" FROM \"SyncMirrorCursor\"");
+        if (!select) {
+            error = lastError(m_db);
+            return false;
+        }
+        while (sqlite3_step(select.handle) == SQLITE_ROW)
+            m_cursors[columnText(select.handle, 0)] = sqlite3_column_int64(select.handle, 1);
+    }
+    {
+        Statement select(m_db, "SELECT \"key\", \"value\" FROM \"SyncMirrorValue\"");
+        if (!select) {
+            error = lastError(m_db);
+            return false;
+        }
+        while (sqlite3_step(select.handle) == SQLITE_ROW) {
+            const QString key = columnText(select.handle, 0);
+            if (key == QLatin1String("ownSequence"))
+                m_ownSequence = sqlite3_column_int64(select.handle, 1);
+            else if (key == QLatin1String("folder"))
+                m_folder = columnText(select.handle, 1);
+            else if (key == QLatin1String("clockMillis"))
+                m_clock.millis = sqlite3_column_int64(select.handle, 1);
+            else if (key == QLatin1String("clockCounter"))
+                m_clock.counter = static_cast<std::uint32_t>(sqlite3_column_int64(select.handle, 1));
+        }
+    }
+    return true;
+}
+
+bool MirrorState::save(QString& error)
+{
+    {
+        Statement upsert(m_db, "INSERT OR REPLACE INTO \"SyncMirrorRecord\" (\"entity\", \"id\", \"state\") VALUES (?1, ?2, ?3)");
+        if (!upsert) {
+            error = lastError(m_db);
+            return false;
+        }
+        for (size_t e = 0; e < 2; ++e) {
+            for (const QUuid& id : std::as_const(m_dirty[e])) {
+                const auto it = m_records[e].constFind(id);
+                if (it == m_records[e].constEnd())
+                    continue;
+                const QByteArray blob = serialise(*it);
+                sqlite3_reset(upsert.handle);
+                sqlite3_bind_int(upsert.handle, 1, static_cast<int>(e));
+                bindText(upsert.handle, 2, id.toString(QUuid::WithoutBraces));
+                sqlite3_bind_blob(upsert.handle, 3, blob.constData(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(upsert.handle) != SQLITE_DONE) {
+                    error = lastError(m_db);
+                    return false;
+                }
+            }
+        }
+    }
+    if (m_cursorsDirty) {
+        if (!execute("DELETE FROM \"SyncMirrorCursor\"", error))
+            return false;
+        Statement insert(m_db, "INSERT INTO \"SyncMirrorCursor\" (\"device\", \"sequence\") VALUES (?1, ?2)");
+        for (const auto& [device, sequence] : m_cursors) {
+            sqlite3_reset(insert.handle);
+            bindText(insert.handle, 1, device);
+            sqlite3_bind_int64(insert.handle, 2, sequence);
+            if (sqlite3_step(insert.handle) != SQLITE_DONE) {
+                error = lastError(m_db);
+                return false;
+            }
+        }
+    }
+    if (m_valuesDirty) {
+        Statement upsert(m_db, "INSERT OR REPLACE INTO \"SyncMirrorValue\" (\"key\", \"value\") VALUES (?1, ?2)");
+        auto put = [&](const char* key, const auto& value) {
+            sqlite3_reset(upsert.handle);
+            sqlite3_bind_text(upsert.handle, 1, key, -1, SQLITE_STATIC);
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
+                bindText(upsert.handle, 2, value);
+            else
+                sqlite3_bind_int64(upsert.handle, 2, static_cast<sqlite3_int64>(value));
+            return sqlite3_step(upsert.handle) == SQLITE_DONE;
+        };
+        if (!put("ownSequence", m_ownSequence) || !put("folder", m_folder) || !put("clockMillis", m_clock.millis)
+            || !put("clockCounter", qint64(m_clock.counter))) {
+            error = lastError(m_db);
+            return false;
+        }
+    }
+    for (auto& dirty : m_dirty)
+        dirty.clear();
+    m_cursorsDirty = false;
+    m_valuesDirty = false;
+    return true;
+}
+
+const MirrorState::RecordState* MirrorState::find(EntityKind entity, const QUuid& id) const
+{
+    const auto& map = m_records[index(entity)];
+    const auto it = map.constFind(id);
+    return it == map.constEnd() ? nullptr : &*it;
+}
+
+MirrorState::RecordState& MirrorState::edit(EntityKind entity, const QUuid& id)
+{
+    auto& map = m_records[index(entity)];
+    auto it = map.find(id);
+    if (it == map.end()) {
+        RecordState state;
+        state.fields.resize(SyncSchema::fields(entity).size());
+        it = map.insert(id, std::move(state));
+    }
+    m_dirty[index(entity)].insert(id);
+    return *it;
+}
+
+qint64 MirrorState::cursor(const QString& device) const
+{
+    const auto it = m_cursors.find(device);
+    return it == m_cursors.end() ? 0 : it->second;
+}
+
+void MirrorState::setCursor(const QString& device, qint64 sequence)
+{
+    if (cursor(device) == sequence)
+        return;
+    m_cursors[device] = sequence;
+    m_cursorsDirty = true;
+}
+
+void MirrorState::clearCursors()
+{
+    m_cursors.clear();
+    m_cursorsDirty = true;
+}
+
+void MirrorState::setOwnSequence(qint64 sequence)
+{
+    m_ownSequence = sequence;
+    m_valuesDirty = true;
+}
+
+void MirrorState::setFolder(const QString& folder)
+{
+    m_folder = folder;
+    m_valuesDirty = true;
+}
+
+void MirrorState::setClock(const HlcTimestamp& clock)
+{
+    if (clock.millis == m_clock.millis && clock.counter == m_clock.counter)
+        return;
+    m_clock = clock;
+    m_valuesDirty = true;
+}
+
+} // namespace quillmark

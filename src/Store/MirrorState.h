@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Store/HybridLogicalClock.h"
+#include "Store/ObjectID.h"
+
+#include <QHash>
+#include <QString>
+#include <QUuid>
+
+#include <map>
+#include <optional>
+#include <QSet>
+#include <vector>
+
+struct sqlite3;
+
+namespace quillmark {
+
+// What the sync mirror knows of every object it has exported or imported: per field the clock of
+// the write it holds and a fingerprint of that value, the tombstone of a deleted object, and for a
+// snippet the category it names (which may not have arrived yet). Beside that, how far each other
+// device's files have been read and this device's own sequence number and clock. It lives in tables
+// of its own inside the store file, so that an import writes the objects and what it learnt in one
+// transaction. Main thread only.
+class MirrorState {
+public:
+    struct FieldState {
+        HlcTimestamp clock;
+        quint64 fingerprint = 0;
+        bool known = false;
+    };
+    struct RecordState {
+        std::vector<FieldState> fields; // one per SyncSchema field
+        std::optional<HlcTimestamp> deleted;
+        QString categoryReference; // a snippet's category id as the last write named it
+    };
+
+    explicit MirrorState(sqlite3* connection);
+
+    // Creates the tables when needed and reads everything; false with `error` otherwise.
+    bool load(QString& error);
+    // Writes what changed since the last load or save. Call inside the caller's transaction.
+    bool save(QString& error);
+
+    const RecordState* find(EntityKind entity, const QUuid& id) const;
+    // The object's state, created empty when missing; marked for the next save.
+    RecordState& edit(EntityKind entity, const QUuid& id);
+    const QHash<QUuid, RecordState>& records(EntityKind entity) const { return m_records[index(entity)]; }
+
+    qint64 cursor(const QString& device) const;
+    void setCursor(const QString& device, qint64 sequence);
+    void clearCursors();
+
+    qint64 ownSequence() const { return m_ownSequence; }
+    void setOwnSequence(qint64 sequence);
+    const QString& folder() const { return m_folder; }
+    void setFolder(const QString& folder);
+    const HlcTimestamp& clock() const { return m_clock; }
+    void setClock(const HlcTimestamp& clock);
+
+private:
+    static size_t index(EntityKind entity) { return static_cast<size_t>(entity); }
+    bool execute(const char* sql, QString& error);
+
+    sqlite3* m_db;
+    QHash<QUuid, RecordState> m_records[2];
+    QSet<QUuid> m_dirty[2];
+    std::map<QString, qint64> m_cursors;
+    bool m_cursorsDirty = false;
+    qint64 m_ownSequence = 0;
+    QString m_folder;
+    HlcTimestamp m_clock;
+    bool m_valuesDirty = false;
+};
+
+} // namespace quillmark

@@ -1,0 +1,34 @@
+#include "Store/SyncDeviceIdentity.h"
+
+#include "Store/SyncFolderLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quillmark {
+
+QString SyncDeviceIdentity::standardFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmark/sync-device");
+}
+
+QString SyncDeviceIdentity::load(const QString& path)
+{
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QString stored = QString::fromLatin1(existing.read(64)).trimmed();
+        if (SyncFolderLayout::isDeviceName(stored))
+            return stored;
+    }
+    const QString made = SyncFolderLayout::newDeviceName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(made.toLatin1() + '\n') < 0 || !file.commit())
+        return QString();
+    return made;
+}
+
+} // namespace quillmark

@@ -1,0 +1,167 @@
+#include "Store/SyncExporter.h"
+
+#include "Store/HybridLogicalClock.h"
+#include "Store/MirrorState.h"
+#include "Store/SqliteStore.h"
+#include "Store/StoreRowIndex.h"
+#include "Store/SyncRowCodec.h"
+#include "Store/SyncSchema.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quillmark {
+
+SyncExporter::SyncExporter(SqliteStore& store, MirrorState& state, StoreRowIndex& index, HybridLogicalClock& clock)
+    : m_store(store), m_state(state), m_index(index), m_clock(clock)
+{
+}
+
+std::optional<std::vector<SyncRecord>> SyncExporter::changes(const Changed* only, QString& error)
+{
+    if (!m_index.rescan(error))
+        return std::nullopt;
+    std::vector<SyncRecord> records;
+    if (!changesOf(EntityKind::Category, only ? &only->categories : nullptr, records, error)
+        || !changesOf(EntityKind::Snippet, only ? &only->snippets : nullptr, records, error))
+        return std::nullopt;
+    return records;
+}
+
+bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::vector<SyncRecord>& records, QString& error)
+{
+    // The objects to look at: those asked for, or every row and every object the state knows.
+    QSet<QUuid> ids;
+    if (only) {
+        ids = *only;
+    } else {
+        for (auto it = m_index.keys(entity).constBegin(); it != m_index.keys(entity).constEnd(); ++it)
+            ids.insert(it.key());
+        for (auto it = m_state.records(entity).constBegin(); it != m_state.records(entity).constEnd(); ++it)
+            ids.insert(it.key());
+    }
+    std::vector<qint64> keys;
+    std::vector<QUuid> gone;
+    for (const QUuid& id : std::as_const(ids)) {
+        if (const auto key = m_index.key(entity, id))
+            keys.push_back(*key);
+        else
+            gone.push_back(id);
+    }
+
+    for (const QUuid& id : gone) {
+        const auto* state = m_state.find(entity, id);
+        // Only what was here and others may have heard of needs a tombstone; it is written once.
+        if (!state || state->deleted
+            || std::none_of(state->fields.begin(), state->fields.end(), [](const auto& field) { return field.known; }))
+            continue;
+        SyncRecord record;
+        record.entity = entity;
+        record.id = id;
+        record.deleted = true;
+        record.clock = m_clock.tick();
+        records.push_back(std::move(record));
+    }
+
+    if (keys.empty())
+        return true;
+    const auto rows = only ? m_store.fetchRows(entity, &keys) : m_store.fetchRows(entity);
+    if (!rows) {
+        error = m_store.lastError();
+        return false;
+    }
+    const SyncRowCodec codec(m_index);
+    const auto fieldCount = static_cast<int>(SyncSchema::fields(entity).size());
+    for (const auto& row : *rows) {
+        const auto id = m_index.id(entity, row.key);
+        if (!id || (only && !ids.contains(*id)))
+            continue;
+        const auto* state = m_state.find(entity, *id);
+        // A tombstone is final: an object that comes back under a deleted id stays on this device.
+        if (state && state->deleted)
+            continue;
+        SyncRecord record;
+        record.entity = entity;
+        record.id = *id;
+        for (int field = 0; field < fieldCount; ++field) {
+            const QJsonValue value = codec.value(entity, row, field, state);
+            const auto& known = state ? state->fields[static_cast<size_t>(field)] : MirrorState::FieldState{};
+            if (!known.known || known.fingerprint != SyncSchema::fingerprint(value))
+                record.fields.emplace_back(field, value);
+        }
+        if (record.fields.empty())
+            continue;
+        record.clock = m_clock.tick();
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+
+void SyncExporter::adopt(const std::vector<SyncRecord>& records)
+{
+    for (const SyncRecord& record : records) {
+        auto& state = m_state.edit(record.entity, record.id);
+        if (record.deleted) {
+            state.deleted = record.clock;
+            continue;
+        }
+        for (const auto& [field, value] : record.fields) {
+            state.fields[static_cast<size_t>(field)] = {record.clock, SyncSchema::fingerprint(value), true};
+            if (record.entity == EntityKind::Snippet && field == SyncSchema::categoryField())
+                state.categoryReference = value.isString() ? value.toString() : QString();
+        }
+    }
+    m_state.setClock(m_clock.latest());
+}
+
+std::optional<std::vector<SyncRecord>> SyncExporter::snapshot(QString& error)
+{
+    if (!m_index.rescan(error))
+        return std::nullopt;
+    std::vector<SyncRecord> records;
+    if (!snapshotOf(EntityKind::Category, records, error) || !snapshotOf(EntityKind::Snippet, records, error))
+        return std::nullopt;
+    return records;
+}
+
+bool SyncExporter::snapshotOf(EntityKind entity, std::vector<SyncRecord>& records, QString& error)
+{
+    const auto& states = m_state.records(entity);
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
+        if (it->deleted)
+            records.push_back(SyncRecord{entity, it.key(), *it->deleted, true, {}});
+    }
+    const auto rows = m_store.fetchRows(entity);
+    if (!rows) {
+        error = m_store.lastError();
+        return false;
+    }
+    const SyncRowCodec codec(m_index);
+    const auto fieldCount = static_cast<int>(SyncSchema::fields(entity).size());
+    for (const auto& row : *rows) {
+        const auto id = m_index.id(entity, row.key);
+        if (!id)
+            continue;
+        const auto* state = m_state.find(entity, *id);
+        if (!state || state->deleted)
+            continue;
+        std::map<HlcTimestamp, SyncRecord> byClock;
+        for (int field = 0; field < fieldCount; ++field) {
+            const auto& known = state->fields[static_cast<size_t>(field)];
+            const QJsonValue value = codec.value(entity, row, field, state);
+            // A value saved since the last export goes out with the next batch, under its own clock.
+            if (!known.known || known.fingerprint != SyncSchema::fingerprint(value))
+                continue;
+            auto& record = byClock[known.clock];
+            record.entity = entity;
+            record.id = *id;
+            record.clock = known.clock;
+            record.fields.emplace_back(field, value);
+        }
+        for (auto& [clock, record] : byClock)
+            records.push_back(std::move(record));
+    }
+    return true;
+}
+
+} // namespace quillmark

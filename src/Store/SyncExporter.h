@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Store/SyncRecord.h"
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quillmark {
+
+class HybridLogicalClock;
+class MirrorState;
+class SqliteStore;
+class StoreRowIndex;
+
+// What this device has to tell the others: the fields whose saved values differ from what the
+// mirror last exported or imported, each record stamped with a fresh clock, and tombstones for
+// objects that are gone from the store. Reads the store file, so only saved values ever leave.
+class SyncExporter {
+public:
+    struct Changed {
+        QSet<QUuid> snippets;
+        QSet<QUuid> categories;
+        bool isEmpty() const { return snippets.isEmpty() && categories.isEmpty(); }
+    };
+
+    SyncExporter(SqliteStore& store, MirrorState& state, StoreRowIndex& index, HybridLogicalClock& clock);
+
+    // The records for the given objects, or for everything when `only` is null; none with
+    // `error` when the store cannot be read. Categories come first.
+    std::optional<std::vector<SyncRecord>> changes(const Changed* only, QString& error);
+    // The mirror's state takes the records as written.
+    void adopt(const std::vector<SyncRecord>& records);
+    // Everything the state holds that the store agrees with, fields grouped by clock, and the
+    // tombstones: what a snapshot file carries.
+    std::optional<std::vector<SyncRecord>> snapshot(QString& error);
+
+private:
+    bool changesOf(EntityKind entity, const QSet<QUuid>* only, std::vector<SyncRecord>& records, QString& error);
+    bool snapshotOf(EntityKind entity, std::vector<SyncRecord>& records, QString& error);
+
+    SqliteStore& m_store;
+    MirrorState& m_state;
+    StoreRowIndex& m_index;
+    HybridLogicalClock& m_clock;
+};
+
+} // namespace quillmark

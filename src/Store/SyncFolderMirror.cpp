@@ -1,0 +1,474 @@
+#include "Store/StoreKeys.h"
+#include "Store/SyncFolderMirror.h"
+
+#include "Foundation/Clock.h"
+#include "Foundation/Logging.h"
+#include "Foundation/UserDefaults.h"
+#include "Store/CloudEvent.h"
+#include "Store/MirrorState.h"
+#include "Store/PersistenceController.h"
+#include "Store/SqliteStore.h"
+#include "Store/StoreRowIndex.h"
+#include "Store/SyncCompactor.h"
+#include "Store/SyncFileCodec.h"
+#include "Store/SyncFolderSetting.h"
+#include "Store/SyncFolderWatcher.h"
+#include "Store/SyncImporter.h"
+#include "Store/SyncMerger.h"
+#include "Store/ViewContext.h"
+#include "Store/WriteOnceFile.h"
+
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+
+QUILLMARK_LOGGING_CATEGORY(lcSyncMirror, "quillmark.store.syncmirror")
+
+namespace quillmark {
+
+namespace {
+
+QUuid idOf(const ManagedObject* object)
+{
+    if (object->entity() == EntityKind::Snippet)
+        return static_cast<const SnippetEntity*>(object)->id().value_or(QUuid());
+    return static_cast<const CategoryEntity*>(object)->id().value_or(QUuid());
+}
+
+bool runSql(sqlite3* db, const char* sql, QString& error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SyncFolderMirror::SyncFolderMirror(Dependencies dependencies, QObject* parent)
+    : StoreMirror(parent), m_deps(std::move(dependencies))
+{
+    connect(&m_deps.context, &ViewContext::didSave, this, &SyncFolderMirror::noteSaved);
+    connect(&m_deps.defaults, &UserDefaults::valueChanged, this, &SyncFolderMirror::preferenceChanged);
+}
+
+SyncFolderMirror::~SyncFolderMirror()
+{
+    stop();
+}
+
+QString SyncFolderMirror::folder() const
+{
+    return m_layout ? m_layout->root() : SyncFolderSetting::resolved(m_deps.defaults);
+}
+
+bool SyncFolderMirror::openDatabase(QString& error)
+{
+    if (m_store)
+        return true;
+    StoreError storeError;
+    auto store = SqliteStore::openSecondConnection(m_deps.context.storePath(), m_deps.model, storeError);
+    if (!store) {
+        error = storeError.localizedDescription();
+        return false;
+    }
+    auto state = std::make_unique<MirrorState>(store->connection());
+    if (!state->load(error))
+        return false;
+    m_store = std::move(store);
+    m_state = std::move(state);
+    m_index = std::make_unique<StoreRowIndex>(m_store->connection());
+    m_hlc = std::make_unique<HybridLogicalClock>(m_deps.clock, m_deps.device);
+    m_hlc->restore(m_state->clock());
+    return m_index->rescan(error);
+}
+
+void SyncFolderMirror::post(int type, bool finished, std::optional<StoreError> error)
+{
+    CloudEvent event;
+    event.type = type;
+    if (finished)
+        event.endDate = m_deps.clock.now();
+    event.error = std::move(error);
+    emit eventChanged({{CloudEvent::userInfoKey, QVariant::fromValue(event)}});
+}
+
+StoreError SyncFolderMirror::folderError(CloudErrorCode code, const QString& detail) const
+{
+    const QString shown = SyncFolderSetting::abbreviated(folder());
+    QString text;
+    switch (code) {
+    case CloudErrorCode::notAuthenticated:
+        text = QStringLiteral("The sync folder “%1” is missing or cannot be read.").arg(shown);
+        break;
+    case CloudErrorCode::quotaExceeded:
+        text = QStringLiteral("There is no space left on the disk of the sync folder “%1”.").arg(shown);
+        break;
+    case CloudErrorCode::zoneNotFound:
+        text = QStringLiteral("This device’s folder in “%1” was removed; it is written again.").arg(shown);
+        break;
+    case CloudErrorCode::changeTokenExpired:
+        text = QStringLiteral("Another device tidied up its changes before this one had read them; its full copy is read instead.");
+        break;
+    case CloudErrorCode::partialFailure:
+        text = QStringLiteral("Some files in the sync folder “%1” could not be read; the others were applied.").arg(shown);
+        break;
+    default:
+        text = QStringLiteral("The sync folder “%1” could not be used.").arg(shown);
+        break;
+    }
+    if (!detail.isEmpty())
+        text += QLatin1Char(' ') + detail;
+    return StoreError(StoreError::cloudDomain, static_cast<int>(code), text);
+}
+
+StoreError SyncFolderMirror::writeError(int error) const
+{
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return folderError(CloudErrorCode::quotaExceeded);
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return folderError(CloudErrorCode::notAuthenticated, reason + QLatin1Char('.'));
+    default:
+        return folderError(CloudErrorCode::internalError, reason + QLatin1Char('.'));
+    }
+}
+
+SyncFolderMirror::FolderCheck SyncFolderMirror::checkFolder(bool mayCreateRoot)
+{
+    const auto root = m_layout->rootState();
+    if (root == SyncFolderLayout::RootState::Unreadable)
+        return FolderCheck::Unusable;
+    if (root == SyncFolderLayout::RootState::Missing && !mayCreateRoot)
+        return FolderCheck::Unusable;
+    if (m_layout->ownFolderExists())
+        return FolderCheck::Ready;
+    // Our folder was there once (we wrote into it) and is gone: someone removed it.
+    const bool wroteHere = m_state->ownSequence() > 0 && m_state->folder() == m_layout->root() && !m_needSnapshot
+        && root == SyncFolderLayout::RootState::Usable;
+    if (m_layout->createOwnFolder() != 0)
+        return FolderCheck::Unusable;
+    return wroteHere ? FolderCheck::OwnFolderGone : FolderCheck::Ready;
+}
+
+bool SyncFolderMirror::commitState(QString& error)
+{
+    sqlite3* db = m_store->connection();
+    if (!runSql(db, "BEGIN IMMEDIATE", error))
+        return false;
+    if (!m_state->save(error) || !runSql(db, "COMMIT", error)) {
+        QString ignored;
+        runSql(db, "ROLLBACK", ignored);
+        return false;
+    }
+    return true;
+}
+
+void SyncFolderMirror::reloadState()
+{
+    QString error;
+    if (!m_state->load(error) || !m_index->rescan(error))
+        qCWarning(lcSyncMirror) << "reloading the mirror's state failed:" << error;
+    m_hlc->restore(m_state->clock());
+}
+
+void SyncFolderMirror::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    post(CloudEvent::setup, false);
+    QString error;
+    if (!openDatabase(error)) {
+        m_running = false;
+        post(CloudEvent::setup, true,
+             StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+                        QStringLiteral("The sync mirror cannot read the snippet library: %1").arg(error)));
+        return;
+    }
+    m_layout = std::make_unique<SyncFolderLayout>(SyncFolderSetting::resolved(m_deps.defaults), m_deps.device);
+    if (m_state->folder() != m_layout->root()) {
+        // Another folder: its devices are read from the start, and ours is written whole.
+        m_state->clearCursors();
+        m_needSnapshot = !m_state->records(EntityKind::Snippet).isEmpty() || !m_state->records(EntityKind::Category).isEmpty();
+        m_state->setFolder(m_layout->root());
+        m_readAhead.clear();
+        if (!commitState(error))
+            qCWarning(lcSyncMirror) << "recording the sync folder failed:" << error;
+    }
+    const FolderCheck check = checkFolder(true);
+    post(CloudEvent::setup, true,
+         check == FolderCheck::Unusable ? std::optional<StoreError>(folderError(CloudErrorCode::notAuthenticated)) : std::nullopt);
+    if (check == FolderCheck::OwnFolderGone)
+        m_needSnapshot = true;
+    if (check == FolderCheck::Unusable)
+        m_lastImportFailure = static_cast<int>(CloudErrorCode::notAuthenticated);
+    m_exportEverything = true;
+    importNow();
+    exportNow();
+    refreshWatches();
+    m_pollWork = m_deps.scheduler.every(pollInterval, this, [this] {
+        refreshWatches();
+        importNow();
+        if (m_exportEverything || m_needSnapshot || !m_pending.isEmpty())
+            exportNow();
+    });
+}
+
+void SyncFolderMirror::stop()
+{
+    m_running = false;
+    m_exportWork.cancel();
+    m_importWork.cancel();
+    m_pollWork.cancel();
+    delete m_watcher;
+    m_watcher = nullptr;
+}
+
+void SyncFolderMirror::preferenceChanged(const QString& key)
+{
+    if (key == StoreKeys::iCloudSyncEnabled.key) {
+        if (m_deps.defaults.boolForKey(key))
+            start();
+        else
+            stop();
+    } else if (key == StoreKeys::syncFolderPath.key && m_running) {
+        stop();
+        start();
+    }
+}
+
+void SyncFolderMirror::noteSaved(const ObjectChanges& changes)
+{
+    if (!m_running)
+        return;
+    for (const auto* list : {&changes.inserted, &changes.updated, &changes.deleted}) {
+        for (const ManagedObject* object : *list) {
+            const QUuid id = idOf(object);
+            if (id.isNull())
+                continue;
+            (object->entity() == EntityKind::Snippet ? m_pending.snippets : m_pending.categories).insert(id);
+        }
+    }
+    m_exportWork.cancel();
+    m_exportWork = m_deps.scheduler.after(exportDelay, this, [this] { exportNow(); });
+}
+
+bool SyncFolderMirror::writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence,
+                                 int& error)
+{
+    const auto own = m_layout->ownFiles();
+    qint64 latest = m_state->ownSequence();
+    for (const auto* files : {&own.batches, &own.snapshots})
+        if (!files->empty())
+            latest = std::max(latest, files->rbegin()->first);
+    const auto fileKind = kind == SyncFolderLayout::FileKind::Snapshot ? SyncFileCodec::Kind::Snapshot : SyncFileCodec::Kind::Batch;
+    const auto outcome = WriteOnceFile::writeNumbered(
+        m_layout->ownFolder(), latest, [kind](qint64 number) { return SyncFolderLayout::fileName(kind, number); },
+        [&](qint64 number) { return SyncFileCodec::encode(fileKind, SyncBatch{m_deps.device, number, records}); }, sequence);
+    error = outcome.error;
+    return outcome.ok();
+}
+
+void SyncFolderMirror::compactIfDue(qint64 sequence)
+{
+    const auto own = m_layout->ownFiles();
+    if (!SyncCompactor::isDue(own))
+        return;
+    QString error;
+    const auto records = SyncExporter(*m_store, *m_state, *m_index, *m_hlc).snapshot(error);
+    if (!records)
+        return;
+    const SyncBatch snapshot{m_deps.device, sequence, *records};
+    const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence),
+                                              SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, snapshot));
+    if (outcome.ok())
+        SyncCompactor::removeCovered(own, sequence);
+    else
+        qCWarning(lcSyncMirror) << "compaction failed:" << std::strerror(outcome.error);
+}
+
+void SyncFolderMirror::exportNow()
+{
+    if (!m_running)
+        return;
+    m_exportWork.cancel();
+    SyncExporter exporter(*m_store, *m_state, *m_index, *m_hlc);
+    QString error;
+    auto records = exporter.changes(m_exportEverything ? nullptr : &m_pending, error);
+    if (!records) {
+        post(CloudEvent::exportType, false);
+        post(CloudEvent::exportType, true,
+             StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+                        QStringLiteral("The sync mirror cannot read the snippet library: %1").arg(error)));
+        return;
+    }
+    if (records->empty() && !m_needSnapshot) {
+        m_pending = {};
+        m_exportEverything = false;
+        return;
+    }
+
+    post(CloudEvent::exportType, false);
+    const FolderCheck check = checkFolder(false);
+    if (check == FolderCheck::Unusable) {
+        post(CloudEvent::exportType, true, folderError(CloudErrorCode::notAuthenticated));
+        return;
+    }
+    if (check == FolderCheck::OwnFolderGone) {
+        post(CloudEvent::exportType, true, folderError(CloudErrorCode::zoneNotFound));
+        m_needSnapshot = true;
+        post(CloudEvent::exportType, false);
+    }
+
+    const bool asSnapshot = m_needSnapshot;
+    std::vector<SyncRecord> content = *records;
+    if (asSnapshot) {
+        exporter.adopt(*records);
+        auto snapshot = exporter.snapshot(error);
+        if (!snapshot) {
+            reloadState();
+            post(CloudEvent::exportType, true,
+                 StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError), error));
+            return;
+        }
+        content = std::move(*snapshot);
+    }
+    qint64 sequence = 0;
+    int writeFailure = 0;
+    if (!writeFile(asSnapshot ? SyncFolderLayout::FileKind::Snapshot : SyncFolderLayout::FileKind::Batch, content, sequence,
+                   writeFailure)) {
+        if (asSnapshot)
+            reloadState();
+        post(CloudEvent::exportType, true, writeError(writeFailure));
+        return;
+    }
+    if (!asSnapshot)
+        exporter.adopt(*records);
+    m_state->setOwnSequence(sequence);
+    if (!commitState(error)) {
+        // The file is out; what it says is exported again with the next export, which is harmless.
+        qCWarning(lcSyncMirror) << "recording the export failed:" << error;
+        reloadState();
+    }
+    m_pending = {};
+    m_exportEverything = false;
+    m_needSnapshot = false;
+    if (asSnapshot)
+        SyncCompactor::removeCovered(m_layout->ownFiles(), sequence);
+    else
+        compactIfDue(sequence);
+    post(CloudEvent::exportType, true);
+}
+
+void SyncFolderMirror::importNow()
+{
+    if (!m_running)
+        return;
+    m_importWork.cancel();
+    const int unusable = static_cast<int>(CloudErrorCode::notAuthenticated);
+    if (m_layout->rootState() != SyncFolderLayout::RootState::Usable) {
+        // Told once, not at every look: the state lasts until the folder is back.
+        if (m_lastImportFailure != unusable) {
+            post(CloudEvent::import, false);
+            post(CloudEvent::import, true, folderError(CloudErrorCode::notAuthenticated));
+            m_lastImportFailure = unusable;
+        }
+        return;
+    }
+    const SyncImporter importer(*m_layout, *m_state, m_readAhead);
+    if (!importer.hasNewFiles()) {
+        if (m_lastImportFailure == unusable) {
+            post(CloudEvent::import, false);
+            post(CloudEvent::import, true);
+        }
+        m_lastImportFailure.reset();
+        return;
+    }
+    post(CloudEvent::import, false);
+    const SyncImporter::Result result = importer.read();
+    if (!result.expiredDevices.isEmpty()) {
+        post(CloudEvent::import, true, folderError(CloudErrorCode::changeTokenExpired));
+        post(CloudEvent::import, false);
+    }
+
+    std::vector<const SyncRecord*> records;
+    for (const SyncBatch& batch : result.batches)
+        for (const SyncRecord& record : batch.records)
+            records.push_back(&record);
+
+    QString error;
+    sqlite3* db = m_store->connection();
+    std::optional<StoreChanges> changes;
+    if (runSql(db, "BEGIN IMMEDIATE", error)) {
+        changes = SyncMerger(*m_store, *m_state, *m_index, *m_hlc).apply(records, error);
+        if (changes) {
+            for (const auto& [device, sequence] : result.cursors)
+                m_state->setCursor(device, sequence);
+        }
+        if (!changes || !m_state->save(error) || !runSql(db, "COMMIT", error)) {
+            QString ignored;
+            runSql(db, "ROLLBACK", ignored);
+            changes.reset();
+        }
+    }
+    if (!changes) {
+        reloadState();
+        const auto failure = StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+                                        QStringLiteral("Changes from the sync folder could not be stored: %1").arg(error));
+        post(CloudEvent::import, true, failure);
+        m_lastImportFailure = failure.code();
+        return;
+    }
+    for (const auto& [device, ahead] : result.readAhead)
+        m_readAhead[device] = ahead;
+
+    if (!changes->insertedOrUpdated.empty() || !changes->deleted.empty()) {
+        m_deps.context.mergeChangesFromStore(*changes);
+        emit remoteChange();
+    }
+
+    std::optional<StoreError> outcome;
+    if (!result.damagedFiles.empty()) {
+        StoreError partial = folderError(CloudErrorCode::partialFailure);
+        for (const auto& [file, reason] : result.damagedFiles)
+            partial.addItemError(file, StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::invalidArguments),
+                                                  QStringLiteral("The file “%1” is damaged and was skipped: %2.").arg(file, reason)));
+        outcome = partial;
+    }
+    m_lastImportFailure = outcome ? std::optional<int>(outcome->code()) : std::nullopt;
+    post(CloudEvent::import, true, outcome);
+}
+
+void SyncFolderMirror::scheduleImport()
+{
+    if (!m_running || m_importWork.isPending())
+        return;
+    m_importWork = m_deps.scheduler.after(importDelay, this, [this] { importNow(); });
+}
+
+void SyncFolderMirror::refreshWatches()
+{
+    if (!m_running)
+        return;
+    if (!m_watcher) {
+        m_watcher = new SyncFolderWatcher(this);
+        connect(m_watcher, &SyncFolderWatcher::changed, this, &SyncFolderMirror::scheduleImport);
+        m_watcher->watch(*m_layout);
+    } else {
+        m_watcher->refresh();
+    }
+}
+
+} // namespace quillmark
