@@ -185,7 +185,7 @@ TEST_F(SoundServiceTest, EverySetterStoresThenPushesAlsoAnUnchangedValue)
 TEST_F(SoundServiceTest, ThePreferenceMirrorReceivesTheThreeSharedSettings)
 {
     LocalKeyValueStore store(home() + QStringLiteral("/kvstore.json"));
-    SettingsSyncService sync(store);
+    SettingsSyncService sync(store, defaults);
     Preferences mirrored(defaults, sync);
     SoundService sound({mirrored, player, soundsFolder});
     sound.setSoundEnabled(false);

@@ -1,7 +1,19 @@
+#include "Foundation/Clock.h"
+#include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Store/StoreKeys.h"
 #include "Store/KeyValueStore.h"
+#include "Store/LiveSettings.h"
+#include "Store/PersistenceController.h"
 #include "Store/SettingsSyncService.h"
+#include "Store/SyncFolderKeyValueStore.h"
+#include "Store/SyncFolderLayout.h"
+#include "Store/SyncFolderSetting.h"
 
 #include "support/TestEnvironment.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +22,7 @@
 
 using namespace quillmark;
 using SyncedKey = SettingsSyncService::SyncedKey;
+using Reason = KeyValueStore::ChangeReason;
 
 namespace {
 
@@ -17,6 +30,115 @@ QString storePath()
 {
     return quillmark::test::testHome() + QStringLiteral("/data/Quillmark/kvstore.json");
 }
+
+// The live services as the store side sees them: each setter stores its user default and pushes,
+// as SoundService's and TextExpansionService's setters do.
+class RecordingLiveSettings final : public LiveSettings {
+public:
+    RecordingLiveSettings(UserDefaults& defaults, std::function<void(const QString&, const QVariant&)> push)
+        : m_defaults(defaults), m_push(std::move(push))
+    {
+    }
+
+    bool expansionEnabled() const override { return m_expansion; }
+    void setExpansionEnabled(bool enabled) override
+    {
+        m_expansion = enabled;
+        store(QStringLiteral("bl_expansionEnabled"), enabled);
+    }
+    bool soundEnabled() const override { return m_sound; }
+    void setSoundEnabled(bool enabled) override
+    {
+        m_sound = enabled;
+        store(QStringLiteral("bl_soundEnabled"), enabled);
+    }
+    float soundVolume() const override { return m_volume; }
+    void setSoundVolume(float volume) override
+    {
+        m_volume = volume;
+        m_defaults.setDouble(QStringLiteral("bl_soundVolume"), volume);
+        m_push(QStringLiteral("bl_soundVolume"), QVariant::fromValue(volume));
+        calls << QStringLiteral("volume %1").arg(volume);
+    }
+    QString selectedSoundName() const override { return m_name; }
+    void setSelectedSoundName(const QString& name) override
+    {
+        m_name = name;
+        m_defaults.setString(QStringLiteral("bl_selectedSound"), name);
+        m_push(QStringLiteral("bl_selectedSound"), name);
+        calls << QStringLiteral("sound %1").arg(name);
+    }
+
+    QStringList calls;
+
+private:
+    void store(const QString& key, bool value)
+    {
+        m_defaults.setBool(key, value);
+        m_push(key, value);
+        calls << QStringLiteral("%1 %2").arg(key, value ? QStringLiteral("on") : QStringLiteral("off"));
+    }
+
+    UserDefaults& m_defaults;
+    std::function<void(const QString&, const QVariant&)> m_push;
+    bool m_expansion = true;
+    bool m_sound = true;
+    float m_volume = 0.8f;
+    QString m_name = QStringLiteral("Tink");
+};
+
+// One device of the preference mirror: its preferences, its key-value store over the sync folder,
+// the live services and the service between them.
+struct PreferenceDevice {
+    PreferenceDevice(const QString& name, const QString& folder, bool syncOn)
+        : home(test::testHome() + QLatin1Char('/') + name),
+          device(SyncFolderLayout::newDeviceName()),
+          defaults(home + QStringLiteral("/preferences.json")),
+          store({home + QStringLiteral("/kvstore.json"), home + QStringLiteral("/kvstore-clocks.json"), defaults, clock, scheduler, device}),
+          service(store, defaults),
+          live(defaults, [this](const QString& key, const QVariant& value) { service.push(key, value); })
+    {
+        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, syncOn);
+        defaults.setString(StoreKeys::syncFolderPath.key, folder);
+    }
+
+    QString home;
+    QString device;
+    TestClock clock;
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    SyncFolderKeyValueStore store;
+    SettingsSyncService service;
+    RecordingLiveSettings live;
+};
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// A stand-in for the shared store whose values a test sets directly.
+class ScriptedKeyValueStore final : public KeyValueStore {
+public:
+    void setBool(const QString& key, bool value) override { values[key] = value; }
+    void setDouble(const QString& key, double value) override { values[key] = value; }
+    void setString(const QString& key, const QString& value) override { values[key] = value; }
+    void remove(const QString& key) override { values.remove(key); }
+    QVariant value(const QString& key) const override { return values.value(key); }
+    bool synchronize() override
+    {
+        ++synchronizations;
+        return true;
+    }
+    void changeExternally(ChangeReason reason, const QStringList& keys) { emit didChangeExternally(reason, keys); }
+
+    QVariantMap values;
+    int synchronizations = 0;
+};
 
 } // namespace
 
@@ -59,7 +181,8 @@ TEST(SettingsSyncService, PushStoresBySupportedTypeOnly)
         LocalKeyValueStore store(storePath());
         store.setDouble(QStringLiteral("bl_soundVolume"), 0.25);
         store.setString(QStringLiteral("bl_selectedSound"), QStringLiteral("Tink"));
-        SettingsSyncService service(store);
+        UserDefaults defaults(test::testHome() + QStringLiteral("/preferences.json"));
+        SettingsSyncService service(store, defaults);
         service.push(c.key, c.value);
         const QVariant stored = store.value(SettingsSyncService::keyName(c.key));
         EXPECT_EQ(stored.isValid(), c.stored.isValid()) << c.name;
@@ -77,7 +200,8 @@ TEST(SettingsSyncService, PushStoresBySupportedTypeOnly)
 TEST(SettingsSyncService, PushByNameIgnoresOtherKeys)
 {
     LocalKeyValueStore store(storePath());
-    SettingsSyncService service(store);
+    UserDefaults defaults(test::testHome() + QStringLiteral("/preferences.json"));
+    SettingsSyncService service(store, defaults);
     service.push(QStringLiteral("bl_soundEnabled"), QVariant(true));
     service.push(QStringLiteral("bl_customSoundPath"), QVariant(QStringLiteral("/tmp/a.wav")));
     EXPECT_EQ(store.value(QStringLiteral("bl_soundEnabled")), QVariant(true));
@@ -104,4 +228,142 @@ TEST(LocalKeyValueStore, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
         aside.remove();
         QFile::remove(storePath());
     }
+}
+
+TEST(SettingsSyncService, StartAppliesOnlyValuesOfTheKeysOwnTypeAndLeavesMissingOnesAlone)
+{
+    struct Case {
+        const char* name;
+        QString key;
+        QVariant cloud;         // invalid: the shared store does not hold the key
+        QVariant localDefault;  // what the user default holds afterwards (it starts at `before`)
+        QStringList liveCalls;
+    };
+    const QVariant before(QStringLiteral("untouched"));
+    const std::vector<Case> cases{
+        {"bool", "bl_expansionEnabled", false, false, {"bl_expansionEnabled off"}},
+        {"sound switch", "bl_soundEnabled", true, true, {"bl_soundEnabled on"}},
+        {"volume narrowed", "bl_soundVolume", 0.5, 0.5, {"volume 0.5"}},
+        {"volume clamped above", "bl_soundVolume", 7.0, 1.0, {"volume 1"}},
+        {"volume clamped below", "bl_soundVolume", -0.25, 0.0, {"volume 0"}},
+        {"sound name", "bl_selectedSound", QStringLiteral("Glass"), QStringLiteral("Glass"), {"sound Glass"}},
+        {"custom only in the default", "bl_selectedSound", QStringLiteral("custom"), QStringLiteral("custom"), {}},
+        {"missing leaves the local value", "bl_soundVolume", QVariant(), before, {}},
+        {"bool as text ignored", "bl_expansionEnabled", QStringLiteral("true"), before, {}},
+        {"volume as bool ignored", "bl_soundVolume", true, before, {}},
+        {"name as number ignored", "bl_selectedSound", 3.0, before, {}},
+    };
+    for (const Case& c : cases) {
+        UserDefaults defaults(test::testHome() + QStringLiteral("/%1.json").arg(QString::fromLatin1(c.name)));
+        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
+        for (SyncedKey key : SettingsSyncService::allKeys)
+            defaults.setString(SettingsSyncService::keyName(key), before.toString());
+        ScriptedKeyValueStore store;
+        if (c.cloud.isValid())
+            store.values[c.key] = c.cloud;
+        RecordingLiveSettings live(defaults, [](const QString&, const QVariant&) {});
+        SettingsSyncService service(store, defaults);
+        service.start(live);
+
+        EXPECT_EQ(store.synchronizations, 1) << c.name;
+        EXPECT_EQ(live.calls, c.liveCalls) << c.name;
+        const QVariant stored = defaults.value(c.key);
+        EXPECT_EQ(stored.typeId(), c.localDefault.typeId()) << c.name;
+        EXPECT_EQ(stored, c.localDefault) << c.name;
+    }
+}
+
+TEST(SettingsSyncService, ExternalChangesApplyForServerChangesAndTheInitialSyncOnly)
+{
+    struct Case {
+        const char* name;
+        bool started;
+        bool syncOn;
+        Reason reason;
+        QStringList keys;
+        QStringList liveCalls;
+    };
+    const QStringList volume{QStringLiteral("bl_soundVolume")};
+    const std::vector<Case> cases{
+        {"server change", true, true, Reason::ServerChange, volume, {"volume 0.25"}},
+        {"initial sync", true, true, Reason::InitialSync, volume, {"volume 0.25"}},
+        {"quota violation", true, true, Reason::QuotaViolation, volume, {}},
+        {"account change", true, true, Reason::AccountChange, volume, {}},
+        {"no keys", true, true, Reason::ServerChange, {}, {}},
+        {"other keys ignored", true, true, Reason::ServerChange, {"bl_customSoundPath", "bl_soundVolume", "ai_model"}, {"volume 0.25"}},
+        {"before start", false, true, Reason::ServerChange, volume, {}},
+        {"sync switched off meanwhile", true, false, Reason::ServerChange, volume, {}},
+    };
+    for (const Case& c : cases) {
+        UserDefaults defaults(test::testHome() + QStringLiteral("/%1.json").arg(QString::fromLatin1(c.name)));
+        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
+        ScriptedKeyValueStore store;
+        RecordingLiveSettings live(defaults, [](const QString&, const QVariant&) {});
+        SettingsSyncService service(store, defaults);
+        if (c.started)
+            service.start(live);
+        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, c.syncOn);
+        store.values[QStringLiteral("bl_soundVolume")] = 0.25;
+        store.values[QStringLiteral("bl_customSoundPath")] = QStringLiteral("/tmp/x.wav");
+        store.changeExternally(c.reason, c.keys);
+        EXPECT_EQ(live.calls, c.liveCalls) << c.name;
+        EXPECT_FALSE(defaults.contains(QStringLiteral("bl_customSoundPath"))) << c.name;
+    }
+}
+
+TEST(SettingsSyncService, TwoDevicesSettleWithoutSendingValuesBackAndForth)
+{
+    const QString folder = test::testHome() + QStringLiteral("/QuillmarkSync");
+    PreferenceDevice a(QStringLiteral("a"), folder, true);
+    PreferenceDevice b(QStringLiteral("b"), folder, true);
+    a.service.start(a.live);
+    b.service.start(b.live);
+
+    a.live.setSoundVolume(0.5f);
+    a.live.setSelectedSoundName(QStringLiteral("Glass"));
+    a.scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+    b.live.calls.clear();
+
+    auto files = [&] { return filesUnder(folder); };
+    QStringList previous;
+    int rounds = 0;
+    for (; rounds < 10 && files() != previous; ++rounds) {
+        previous = files();
+        for (PreferenceDevice* device : {&a, &b}) {
+            device->store.synchronize();
+            device->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        }
+    }
+    EXPECT_LE(rounds, 2) << "settled after one exchange";
+    EXPECT_EQ(b.live.calls, (QStringList{"sound Glass", "volume 0.5"}));
+    EXPECT_EQ(b.defaults.doubleValue(QStringLiteral("bl_soundVolume")), 0.5);
+    EXPECT_FLOAT_EQ(b.live.soundVolume(), 0.5f);
+    EXPECT_EQ(b.store.value(QStringLiteral("bl_soundVolume")), QVariant(0.5));
+
+    // b's setters pushed the values it was given: equal, so nothing new left b.
+    EXPECT_EQ(QDir(folder + QLatin1Char('/') + b.device).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("keyvalues-0000000000000001.json")});
+    QSignalSpy aChanges(&a.store, &KeyValueStore::didChangeExternally);
+    a.store.synchronize();
+    EXPECT_EQ(aChanges.count(), 0);
+}
+
+TEST(SettingsSyncService, WithSyncOffNothingIsWrittenUnderTheSyncFolder)
+{
+    const QString folder = test::testHome() + QStringLiteral("/QuillmarkSync");
+    PreferenceDevice a(QStringLiteral("a"), folder, false);
+    a.live.setSoundVolume(0.3f);
+    a.live.setExpansionEnabled(false);
+    a.scheduler.advance(std::chrono::minutes(10));
+    a.store.synchronize();
+    a.store.writeNow();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder is not even made";
+    EXPECT_EQ(a.store.value(QStringLiteral("bl_soundVolume")), QVariant(static_cast<double>(0.3f))) << "the local copy has it";
+
+    // Switched on later (the relaunch does that), the value made while off is what it sends.
+    a.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
+    a.store.synchronize();
+    PreferenceDevice b(QStringLiteral("b"), folder, true);
+    b.service.start(b.live);
+    EXPECT_FLOAT_EQ(b.live.soundVolume(), 0.3f);
 }
