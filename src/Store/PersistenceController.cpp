@@ -55,6 +55,12 @@ QString PersistenceController::defaultStorePath()
     return dataHome + QStringLiteral("/Quillmark/Quillmark.sqlite");
 }
 
+QString PersistenceController::relaunchScript()
+{
+    return QStringLiteral("sleep 1; i=0; while kill -0 \"$2\" 2>/dev/null && [ \"$i\" -lt 90 ]; do sleep 0.1; i=$((i+1)); done; "
+                          "exec \"$1\"");
+}
+
 PersistenceController& PersistenceController::shared()
 {
     return SharedInstance<PersistenceController>::get();
@@ -89,6 +95,7 @@ PersistenceController::PersistenceController(Dependencies dependencies, QObject*
     if (!m_viewContext->open(m_deps.storePath, *model)) {
         // Reported like the platform reports a failed store load: later, on the main queue.
         const StoreError error = m_viewContext->loadError().value_or(StoreError());
+        m_unsavedError = error;
         QMetaObject::invokeMethod(this, [this, error] { setSyncError(error); }, Qt::QueuedConnection);
     }
 
@@ -185,8 +192,18 @@ void PersistenceController::save()
 {
     if (!m_viewContext->hasChanges())
         return;
-    if (auto error = m_viewContext->save())
+    if (auto error = m_viewContext->save()) {
+        m_unsavedError = error;
         setSyncError(std::move(error));
+        return;
+    }
+    // The edits a failed save left behind are stored now: its error has nothing more to say.
+    if (m_unsavedError) {
+        const bool shown = m_syncError == m_unsavedError;
+        m_unsavedError.reset();
+        if (shown)
+            setSyncError(std::nullopt);
+    }
 }
 
 void PersistenceController::trashCategory(CategoryEntity* category)
@@ -297,7 +314,9 @@ void PersistenceController::applyCloudKitEvent(const CloudEvent& event)
 
     if (!event.error) {
         if (event.endDate) {
-            setSyncError(std::nullopt);
+            // Unsaved edits are not well because the folder is: a failed save stays shown until a
+            // save succeeds.
+            setSyncError(m_unsavedError);
             setLastSyncDate(event.endDate);
         }
         return;
@@ -319,9 +338,13 @@ void PersistenceController::enableICloudSyncAndRelaunch()
 {
     m_deps.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
     m_deps.defaults.synchronize();
-    // The path travels as the shell's own argument "$1"; it is never part of the command text.
+    // The path and our process id travel as the shell's own arguments "$1" and "$2"; neither is
+    // ever part of the command text. The new instance starts only once this one has gone (or after
+    // ten seconds at most), so that the single-instance lock does not turn it away.
     const bool started = m_deps.launcher.startDetached(
-        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$1\""), QStringLiteral("sh"), m_deps.applicationPath});
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), relaunchScript(), QStringLiteral("sh"), m_deps.applicationPath,
+         QString::number(QCoreApplication::applicationPid())});
     if (!started)
         qCWarning(lcPersistence) << "the relaunch could not be started";
     m_deps.scheduler.after(std::chrono::milliseconds(100), this, [this] { m_deps.terminate(); });

@@ -101,6 +101,9 @@ public:
     // Stores the sync preference, starts the relaunch of this executable one second from now and
     // ends the application 0.1 seconds later.
     void enableICloudSyncAndRelaunch();
+    // The shell text of the relaunch: waits a second, then (boundedly) for the process "$2" to end,
+    // then runs "$1".
+    static QString relaunchScript();
     // The application's quit action, used by enableICloudSyncAndRelaunch.
     void setTerminateAction(std::function<void()> terminate);
 
@@ -119,6 +122,8 @@ private:
     std::unique_ptr<StoreMirror> m_mirror;
     bool m_syncEnabled = false;
     std::optional<StoreError> m_syncError;
+    // The failure of the last save (or of loading the store) while no later save has succeeded.
+    std::optional<StoreError> m_unsavedError;
     bool m_isSyncing = false;
     std::optional<QDateTime> m_lastSyncDate;
 };

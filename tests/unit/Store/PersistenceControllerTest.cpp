@@ -210,15 +210,11 @@ TEST(PersistenceController, AFailedSaveGoesToSyncErrorAndTheNextSaveWritesTheCha
     EXPECT_EQ(f.controller->syncError()->code(), StoreError::saveFailed);
     EXPECT_EQ(errorChanged.count(), 1);
     EXPECT_EQ(didSave.count(), 0);
-    const StoreError failure = *f.controller->syncError();
-
     f.controller->save(); // still failing: the error is replaced by the new one
     test::allowWrites(f.storePath, QStringLiteral("SnippetEntity"));
     f.controller->save();
     EXPECT_EQ(didSave.count(), 1);
-    EXPECT_EQ(f.controller->syncError(), failure) << "a successful save does not clear the error";
-    f.controller->save(); // nothing to save
-    EXPECT_EQ(f.controller->syncError(), failure);
+    EXPECT_FALSE(f.controller->syncError()) << "the failed save's edits are stored now";
 
     f.reopen();
     EXPECT_EQ(abbreviations(f.controller->fetchAllSnippets()), std::vector<QString>{QStringLiteral("kept")});

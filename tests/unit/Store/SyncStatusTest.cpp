@@ -3,6 +3,10 @@
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -203,13 +207,81 @@ TEST(Relaunch, StoresThePreferenceFirstAndPassesThePathLiterally)
         ASSERT_EQ(f.launcher.launches.size(), 1u);
         EXPECT_EQ(f.launcher.launches[0].program, QStringLiteral("/bin/sh"));
         EXPECT_EQ(f.launcher.launches[0].arguments,
-                  (QStringList{QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$1\""), QStringLiteral("sh"), path}));
+                  (QStringList{QStringLiteral("-c"), PersistenceController::relaunchScript(), QStringLiteral("sh"), path,
+                               QString::number(QCoreApplication::applicationPid())}));
 
         f.scheduler.advance(std::chrono::milliseconds(99));
         EXPECT_EQ(f.terminations, 0);
         f.scheduler.advance(std::chrono::milliseconds(1));
         EXPECT_EQ(f.terminations, 1);
     }
+}
+
+TEST(Relaunch, TheScriptWaitsForTheOldProcessAndRunsThePathLiterally)
+{
+    // A program at a path no shell would take literally; it records that it ran.
+    const QString folder = test::testHome() + QStringLiteral("/My Apps/quill\"mark $(touch pwned) `id`;'x'");
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/quillmark");
+    const QString marker = test::testHome() + QStringLiteral("/relaunched");
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess old;
+    old.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(old.waitForStarted());
+    QProcess relaunch;
+    relaunch.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), PersistenceController::relaunchScript(), QStringLiteral("sh"), program,
+                                               QString::number(old.processId())});
+    ASSERT_TRUE(relaunch.waitForStarted());
+    // Still waiting a good while after its first second, for as long as the old process lives.
+    EXPECT_FALSE(relaunch.waitForFinished(2500));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+
+    old.kill();
+    old.waitForFinished();
+    ASSERT_TRUE(relaunch.waitForFinished(15000));
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
+}
+
+TEST(SyncStatus, ASaveFailureStaysUntilASaveSucceedsWhateverTheMirrorReports)
+{
+    ControllerFixture f;
+    f.addSnippet(QStringLiteral("pending"));
+    test::refuseWrites(f.storePath, QStringLiteral("SnippetEntity"));
+    f.controller->save();
+    ASSERT_TRUE(f.controller->syncError());
+    const StoreError saveFailure = *f.controller->syncError();
+
+    f.controller->handleCloudKitEvent(userInfo(CloudEvent::exportType, ended));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.controller->syncError(), saveFailure) << "a clean sync says nothing about unsaved edits";
+    EXPECT_EQ(f.controller->lastSyncDate(), ended);
+
+    // A mirror failure meanwhile is shown; once the mirror is well again the save failure is back.
+    f.controller->handleCloudKitEvent(userInfo(CloudEvent::import, ended, network));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.controller->syncError(), network);
+    f.controller->handleCloudKitEvent(userInfo(CloudEvent::import, ended));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.controller->syncError(), saveFailure);
+
+    test::allowWrites(f.storePath, QStringLiteral("SnippetEntity"));
+    f.controller->save();
+    EXPECT_FALSE(f.controller->syncError()) << "the edits are stored now";
+
+    // A mirror error is not cleared by a save.
+    f.controller->handleCloudKitEvent(userInfo(CloudEvent::exportType, ended, network));
+    QCoreApplication::processEvents();
+    f.addSnippet(QStringLiteral("more"));
+    f.controller->save();
+    EXPECT_EQ(f.controller->syncError(), network);
 }
 
 } // namespace
