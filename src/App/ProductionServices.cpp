@@ -5,6 +5,7 @@
 #include "AI/HttpTransport.h"
 #include "App/EditorViews.h"
 #include "App/PersistentSnippetStore.h"
+#include "App/ProductionLiveSettings.h"
 #include "App/TextExpansionEngine.h"
 #include "Expansion/MacroProcessor.h"
 #include "Expansion/Panels/FillInPanel.h"
@@ -31,6 +32,9 @@
 #include "Store/KeyValueStore.h"
 #include "Store/PersistenceController.h"
 #include "Store/SettingsSyncService.h"
+#include "Store/SyncDeviceIdentity.h"
+#include "Store/SyncFolderKeyValueStore.h"
+#include "Store/SyncFolderMirror.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -76,8 +80,17 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
     : m_backEnds(std::move(backEnds)), m_platform(platform ? *platform : m_backEnds->services())
 {
     m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
-    m_keyValueStore = std::make_unique<LocalKeyValueStore>(LocalKeyValueStore::standardFilePath());
-    m_settingsSync = std::make_unique<SettingsSyncService>(*m_keyValueStore);
+    // One name in the sync folder for the snippet mirror and the shared settings.
+    m_syncDevice = SyncDeviceIdentity::load(SyncDeviceIdentity::standardFilePath());
+    m_keyValueStore = std::make_unique<SyncFolderKeyValueStore>(SyncFolderKeyValueStore::Dependencies{
+        .valuesFilePath = LocalKeyValueStore::standardFilePath(),
+        .clocksFilePath = SyncFolderKeyValueStore::standardClocksFilePath(),
+        .defaults = *m_defaults,
+        .clock = SystemClock::shared(),
+        .scheduler = Scheduler::main(),
+        .device = m_syncDevice,
+    });
+    m_settingsSync = std::make_unique<SettingsSyncService>(*m_keyValueStore, *m_defaults);
     m_preferences = std::make_unique<Preferences>(*m_defaults, *m_settingsSync);
     m_network = std::make_unique<NetworkThreadTransport>();
 
@@ -107,6 +120,23 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .defaults = *m_defaults,
         .scheduler = Scheduler::main(),
         .launcher = m_platform.launcher,
+        .makeMirror = [this](PersistenceController& controller) -> std::unique_ptr<StoreMirror> {
+            const auto model = DataModel::load(DataModel::defaultResourcePath());
+            if (!model || m_syncDevice.isEmpty())
+                return nullptr;
+            auto mirror = std::make_unique<SyncFolderMirror>(SyncFolderMirror::Dependencies{
+                .context = controller.viewContext(),
+                .model = *model,
+                .defaults = *m_defaults,
+                .clock = SystemClock::shared(),
+                .scheduler = Scheduler::main(),
+                .device = m_syncDevice,
+            });
+            m_syncMirror = mirror.get();
+            // Its first events reach the controller once the controller listens to them.
+            QMetaObject::invokeMethod(mirror.get(), &SyncFolderMirror::start, Qt::QueuedConnection);
+            return mirror;
+        },
     });
 
     m_ai = std::make_unique<AIService>(AIService::Dependencies{
@@ -117,6 +147,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .timeouts = {},
     });
 
+    m_liveSettings = std::make_unique<ProductionLiveSettings>(*m_expansion, *m_sound);
     m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
     m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
     installShared(true);
@@ -131,6 +162,7 @@ ProductionServices::~ProductionServices()
     // Users before what they use, in reverse order of construction.
     m_store.reset();
     m_engine.reset();
+    m_liveSettings.reset();
     m_ai.reset();
     m_persistence.reset();
     m_sound.reset();
@@ -170,7 +202,12 @@ void ProductionServices::shutdown()
     m_network->stop();
     if (!m_defaults->synchronize())
         qCWarning(lcRoot) << "the preferences could not be written:" << m_defaults->lastError();
-    m_keyValueStore->synchronize();
+    m_keyValueStore->flushAndStop();
+    // What was saved just now leaves with this last export rather than at the next launch.
+    if (m_syncMirror) {
+        m_syncMirror->exportNow();
+        m_syncMirror->stop();
+    }
     m_persistence->close();
 }
 
@@ -183,8 +220,7 @@ BrightloomApp::Services ProductionServices::services()
         .scheduler = Scheduler::main(),
         .center = NotificationCenter::defaultCenter(),
         .playExpansionSound = [this] { m_sound->playExpansionSound(); },
-        // The preference mirror's start arrives with the sync work; until then this step calls nothing.
-        .startSettingsSync = {},
+        .startSettingsSync = [this] { m_settingsSync->start(*m_liveSettings); },
         .makeMainContent =
             [this]() -> QWidget* {
                 auto* content = new ContentView(nullptr, ContentView::Dependencies{

@@ -19,17 +19,19 @@ class ContentView;
 class FocusedTextCaret;
 class KeyPoster;
 class KeyboardTap;
-class LocalKeyValueStore;
 class NetworkThreadTransport;
 class Pasteboard;
 class PersistenceController;
 class PersistentSnippetStore;
 class Preferences;
 class ProcessLauncher;
+class ProductionLiveSettings;
 class SecretStore;
 class SettingsSyncService;
 class SoundPlayer;
 class SoundService;
+class SyncFolderKeyValueStore;
+class SyncFolderMirror;
 class TextExpansionEngine;
 class TextExpansionService;
 class UserDefaults;
@@ -92,7 +94,8 @@ private:
     PlatformServices m_platform;
 
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<LocalKeyValueStore> m_keyValueStore;
+    QString m_syncDevice;
+    std::unique_ptr<SyncFolderKeyValueStore> m_keyValueStore;
     std::unique_ptr<SettingsSyncService> m_settingsSync;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<NetworkThreadTransport> m_network;
@@ -100,6 +103,9 @@ private:
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<PersistenceController> m_persistence;
     std::unique_ptr<AIService> m_ai;
+    std::unique_ptr<ProductionLiveSettings> m_liveSettings;
+    // Made by the store while sync is on, owned by it.
+    QPointer<SyncFolderMirror> m_syncMirror;
 
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;
