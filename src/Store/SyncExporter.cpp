@@ -65,24 +65,14 @@ bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::ve
 
     if (keys.empty())
         return true;
-    const auto rows = only ? m_store.fetchRows(entity, &keys) : m_store.fetchRows(entity);
-    if (!rows) {
-        error = m_store.lastError();
-        return false;
-    }
     const SyncRowCodec codec(m_index);
     const auto fieldCount = static_cast<int>(SyncSchema::fields(entity).size());
-    for (const auto& row : *rows) {
-        const auto id = m_index.id(entity, row.key);
-        if (!id || (only && !ids.contains(*id)))
-            continue;
-        const auto* state = m_state.find(entity, *id);
-        // A tombstone is final: an object that comes back under a deleted id stays on this device.
-        if (state && state->deleted)
-            continue;
+    return eachLiveRow(entity, only ? &keys : nullptr, error, [&](const QUuid& id, const SqliteStore::Row& row, const MirrorState::RecordState* state) {
+        if (only && !ids.contains(id))
+            return;
         SyncRecord record;
         record.entity = entity;
-        record.id = *id;
+        record.id = id;
         for (int field = 0; field < fieldCount; ++field) {
             const QJsonValue value = codec.value(entity, row, field, state);
             const auto& known = state ? state->fields[static_cast<size_t>(field)] : MirrorState::FieldState{};
@@ -90,9 +80,28 @@ bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::ve
                 record.fields.emplace_back(field, value);
         }
         if (record.fields.empty())
-            continue;
+            return;
         record.clock = m_clock.tick();
         records.push_back(std::move(record));
+    });
+}
+
+bool SyncExporter::eachLiveRow(EntityKind entity, const std::vector<qint64>* keys, QString& error, const RowVisitor& visit)
+{
+    const auto rows = keys ? m_store.fetchRows(entity, keys) : m_store.fetchRows(entity);
+    if (!rows) {
+        error = m_store.lastError();
+        return false;
+    }
+    for (const auto& row : *rows) {
+        const auto id = m_index.id(entity, row.key);
+        if (!id)
+            continue;
+        const auto* state = m_state.find(entity, *id);
+        // A tombstone is final: an object that comes back under a deleted id stays on this device.
+        if (state && state->deleted)
+            continue;
+        visit(*id, row, state);
     }
     return true;
 }
@@ -131,20 +140,11 @@ bool SyncExporter::snapshotOf(EntityKind entity, std::vector<SyncRecord>& record
         if (it->deleted)
             records.push_back(SyncRecord{entity, it.key(), *it->deleted, true, {}});
     }
-    const auto rows = m_store.fetchRows(entity);
-    if (!rows) {
-        error = m_store.lastError();
-        return false;
-    }
     const SyncRowCodec codec(m_index);
     const auto fieldCount = static_cast<int>(SyncSchema::fields(entity).size());
-    for (const auto& row : *rows) {
-        const auto id = m_index.id(entity, row.key);
-        if (!id)
-            continue;
-        const auto* state = m_state.find(entity, *id);
-        if (!state || state->deleted)
-            continue;
+    return eachLiveRow(entity, nullptr, error, [&](const QUuid& id, const SqliteStore::Row& row, const MirrorState::RecordState* state) {
+        if (!state)
+            return;
         std::map<HlcTimestamp, SyncRecord> byClock;
         for (int field = 0; field < fieldCount; ++field) {
             const auto& known = state->fields[static_cast<size_t>(field)];
@@ -154,14 +154,13 @@ bool SyncExporter::snapshotOf(EntityKind entity, std::vector<SyncRecord>& record
                 continue;
             auto& record = byClock[known.clock];
             record.entity = entity;
-            record.id = *id;
+            record.id = id;
             record.clock = known.clock;
             record.fields.emplace_back(field, value);
         }
         for (auto& [clock, record] : byClock)
             records.push_back(std::move(record));
-    }
-    return true;
+    });
 }
 
 } // namespace quillmark

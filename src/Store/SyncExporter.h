@@ -1,18 +1,19 @@
 #pragma once
 
+#include "Store/MirrorState.h"
+#include "Store/SqliteStore.h"
 #include "Store/SyncRecord.h"
 
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace quillmark {
 
 class HybridLogicalClock;
-class MirrorState;
-class SqliteStore;
 class StoreRowIndex;
 
 // What this device has to tell the others: the fields whose saved values differ from what the
@@ -40,6 +41,9 @@ public:
 private:
     bool changesOf(EntityKind entity, const QSet<QUuid>* only, std::vector<SyncRecord>& records, QString& error);
     bool snapshotOf(EntityKind entity, std::vector<SyncRecord>& records, QString& error);
+    using RowVisitor = std::function<void(const QUuid& id, const SqliteStore::Row& row, const MirrorState::RecordState* state)>;
+    // Every row of the entity (or those with the given keys) that the mirror may tell about.
+    bool eachLiveRow(EntityKind entity, const std::vector<qint64>* keys, QString& error, const RowVisitor& visit);
 
     SqliteStore& m_store;
     MirrorState& m_state;
