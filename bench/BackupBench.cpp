@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", w.path(QStringLiteral("config")).toLocal8Bit());
     w.defaults = std::make_unique<UserDefaults>(w.path(QStringLiteral("preferences.json")));
     w.cloud = std::make_unique<LocalKeyValueStore>(w.path(QStringLiteral("kvstore.json")));
-    w.mirror = std::make_unique<SettingsSyncService>(*w.cloud);
+    w.mirror = std::make_unique<SettingsSyncService>(*w.cloud, *w.defaults);
     w.libraryPath = w.path(QStringLiteral("Quillmark.sqlite"));
     {
         auto controller = openLibrary(w.libraryPath);

@@ -27,7 +27,7 @@ QString freshStorePath()
 BackupFixture::BackupFixture(const QString& storePath)
     : store(storePath.isEmpty() ? freshStorePath() : storePath),
       cloud(store.storePath + QStringLiteral(".kvstore.json")),
-      mirror(cloud),
+      mirror(cloud, *store.defaults),
       service({*store.controller, live, mirror, store.clock, SoundPlayer::systemSoundNames(), QStringLiteral("2.3.1")}),
       folder(testHome() + QStringLiteral("/Backups"))
 {

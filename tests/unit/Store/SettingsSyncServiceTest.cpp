@@ -10,6 +10,7 @@
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
 
+#include "support/RecordingLiveSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <QDirIterator>
@@ -31,60 +32,53 @@ QString storePath()
     return quillmark::test::testHome() + QStringLiteral("/data/Quillmark/kvstore.json");
 }
 
-// The live services as the store side sees them: each setter stores its user default and pushes,
-// as SoundService's and TextExpansionService's setters do.
-class RecordingLiveSettings final : public LiveSettings {
+// The live services as the store side sees them: each setter is recorded, stores its user default
+// and pushes, as SoundService's and TextExpansionService's setters do.
+class PushingLiveSettings final : public LiveSettings {
 public:
-    RecordingLiveSettings(UserDefaults& defaults, std::function<void(const QString&, const QVariant&)> push)
+    PushingLiveSettings(UserDefaults& defaults, std::function<void(const QString&, const QVariant&)> push)
         : m_defaults(defaults), m_push(std::move(push))
     {
     }
 
-    bool expansionEnabled() const override { return m_expansion; }
+    bool expansionEnabled() const override { return recorded.expansionEnabled(); }
     void setExpansionEnabled(bool enabled) override
     {
-        m_expansion = enabled;
+        recorded.setExpansionEnabled(enabled);
         store(QStringLiteral("bl_expansionEnabled"), enabled);
     }
-    bool soundEnabled() const override { return m_sound; }
+    bool soundEnabled() const override { return recorded.soundEnabled(); }
     void setSoundEnabled(bool enabled) override
     {
-        m_sound = enabled;
+        recorded.setSoundEnabled(enabled);
         store(QStringLiteral("bl_soundEnabled"), enabled);
     }
-    float soundVolume() const override { return m_volume; }
+    float soundVolume() const override { return recorded.soundVolume(); }
     void setSoundVolume(float volume) override
     {
-        m_volume = volume;
+        recorded.setSoundVolume(volume);
         m_defaults.setDouble(QStringLiteral("bl_soundVolume"), volume);
         m_push(QStringLiteral("bl_soundVolume"), QVariant::fromValue(volume));
-        calls << QStringLiteral("volume %1").arg(volume);
     }
-    QString selectedSoundName() const override { return m_name; }
+    QString selectedSoundName() const override { return recorded.selectedSoundName(); }
     void setSelectedSoundName(const QString& name) override
     {
-        m_name = name;
+        recorded.setSelectedSoundName(name);
         m_defaults.setString(QStringLiteral("bl_selectedSound"), name);
         m_push(QStringLiteral("bl_selectedSound"), name);
-        calls << QStringLiteral("sound %1").arg(name);
     }
 
-    QStringList calls;
+    test::RecordingLiveSettings recorded;
 
 private:
     void store(const QString& key, bool value)
     {
         m_defaults.setBool(key, value);
         m_push(key, value);
-        calls << QStringLiteral("%1 %2").arg(key, value ? QStringLiteral("on") : QStringLiteral("off"));
     }
 
     UserDefaults& m_defaults;
     std::function<void(const QString&, const QVariant&)> m_push;
-    bool m_expansion = true;
-    bool m_sound = true;
-    float m_volume = 0.8f;
-    QString m_name = QStringLiteral("Tink");
 };
 
 // One device of the preference mirror: its preferences, its key-value store over the sync folder,
@@ -109,7 +103,7 @@ struct PreferenceDevice {
     UserDefaults defaults;
     SyncFolderKeyValueStore store;
     SettingsSyncService service;
-    RecordingLiveSettings live;
+    PushingLiveSettings live;
 };
 
 QStringList filesUnder(const QString& folder)
@@ -241,12 +235,12 @@ TEST(SettingsSyncService, StartAppliesOnlyValuesOfTheKeysOwnTypeAndLeavesMissing
     };
     const QVariant before(QStringLiteral("untouched"));
     const std::vector<Case> cases{
-        {"bool", "bl_expansionEnabled", false, false, {"bl_expansionEnabled off"}},
-        {"sound switch", "bl_soundEnabled", true, true, {"bl_soundEnabled on"}},
-        {"volume narrowed", "bl_soundVolume", 0.5, 0.5, {"volume 0.5"}},
-        {"volume clamped above", "bl_soundVolume", 7.0, 1.0, {"volume 1"}},
-        {"volume clamped below", "bl_soundVolume", -0.25, 0.0, {"volume 0"}},
-        {"sound name", "bl_selectedSound", QStringLiteral("Glass"), QStringLiteral("Glass"), {"sound Glass"}},
+        {"bool", "bl_expansionEnabled", false, false, {"expansion=0"}},
+        {"sound switch", "bl_soundEnabled", true, true, {"sound=1"}},
+        {"volume narrowed", "bl_soundVolume", 0.5, 0.5, {"volume=0.5"}},
+        {"volume clamped above", "bl_soundVolume", 7.0, 1.0, {"volume=1"}},
+        {"volume clamped below", "bl_soundVolume", -0.25, 0.0, {"volume=0"}},
+        {"sound name", "bl_selectedSound", QStringLiteral("Glass"), QStringLiteral("Glass"), {"soundName=Glass"}},
         {"custom only in the default", "bl_selectedSound", QStringLiteral("custom"), QStringLiteral("custom"), {}},
         {"missing leaves the local value", "bl_soundVolume", QVariant(), before, {}},
         {"bool as text ignored", "bl_expansionEnabled", QStringLiteral("true"), before, {}},
@@ -261,12 +255,12 @@ TEST(SettingsSyncService, StartAppliesOnlyValuesOfTheKeysOwnTypeAndLeavesMissing
         ScriptedKeyValueStore store;
         if (c.cloud.isValid())
             store.values[c.key] = c.cloud;
-        RecordingLiveSettings live(defaults, [](const QString&, const QVariant&) {});
+        PushingLiveSettings live(defaults, [](const QString&, const QVariant&) {});
         SettingsSyncService service(store, defaults);
         service.start(live);
 
         EXPECT_EQ(store.synchronizations, 1) << c.name;
-        EXPECT_EQ(live.calls, c.liveCalls) << c.name;
+        EXPECT_EQ(live.recorded.calls, c.liveCalls) << c.name;
         const QVariant stored = defaults.value(c.key);
         EXPECT_EQ(stored.typeId(), c.localDefault.typeId()) << c.name;
         EXPECT_EQ(stored, c.localDefault) << c.name;
@@ -285,12 +279,12 @@ TEST(SettingsSyncService, ExternalChangesApplyForServerChangesAndTheInitialSyncO
     };
     const QStringList volume{QStringLiteral("bl_soundVolume")};
     const std::vector<Case> cases{
-        {"server change", true, true, Reason::ServerChange, volume, {"volume 0.25"}},
-        {"initial sync", true, true, Reason::InitialSync, volume, {"volume 0.25"}},
+        {"server change", true, true, Reason::ServerChange, volume, {"volume=0.25"}},
+        {"initial sync", true, true, Reason::InitialSync, volume, {"volume=0.25"}},
         {"quota violation", true, true, Reason::QuotaViolation, volume, {}},
         {"account change", true, true, Reason::AccountChange, volume, {}},
         {"no keys", true, true, Reason::ServerChange, {}, {}},
-        {"other keys ignored", true, true, Reason::ServerChange, {"bl_customSoundPath", "bl_soundVolume", "ai_model"}, {"volume 0.25"}},
+        {"other keys ignored", true, true, Reason::ServerChange, {"bl_customSoundPath", "bl_soundVolume", "ai_model"}, {"volume=0.25"}},
         {"before start", false, true, Reason::ServerChange, volume, {}},
         {"sync switched off meanwhile", true, false, Reason::ServerChange, volume, {}},
     };
@@ -298,7 +292,7 @@ TEST(SettingsSyncService, ExternalChangesApplyForServerChangesAndTheInitialSyncO
         UserDefaults defaults(test::testHome() + QStringLiteral("/%1.json").arg(QString::fromLatin1(c.name)));
         defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
         ScriptedKeyValueStore store;
-        RecordingLiveSettings live(defaults, [](const QString&, const QVariant&) {});
+        PushingLiveSettings live(defaults, [](const QString&, const QVariant&) {});
         SettingsSyncService service(store, defaults);
         if (c.started)
             service.start(live);
@@ -306,7 +300,7 @@ TEST(SettingsSyncService, ExternalChangesApplyForServerChangesAndTheInitialSyncO
         store.values[QStringLiteral("bl_soundVolume")] = 0.25;
         store.values[QStringLiteral("bl_customSoundPath")] = QStringLiteral("/tmp/x.wav");
         store.changeExternally(c.reason, c.keys);
-        EXPECT_EQ(live.calls, c.liveCalls) << c.name;
+        EXPECT_EQ(live.recorded.calls, c.liveCalls) << c.name;
         EXPECT_FALSE(defaults.contains(QStringLiteral("bl_customSoundPath"))) << c.name;
     }
 }
@@ -322,7 +316,7 @@ TEST(SettingsSyncService, TwoDevicesSettleWithoutSendingValuesBackAndForth)
     a.live.setSoundVolume(0.5f);
     a.live.setSelectedSoundName(QStringLiteral("Glass"));
     a.scheduler.advance(SyncFolderKeyValueStore::writeDelay);
-    b.live.calls.clear();
+    b.live.recorded.calls.clear();
 
     auto files = [&] { return filesUnder(folder); };
     QStringList previous;
@@ -335,7 +329,7 @@ TEST(SettingsSyncService, TwoDevicesSettleWithoutSendingValuesBackAndForth)
         }
     }
     EXPECT_LE(rounds, 2) << "settled after one exchange";
-    EXPECT_EQ(b.live.calls, (QStringList{"sound Glass", "volume 0.5"}));
+    EXPECT_EQ(b.live.recorded.calls, (QStringList{"soundName=Glass", "volume=0.5"}));
     EXPECT_EQ(b.defaults.doubleValue(QStringLiteral("bl_soundVolume")), 0.5);
     EXPECT_FLOAT_EQ(b.live.soundVolume(), 0.5f);
     EXPECT_EQ(b.store.value(QStringLiteral("bl_soundVolume")), QVariant(0.5));
