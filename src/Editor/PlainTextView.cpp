@@ -3,6 +3,8 @@
 #include <QScopedValueRollback>
 #include <QTextCursor>
 
+#include <utility>
+
 namespace quillmark {
 
 PlainTextView::PlainTextView(QWidget* parent) : QPlainTextEdit(parent)
@@ -50,9 +52,22 @@ void PlainTextView::push(const QString& text)
 void PlainTextView::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
+    endEditing();
+}
+
+void PlainTextView::hideEvent(QHideEvent* event)
+{
+    QPlainTextEdit::hideEvent(event);
+    // A view that is not shown cannot be being typed in.
+    endEditing();
+}
+
+void PlainTextView::endEditing()
+{
     m_isEditing = false;
-    if (m_pending)
-        push(*m_pending);
+    // Taken out first: the push clears what is pending.
+    if (std::optional<QString> pending = std::exchange(m_pending, std::nullopt))
+        push(*pending);
 }
 
 } // namespace quillmark
