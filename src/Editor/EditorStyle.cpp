@@ -1,9 +1,14 @@
 #include "Editor/EditorStyle.h"
 
+#include "Editor/SymbolGlyph.h"
 #include "Store/CategoryColor.h"
+#include "Widgets/SymbolIcon.h"
 
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 namespace quillmark::EditorStyle {
@@ -69,6 +74,35 @@ QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& pal
             return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
     }
     return accent(palette);
+}
+
+QIcon symbolIcon(const QString& symbolName, const QColor& color)
+{
+    const QIcon themed = SymbolIcon::icon(symbolName);
+    if (themed.isNull() && !SymbolGlyph::canPaint(symbolName))
+        return {};
+    QIcon icon;
+    for (int side : {16, 32, 48}) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            QColor ink = color;
+            if (mode == QIcon::Disabled)
+                ink.setAlphaF(ink.alphaF() * 0.35);
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            if (themed.isNull()) {
+                SymbolGlyph::paint(painter, QRectF(0, 0, side, side), symbolName, ink);
+            } else {
+                // Symbolic icons are drawn in one dark grey: keep their shape, take our colour.
+                painter.drawPixmap(0, 0, themed.pixmap(side, side));
+                painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                painter.fillRect(pixmap.rect(), ink);
+            }
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
+    }
+    return icon;
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QIcon;
 class QLabel;
 class QWidget;
 
@@ -26,6 +27,11 @@ QColor red();
 QColor orange();
 // A category's colour text as a colour; the accent colour when it is missing or not a colour.
 QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& palette);
+
+// A symbol ("bold", "link", "wand.and.stars"...) drawn in `color`: the icon theme's symbolic icon
+// recoloured, so that it reads on light and dark palettes alike, or our own drawing of it; a null
+// icon when there is neither. Disabled, it is drawn faded.
+QIcon symbolIcon(const QString& symbolName, const QColor& color);
 
 // A label showing a value or a fixed text verbatim: never interpreted as markup.
 QLabel* plainLabel(const QString& text, QWidget* parent);

@@ -7,8 +7,9 @@
 namespace quillmark {
 
 // A small symbol drawn in one colour, for the few symbols the editor needs that desktop icon
-// themes do not reliably have: "xmark.circle.fill", "exclamationmark.triangle.fill" and
-// "plus.circle".
+// themes do not reliably have: "xmark.circle.fill", "exclamationmark.triangle.fill",
+// "plus.circle", "textformat.size.larger", "textformat.size.smaller", "wand.and.stars",
+// "arrow.triangle.branch" and "link".
 class SymbolGlyph final : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
     // Draws a symbol into `rect`; unknown names draw nothing.
     static void paint(class QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color);
+    static bool canPaint(const QString& symbolName);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

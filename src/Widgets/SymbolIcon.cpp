@@ -25,6 +25,21 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("arrow.triangle.2.circlepath.icloud"), {QStringLiteral("emblem-synchronizing-symbolic"), QStringLiteral("view-refresh-symbolic")}},
         {QStringLiteral("lock.shield"), {QStringLiteral("security-high-symbolic"), QStringLiteral("channel-secure-symbolic")}},
         {QStringLiteral("sparkles"), {QStringLiteral("starred-symbolic"), QStringLiteral("emblem-favorite-symbolic")}},
+        // The snippet editor's formatting bar, body controls and macro picker.
+        {QStringLiteral("bold"), {QStringLiteral("format-text-bold-symbolic")}},
+        {QStringLiteral("italic"), {QStringLiteral("format-text-italic-symbolic")}},
+        {QStringLiteral("underline"), {QStringLiteral("format-text-underline-symbolic")}},
+        {QStringLiteral("strikethrough"), {QStringLiteral("format-text-strikethrough-symbolic")}},
+        {QStringLiteral("text.alignleft"), {QStringLiteral("format-justify-left-symbolic")}},
+        {QStringLiteral("text.aligncenter"), {QStringLiteral("format-justify-center-symbolic")}},
+        {QStringLiteral("text.alignright"), {QStringLiteral("format-justify-right-symbolic")}},
+        {QStringLiteral("xmark"), {QStringLiteral("window-close-symbolic")}},
+        {QStringLiteral("eye"), {QStringLiteral("view-reveal-symbolic")}},
+        {QStringLiteral("calendar"), {QStringLiteral("x-office-calendar-symbolic")}},
+        {QStringLiteral("clock"), {QStringLiteral("preferences-system-time-symbolic"), QStringLiteral("alarm-symbolic")}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("document-save-symbolic")}},
+        {QStringLiteral("info.circle"), {QStringLiteral("dialog-information-symbolic")}},
+        {QStringLiteral("checkmark.circle.fill"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("object-select-symbolic")}},
     };
     return names;
 }

@@ -1,38 +1,18 @@
 #pragma once
 
-// The tests spell attributes with designated initializers and rely on the defaults of the rest.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
-#include "RichText/AttributedText.h"
+#include "support/RichTextPieces.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <initializer_list>
-#include <ostream>
+#include <utility>
+#include <vector>
 
-namespace quillmark {
-
-// Readable failure messages: one line per run with its text and attributes.
-void PrintTo(const AttributedText& text, std::ostream* out);
-void PrintTo(const TextAttributes& attributes, std::ostream* out);
-
-namespace test {
-
-struct Piece {
-    QString text;
-    TextAttributes attributes;
-};
-
-// Concatenates pieces into one attributed text.
-AttributedText rich(std::initializer_list<Piece> pieces);
-
-FontAttributes font(const QString& family, double size, bool bold = false, bool italic = false);
+namespace quillmark::test {
 
 QByteArray rtfFixture(const QString& name);
 
 // A set of rich texts that use every attribute the model has, for round trips.
 std::vector<std::pair<const char*, AttributedText>> richSamples();
 
-} // namespace test
-} // namespace quillmark
+} // namespace quillmark::test

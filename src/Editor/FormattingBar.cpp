@@ -1,0 +1,91 @@
+#include "Editor/FormattingBar.h"
+
+#include "Editor/EditorStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace quillmark {
+
+namespace {
+
+struct ButtonSpec {
+    FormattingBar::Action action;
+    const char* symbol;
+    const char* help;
+    // Shown when the icon theme has no such symbol.
+    const char* fallbackText;
+    bool named; // whether the help text is also the accessible name
+    bool dividerBefore;
+};
+
+// Help texts name the keys of this desktop.
+constexpr ButtonSpec kButtons[] = {
+    {FormattingBar::Action::bold, "bold", "Bold (Control+B)", "B", true, false},
+    {FormattingBar::Action::italic, "italic", "Italic (Control+I)", "I", true, false},
+    {FormattingBar::Action::underline, "underline", "Underline (Control+U)", "U", true, false},
+    {FormattingBar::Action::strikethrough, "strikethrough", "Strikethrough (Control+Shift+X)", "S", true, false},
+    {FormattingBar::Action::link, "link", "Hyperlink (Control+K)", "Link", false, true},
+    {FormattingBar::Action::bigger, "textformat.size.larger", "Bigger", "A+", true, true},
+    {FormattingBar::Action::smaller, "textformat.size.smaller", "Smaller", "A\u2212", true, false},
+    {FormattingBar::Action::alignLeft, "text.alignleft", "Align Left", "Left", true, true},
+    {FormattingBar::Action::alignCenter, "text.aligncenter", "Align Centre", "Centre", true, false},
+    {FormattingBar::Action::alignRight, "text.alignright", "Align Right", "Right", true, false},
+};
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(18);
+    QColor color = EditorStyle::secondary(parent->palette());
+    color.setAlphaF(0.3);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    return line;
+}
+
+} // namespace
+
+FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("formattingBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(2);
+    const QColor ink = palette().color(QPalette::ButtonText);
+    for (const ButtonSpec& spec : kButtons) {
+        if (spec.dividerBefore) {
+            row->addSpacing(4);
+            row->addWidget(divider(this));
+            row->addSpacing(4);
+        }
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("format_") + QLatin1String(spec.symbol));
+        const QIcon icon = EditorStyle::symbolIcon(QLatin1String(spec.symbol), ink);
+        if (icon.isNull())
+            button->setText(QString::fromUtf8(spec.fallbackText));
+        else
+            button->setIcon(icon);
+        button->setIconSize(QSize(16, 16));
+        button->setFixedSize(26, 26);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(QString::fromUtf8(spec.help));
+        if (spec.named)
+            button->setAccessibleName(QString::fromUtf8(spec.help));
+        const Action action = spec.action;
+        connect(button, &QToolButton::clicked, this, [this, action] { emit triggered(action); });
+        row->addWidget(button);
+        m_buttons.append(button);
+    }
+    row->addStretch(1);
+}
+
+QToolButton* FormattingBar::button(Action action) const
+{
+    return m_buttons.value(int(action));
+}
+
+} // namespace quillmark

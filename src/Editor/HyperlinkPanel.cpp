@@ -1,0 +1,86 @@
+#include "Editor/HyperlinkPanel.h"
+
+#include "Editor/EditorStyle.h"
+#include "Foundation/TextHelpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace quillmark {
+
+namespace {
+
+QFont smallControlFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF((base.pointSizeF() > 0 ? base.pointSizeF() : 10.0) * 0.9);
+    return font;
+}
+
+} // namespace
+
+HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("hyperlinkPanel"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, palette().color(QPalette::AlternateBase));
+    setPalette(background);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    const QColor secondary = EditorStyle::secondary(palette());
+
+    auto* symbol = new QLabel(this);
+    const QIcon link = EditorStyle::symbolIcon(QStringLiteral("link"), secondary);
+    if (!link.isNull())
+        symbol->setPixmap(link.pixmap(16, 16));
+    row->addWidget(symbol);
+
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("linkField"));
+    m_field->setPlaceholderText(QStringLiteral("https://"));
+    m_field->setMaximumWidth(320);
+    m_field->setMinimumWidth(160);
+    row->addWidget(m_field, 1);
+
+    m_apply = new QPushButton(QStringLiteral("Apply"), this);
+    m_apply->setObjectName(QStringLiteral("applyLinkButton"));
+    m_apply->setDefault(true);
+    m_apply->setAutoDefault(false);
+    m_apply->setFont(smallControlFont(font()));
+    row->addWidget(m_apply);
+
+    m_remove = new QPushButton(QStringLiteral("Remove"), this);
+    m_remove->setObjectName(QStringLiteral("removeLinkButton"));
+    m_remove->setAutoDefault(false);
+    m_remove->setFont(smallControlFont(font()));
+    row->addWidget(m_remove);
+
+    row->addStretch(1);
+
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("closeLinkPanelButton"));
+    m_close->setAutoRaise(true);
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    const QIcon xmark = EditorStyle::symbolIcon(QStringLiteral("xmark"), secondary);
+    if (xmark.isNull())
+        m_close->setText(QStringLiteral("\u00D7"));
+    else
+        m_close->setIcon(xmark);
+    row->addWidget(m_close);
+
+    auto updateApply = [this] { m_apply->setEnabled(!TextHelpers::trimmedSpaces(m_field->text()).isEmpty()); };
+    updateApply();
+    connect(m_field, &QLineEdit::textChanged, this, updateApply);
+    connect(m_field, &QLineEdit::returnPressed, this, &HyperlinkPanel::applyRequested);
+    connect(m_apply, &QPushButton::clicked, this, &HyperlinkPanel::applyRequested);
+    connect(m_remove, &QPushButton::clicked, this, &HyperlinkPanel::removeRequested);
+    connect(m_close, &QToolButton::clicked, this, &HyperlinkPanel::closeRequested);
+}
+
+} // namespace quillmark
