@@ -4,11 +4,12 @@
 
 namespace quillmark {
 
+class AIService;
 class Clock;
 class PersistenceController;
 
 // The editor's pane and sheets as the library window builds them, all working on `persistence`.
 // They are plugged in here, above both, so that the library never depends on the editor.
-ContentView::EditorViews makeEditorViews(PersistenceController& persistence, const Clock& clock);
+ContentView::EditorViews makeEditorViews(PersistenceController& persistence, const Clock& clock, AIService& ai);
 
 } // namespace quillmark

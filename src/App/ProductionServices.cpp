@@ -227,7 +227,7 @@ BrightloomApp::Services ProductionServices::services()
                                                              .persistence = *m_persistence,
                                                              .notifications = NotificationCenter::defaultCenter(),
                                                              .clock = SystemClock::shared(),
-                                                             .editorViews = makeEditorViews(*m_persistence, SystemClock::shared()),
+                                                             .editorViews = makeEditorViews(*m_persistence, SystemClock::shared(), *m_ai),
                                                              .makeSettingsPage = makeSettingsPage(),
                                                          });
                 m_content = content;

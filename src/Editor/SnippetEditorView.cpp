@@ -3,19 +3,17 @@
 #include "Editor/AbbreviationConflict.h"
 #include "Editor/CategoryMenu.h"
 #include "Editor/ConflictWarningRow.h"
+#include "Editor/EditorBody.h"
 #include "Editor/EditorStyle.h"
 #include "Editor/LabeledField.h"
-#include "Editor/PlainTextView.h"
+#include "Editor/RichEditorPane.h"
 #include "Editor/SnippetRichText.h"
 #include "Foundation/Clock.h"
 #include "Library/EditorState.h"
-#include "RichText/TextDocumentBridge.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
 #include "Widgets/Prompter.h"
-#include "Widgets/SymbolIcon.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -24,8 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,37 +62,7 @@ struct StoredFields {
     }
 };
 
-// A frame with rounded corners and a faint outline around a body view.
-class BodyFrame final : public QFrame {
-public:
-    explicit BodyFrame(QWidget* content, QWidget* parent) : QFrame(parent)
-    {
-        setObjectName(QStringLiteral("bodyFrame"));
-        QColor outline = EditorStyle::secondary(palette());
-        outline.setAlphaF(0.25);
-        setStyleSheet(QStringLiteral("#bodyFrame { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                          .arg(outline.name(QColor::HexArgb), palette().color(QPalette::Base).name()));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->addWidget(content);
-    }
-};
-
 } // namespace
-
-QString SnippetEditorView::modeRawValue(ContentMode mode)
-{
-    return mode == ContentMode::plain ? QStringLiteral("Plain Text") : QStringLiteral("Rich Text");
-}
-
-std::optional<SnippetEditorView::ContentMode> SnippetEditorView::modeFromRawValue(const QString& raw)
-{
-    for (ContentMode mode : {ContentMode::plain, ContentMode::rich}) {
-        if (raw == modeRawValue(mode))
-            return mode;
-    }
-    return std::nullopt;
-}
 
 SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editorState, Dependencies dependencies,
                                      std::function<void()> onDelete, std::function<void(SnippetEntity*)> onNavigateTo,
@@ -157,7 +123,7 @@ QWidget* SnippetEditorView::buildToolbar()
 
     m_deleteButton = new QToolButton(bar);
     m_deleteButton->setObjectName(QStringLiteral("deleteSnippetButton"));
-    const QIcon trash = SymbolIcon::icon(QStringLiteral("trash"));
+    const QIcon trash = EditorStyle::symbolIcon(QStringLiteral("trash"), palette().color(QPalette::ButtonText));
     if (trash.isNull())
         m_deleteButton->setText(QStringLiteral("Delete"));
     else
@@ -252,96 +218,55 @@ QWidget* SnippetEditorView::buildHeader()
 
 QWidget* SnippetEditorView::buildBody()
 {
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("editorBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    m_body = new EditorBody({m_deps.ai, m_deps.macros, [this] { return nestableAbbreviations(); }}, this);
+    connect(m_body, &EditorBody::edited, this, [this] { setDirty(true); });
+    return m_body;
+}
 
-    // The control row. The macro, AI and preview controls join it at its trailing end.
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(8);
-    auto* heading = EditorStyle::plainLabel(QStringLiteral("Content"), body);
-    heading->setFont(EditorStyle::font(EditorStyle::Font::headline, font()));
-    controls->addWidget(heading);
-    controls->addStretch(1);
-    auto* modePicker = new QWidget(body);
-    modePicker->setObjectName(QStringLiteral("modePicker"));
-    modePicker->setAccessibleName(QStringLiteral("Mode"));
-    modePicker->setFixedWidth(200);
-    auto* segments = new QHBoxLayout(modePicker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    m_modeGroup = new QButtonGroup(modePicker);
-    m_modeGroup->setExclusive(true);
-    // The segments carry their symbols only when the icon theme has both, so they stay alike.
-    const QIcon plainIcon = SymbolIcon::icon(QStringLiteral("text.alignleft"));
-    const QIcon richIcon = SymbolIcon::icon(QStringLiteral("textformat"));
-    const bool withIcons = !plainIcon.isNull() && !richIcon.isNull();
-    for (ContentMode mode : {ContentMode::plain, ContentMode::rich}) {
-        auto* segment = new QToolButton(modePicker);
-        segment->setObjectName(mode == ContentMode::plain ? QStringLiteral("plainModeButton") : QStringLiteral("richModeButton"));
-        segment->setText(modeRawValue(mode));
-        if (withIcons) {
-            segment->setIcon(mode == ContentMode::plain ? plainIcon : richIcon);
-            segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        }
-        segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_modeGroup->addButton(segment, int(mode));
-        segments->addWidget(segment);
+QStringList SnippetEditorView::nestableAbbreviations() const
+{
+    // A snippet in "Recently Deleted" expands nowhere, so it is not offered for nesting either.
+    QStringList abbreviations;
+    for (const SnippetEntity* snippet : m_allSnippets->results()) {
+        if (!snippet->trashedAt() && snippet->abbreviation())
+            abbreviations << *snippet->abbreviation();
     }
-    controls->addWidget(modePicker);
-    column->addLayout(controls);
-    connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
-        if (ContentMode(id) != m_contentMode)
-            setContentMode(ContentMode(id));
-    });
+    return abbreviations;
+}
 
-    m_bodyStack = new QStackedWidget(body);
-    m_plainView = new PlainTextView(body);
-    m_bodyStack->addWidget(new BodyFrame(m_plainView, m_bodyStack));
-    // Shows the rich body as it is stored until rich editing arrives; nothing here changes it.
-    m_richView = new QTextEdit(body);
-    m_richView->setObjectName(QStringLiteral("richTextView"));
-    m_richView->setReadOnly(true);
-    m_richView->setFrameShape(QFrame::NoFrame);
-    m_richView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_bodyStack->addWidget(new BodyFrame(m_richView, m_bodyStack));
-    column->addWidget(m_bodyStack, 1);
-    connect(m_plainView, &PlainTextView::textEdited, this, [this] { setDirty(true); });
-    return body;
+SnippetEditorView::ContentMode SnippetEditorView::contentMode() const
+{
+    return m_body->contentMode();
 }
 
 QString SnippetEditorView::plainText() const
 {
-    return m_plainView->text();
+    return m_body->plainText();
+}
+
+const AttributedText& SnippetEditorView::richText() const
+{
+    return m_body->richText();
+}
+
+PlainTextView* SnippetEditorView::plainTextView() const
+{
+    return m_body->plainTextView();
+}
+
+FormattableTextView* SnippetEditorView::richTextView() const
+{
+    return m_body->richEditorPane()->textView();
 }
 
 QAbstractButton* SnippetEditorView::modeButton(ContentMode mode) const
 {
-    return m_modeGroup->button(int(mode));
+    return m_body->modeButton(mode);
 }
 
 void SnippetEditorView::setContentMode(ContentMode mode)
 {
-    const bool changed = mode != m_contentMode;
-    m_contentMode = mode;
-    showMode();
-    if (changed)
-        setDirty(true);
-}
-
-void SnippetEditorView::showMode()
-{
-    if (QAbstractButton* button = m_modeGroup->button(int(m_contentMode)))
-        button->setChecked(true);
-    m_bodyStack->setCurrentIndex(m_contentMode == ContentMode::plain ? 0 : 1);
-}
-
-void SnippetEditorView::showRichText()
-{
-    TextDocumentBridge::fill(*m_richView->document(), m_richText);
+    m_body->setContentMode(mode);
 }
 
 void SnippetEditorView::loadFromSnippet()
@@ -352,17 +277,13 @@ void SnippetEditorView::loadFromSnippet()
     rebuildCategoryMenu();
     std::optional<AttributedText> rich = m_snippet->isRichText() ? SnippetRichText::attributedText(*m_snippet) : std::nullopt;
     if (rich) {
-        m_contentMode = ContentMode::rich;
-        m_richText = std::move(*rich);
-        m_richTextIsStored = true;
-        m_plainView->setText(m_richText.string());
-        showRichText();
+        m_storedRichText = rich;
+        m_body->load(ContentMode::rich, rich->string(), rich);
     } else {
         // A rich snippet whose RTF is missing or unreadable opens as the plain text it stored.
-        m_contentMode = ContentMode::plain;
-        m_plainView->setText(m_snippet->expandedText().value_or(QString()));
+        m_storedRichText.reset();
+        m_body->load(ContentMode::plain, m_snippet->expandedText().value_or(QString()), std::nullopt);
     }
-    showMode();
     updateCaption();
     updateConflict();
     setDirty(false);
@@ -378,13 +299,15 @@ void SnippetEditorView::save()
     snippet.setCategory(m_selectedCategory);
     const QDateTime now = m_deps.clock.now();
     snippet.setUpdatedAt(now);
-    if (m_contentMode == ContentMode::plain) {
-        snippet.setExpandedText(m_plainView->text());
+    const ContentMode mode = m_body->contentMode();
+    const bool keepsStoredRtf = mode == ContentMode::rich && m_storedRichText && *m_storedRichText == m_body->richText();
+    if (mode == ContentMode::plain) {
+        snippet.setExpandedText(m_body->plainText());
         snippet.setExpandedTextRTF(std::nullopt);
-    } else if (!m_richTextIsStored) {
-        SnippetRichText::setRichText(snippet, m_richText, m_deps.clock.now());
+    } else if (!keepsStoredRtf) {
+        SnippetRichText::setRichText(snippet, m_body->richText(), m_deps.clock.now());
     }
-    snippet.setIsRichText(m_contentMode == ContentMode::rich);
+    snippet.setIsRichText(mode == ContentMode::rich);
     snippet.setIsCodeSnippet(false);
     m_deps.persistence.save();
     if (snippet.hasChanges()) {
@@ -394,6 +317,10 @@ void SnippetEditorView::save()
         setDirty(true);
         return;
     }
+    if (mode == ContentMode::rich)
+        m_storedRichText = m_body->richText();
+    else
+        m_storedRichText.reset();
     setDirty(false);
 }
 

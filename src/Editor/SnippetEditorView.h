@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/ContentMode.h"
+#include "Expansion/MacroProcessor.h"
 #include "RichText/AttributedText.h"
 
 #include <QWidget>
@@ -9,22 +11,21 @@
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QTextEdit;
 class QToolButton;
-class QVBoxLayout;
 
 namespace quillmark {
 
+class AIService;
 class CategoryEntity;
 class Clock;
 class ConflictWarningRow;
+class EditorBody;
 class EditorState;
+class FormattableTextView;
 class PersistenceController;
 class PlainTextView;
 class SnippetEntity;
@@ -38,13 +39,16 @@ class LiveFetch;
 class SnippetEditorView final : public QWidget {
     Q_OBJECT
 public:
-    enum class ContentMode { plain, rich };
-    static QString modeRawValue(ContentMode mode);
-    static std::optional<ContentMode> modeFromRawValue(const QString& raw);
+    using ContentMode = quillmark::ContentMode;
+    static QString modeRawValue(ContentMode mode) { return contentModeRawValue(mode); }
+    static std::optional<ContentMode> modeFromRawValue(const QString& raw) { return contentModeFromRawValue(raw); }
 
     struct Dependencies {
         PersistenceController& persistence;
         const Clock& clock;
+        AIService& ai;
+        // What the preview and the macro picker's dates read of the world.
+        MacroProcessor::Environment macros;
     };
 
     // Shows `snippet`: loads it, takes over `editorState`'s save action and reports itself clean,
@@ -56,16 +60,16 @@ public:
 
     SnippetEntity* snippet() const { return m_snippet; }
     bool isDirty() const { return m_isDirty; }
-    ContentMode contentMode() const { return m_contentMode; }
+    ContentMode contentMode() const;
     QString plainText() const;
-    const AttributedText& richText() const { return m_richText; }
+    const AttributedText& richText() const;
     CategoryEntity* selectedCategory() const { return m_selectedCategory; }
 
     void loadFromSnippet();
     void save();
     // The toolbar's Delete: asks "Delete this snippet?"; only "Delete" calls onDelete.
     void requestDelete();
-    // The mode picker's change: shows that mode's own body; nothing is converted.
+    // The mode picker's change: the body's text comes along into the other mode.
     void setContentMode(ContentMode mode);
 
     // Controls, for the window and for tests.
@@ -74,8 +78,9 @@ public:
     QLabel* abbreviationCaption() const { return m_caption; }
     ConflictWarningRow* conflictRow() const { return m_conflictRow; }
     QComboBox* categoryMenu() const { return m_category; }
-    PlainTextView* plainTextView() const { return m_plainView; }
-    QTextEdit* richTextView() const { return m_richView; }
+    EditorBody* body() const { return m_body; }
+    PlainTextView* plainTextView() const;
+    FormattableTextView* richTextView() const;
     QAbstractButton* modeButton(ContentMode mode) const;
     QPushButton* saveButton() const { return m_saveButton; }
     QToolButton* deleteButton() const { return m_deleteButton; }
@@ -89,8 +94,7 @@ private:
     void updateCaption();
     void updateConflict();
     void rebuildCategoryMenu();
-    void showMode();
-    void showRichText();
+    QStringList nestableAbbreviations() const;
 
     SnippetEntity* m_snippet;
     EditorState& m_editorState;
@@ -101,11 +105,9 @@ private:
     std::unique_ptr<LiveFetch<SnippetEntity>> m_allSnippets;
 
     CategoryEntity* m_selectedCategory = nullptr;
-    ContentMode m_contentMode = ContentMode::plain;
-    AttributedText m_richText;
-    // Whether m_richText is the stored rich body, unchanged since it was loaded: saving then keeps
-    // the stored RTF bytes as they are instead of writing them anew.
-    bool m_richTextIsStored = false;
+    // The rich body as stored: while the body equals it, saving keeps the stored RTF bytes as they
+    // are instead of writing them anew.
+    std::optional<AttributedText> m_storedRichText;
     bool m_isDirty = false;
 
     QToolButton* m_deleteButton = nullptr;
@@ -115,10 +117,7 @@ private:
     QLabel* m_caption = nullptr;
     ConflictWarningRow* m_conflictRow = nullptr;
     QComboBox* m_category = nullptr;
-    QButtonGroup* m_modeGroup = nullptr;
-    QStackedWidget* m_bodyStack = nullptr;
-    PlainTextView* m_plainView = nullptr;
-    QTextEdit* m_richView = nullptr;
+    EditorBody* m_body = nullptr;
 };
 
 } // namespace quillmark

@@ -1,8 +1,12 @@
 #include "EditorFixture.h"
 
+#include "RichText/RtfWriter.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPushButton>
+#include <QTest>
 #include <QDir>
 #include <QLayout>
 #include <QFileInfo>
@@ -33,7 +37,33 @@ EditorFixture::EditorFixture()
     : TestStore(testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite"), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC))
 {
     EXPECT_TRUE(context().isStoreLoaded());
+    preferences = std::make_unique<Preferences>(*defaults, mirror);
+    ai = std::make_unique<AIService>(AIService::Dependencies{.preferences = *preferences, .secrets = secrets, .network = network});
 }
+
+EditorFixture::~EditorFixture()
+{
+    ai.reset();
+}
+
+SnippetEditorView::Dependencies EditorFixture::editorDependencies()
+{
+    return {*persistence, clock, *ai,
+            MacroProcessor::Environment{.clock = clock,
+                                        .locale = QStringLiteral("en_US"),
+                                        .timeZone = QStringLiteral("UTC"),
+                                        .pasteboardText = [this] { return pasteboard; }}};
+}
+
+SnippetEntity* EditorFixture::richSnippet(const QString& title, const QString& abbreviation, const AttributedText& body)
+{
+    SnippetEntity* rich = snippet(title, abbreviation, body.string());
+    rich->setIsRichText(true);
+    rich->setExpandedTextRTF(RtfWriter::write(body));
+    persistence->save();
+    return rich;
+}
+
 
 std::vector<QVariantMap> EditorFixture::storedRows(const QString& table)
 {
@@ -86,6 +116,58 @@ void EditorFixture::allowWrites(const QString& table)
 {
     for (const char* op : {"INSERT", "UPDATE", "DELETE"})
         execute(storePath, QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1_%2").arg(table, QString::fromLatin1(op)));
+}
+
+Pane::Pane(EditorFixture& fixture, SnippetEntity* snippet) : f(fixture)
+{
+    view = std::make_unique<SnippetEditorView>(
+        snippet, f.editorState, f.editorDependencies(), [this] { ++deletes; },
+        [this](SnippetEntity* other) { navigations.push_back(other); });
+    view->resize(720, 620);
+    view->show();
+    QApplication::processEvents(); // the deferred reset after loading
+}
+
+Pane::~Pane() = default;
+
+double Pane::saveOpacity() const
+{
+    return static_cast<QGraphicsOpacityEffect*>(view->saveButton()->graphicsEffect())->opacity();
+}
+
+void Pane::activate()
+{
+    view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+}
+
+DarkPalette::DarkPalette() : m_previous(QApplication::palette())
+{
+    QPalette dark;
+    const QColor window(0x2b, 0x2b, 0x2e);
+    const QColor text(0xe8, 0xe8, 0xea);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    dark.setColor(QPalette::AlternateBase, QColor(0x36, 0x36, 0x3a));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xe0));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x5a, 0xa9, 0xff));
+    dark.setColor(QPalette::ToolTipBase, window);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
+    QApplication::setPalette(dark);
+}
+
+DarkPalette::~DarkPalette()
+{
+    QApplication::setPalette(m_previous);
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name)

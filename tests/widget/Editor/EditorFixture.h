@@ -1,14 +1,22 @@
 #pragma once
 
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
+#include "Editor/SnippetEditorView.h"
+#include "Foundation/Preferences.h"
 #include "Library/EditorState.h"
+#include "Platform/fake/FakeSecretStore.h"
+#include "support/RecordingMirror.h"
 #include "support/TestStore.h"
 
+#include <QPalette>
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 class QWidget;
 
@@ -19,11 +27,33 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace quillmark::test {
 
-// A real store file in the test's home, a test clock, and the shared state the editor reports to.
+// The editor's AI client never sends anything.
+class NoNetwork final : public HttpTransport {
+public:
+    void send(HttpRequest, std::function<void(HttpResult)>) override {}
+};
+
+// A real store file in the test's home, a test clock, an AI client over fakes, and the shared
+// state the editor reports to.
 struct EditorFixture : TestStore {
     EditorFixture();
+    ~EditorFixture();
 
+    RecordingMirror mirror;
+    std::unique_ptr<Preferences> preferences;
+    NoNetwork network;
+    FakeSecretStore secrets;
+    std::unique_ptr<AIService> ai;
+    // What the clipboard holds for the macros.
+    std::optional<QString> pasteboard;
     EditorState editorState;
+
+    // The pane's collaborators: this store, clock and AI client, and macros that read the test
+    // clock, a fixed locale ("en_US") and zone (UTC), and `pasteboard`.
+    SnippetEditorView::Dependencies editorDependencies();
+
+    // A rich snippet, its body stored as our RTF.
+    SnippetEntity* richSnippet(const QString& title, const QString& abbreviation, const AttributedText& body);
 
     // The rows the store file holds, read past the controller on a connection of their own, by
     // column name (NULL: an invalid value), in the order they were first written.
@@ -34,7 +64,33 @@ struct EditorFixture : TestStore {
     void allowWrites(const QString& table);
 };
 
+// The editor pane for one snippet, shown, with its deferred reset after loading done.
+struct Pane {
+    EditorFixture& f;
+    int deletes = 0;
+    std::vector<SnippetEntity*> navigations;
+    std::unique_ptr<SnippetEditorView> view;
+
+    Pane(EditorFixture& fixture, SnippetEntity* snippet);
+    ~Pane();
+
+    SnippetEditorView* operator->() const { return view.get(); }
+    double saveOpacity() const;
+    // Makes the pane's window the active one, for the focus and the shortcuts.
+    void activate();
+};
+
 // Saves the widget's picture under the test artefacts; returns the file.
 QString saveScreenshot(QWidget* widget, const QString& name);
+
+// A dark palette for the application while it lives: widgets built meanwhile take it.
+class DarkPalette {
+public:
+    DarkPalette();
+    ~DarkPalette();
+
+private:
+    QPalette m_previous;
+};
 
 } // namespace quillmark::test

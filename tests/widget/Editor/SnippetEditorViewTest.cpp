@@ -29,26 +29,6 @@
 namespace quillmark::test {
 namespace {
 
-struct Pane {
-    EditorFixture& f;
-    int deletes = 0;
-    std::vector<SnippetEntity*> navigations;
-    std::unique_ptr<SnippetEditorView> view;
-
-    Pane(EditorFixture& fixture, SnippetEntity* snippet) : f(fixture)
-    {
-        view = std::make_unique<SnippetEditorView>(
-            snippet, f.editorState, SnippetEditorView::Dependencies{*f.persistence, f.clock}, [this] { ++deletes; },
-            [this](SnippetEntity* other) { navigations.push_back(other); });
-        view->resize(720, 560);
-        view->show();
-        QApplication::processEvents(); // the deferred reset after loading
-    }
-
-    SnippetEditorView* operator->() const { return view.get(); }
-    double saveOpacity() const { return static_cast<QGraphicsOpacityEffect*>(view->saveButton()->graphicsEffect())->opacity(); }
-};
-
 TEST(SnippetEditorView, LoadsTheSnippetAndIsCleanAfterOneTurn)
 {
     EditorFixture f;
@@ -56,7 +36,7 @@ TEST(SnippetEditorView, LoadsTheSnippetAndIsCleanAfterOneTurn)
     SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team"), work);
     f.editorState.setDirty(true); // what an earlier pane left behind
 
-    SnippetEditorView view(snippet, f.editorState, {*f.persistence, f.clock}, {}, {});
+    SnippetEditorView view(snippet, f.editorState, f.editorDependencies(), {}, {});
     EXPECT_FALSE(f.editorState.isDirty()) << "cleared at once when shown";
     EXPECT_TRUE(f.editorState.hasSaveAction());
     f.editorState.setDirty(true); // a reaction to the loading, arriving on the way through the loop

@@ -1,0 +1,444 @@
+#include "Editor/MacroPicker.h"
+
+#include "Editor/EditorStyle.h"
+#include "Editor/MacroPickerModel.h"
+#include "Foundation/TextHelpers.h"
+
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kMaximumHeight = 480;
+
+QFont monospacedCaption(const QFont& base)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(EditorStyle::font(EditorStyle::Font::caption, base).pointSizeF());
+    return font;
+}
+
+QFont caption2(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF((base.pointSizeF() > 0 ? base.pointSizeF() : 10.0) * 0.78);
+    return font;
+}
+
+// Takes out every "}" as it is typed or pasted: inside a macro's argument it would end the macro.
+class NoClosingBraceValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override
+    {
+        position -= int(input.left(position).count(QLatin1Char('}')));
+        input = MacroPickerModel::withoutClosingBraces(input);
+        return Acceptable;
+    }
+};
+
+// A row that inserts its macro: the label on the left, the macro text on the right.
+class MacroRow final : public QAbstractButton {
+public:
+    MacroRow(const QString& label, const QString& macro, QWidget* parent) : QAbstractButton(parent), m_macro(macro)
+    {
+        setObjectName(QStringLiteral("macroRow"));
+        setText(label);
+        setAccessibleName(label);
+        setAccessibleDescription(macro);
+        setProperty("macro", macro);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int height = std::max(fontMetrics().height(), QFontMetrics(monospacedCaption(font())).height());
+        return {kWidth - 20, height + 10};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect inner = rect().adjusted(12, 5, -12, -5);
+        const QFont macroFont = monospacedCaption(font());
+        const int macroWidth = QFontMetrics(macroFont).horizontalAdvance(m_macro);
+        painter.setFont(macroFont);
+        painter.setPen(EditorStyle::secondary(palette()));
+        painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, m_macro);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const int labelWidth = std::max(0, inner.width() - macroWidth - 8);
+        painter.drawText(QRect(inner.left(), inner.top(), labelWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, labelWidth));
+    }
+
+private:
+    QString m_macro;
+};
+
+// A stored abbreviation offered for the nested-snippet field; choosing it fills the field.
+class SuggestionRow final : public QAbstractButton {
+public:
+    SuggestionRow(const QString& abbreviation, QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("suggestionRow"));
+        setText(abbreviation);
+        setAccessibleName(abbreviation);
+        setFont(monospacedCaption(parent->font()));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_icon = EditorStyle::symbolIcon(QStringLiteral("arrow.triangle.branch"), EditorStyle::secondary(palette()));
+    }
+
+    QSize sizeHint() const override { return {140, fontMetrics().height() + 8}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = EditorStyle::secondary(palette());
+        fill.setAlphaF(0.08);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.fillPath(shape, fill);
+        QRect inner = rect().adjusted(8, 4, -8, -4);
+        const int iconSide = std::min(inner.height(), 12);
+        if (!m_icon.isNull()) {
+            m_icon.paint(&painter, QRect(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide));
+            inner.setLeft(inner.left() + iconSide + 6);
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, inner.width()));
+    }
+
+private:
+    QIcon m_icon;
+};
+
+QWidget* divider(QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 4, 0, 4);
+    auto* line = new QFrame(holder);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QColor color = EditorStyle::secondary(parent->palette());
+    color.setAlphaF(0.25);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    layout->addWidget(line);
+    return holder;
+}
+
+} // namespace
+
+MacroPicker::MacroPicker(Content content, std::function<void(const QString&)> onInsert, QWidget* parent)
+    : QFrame(parent, Qt::Popup), m_content(std::move(content)), m_onInsert(std::move(onInsert))
+{
+    setObjectName(QStringLiteral("macroPicker"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(scroll);
+
+    auto* list = new QWidget(scroll);
+    m_sections = new QVBoxLayout(list);
+    m_sections->setContentsMargins(0, 8, 0, 8);
+    m_sections->setSpacing(0);
+    // Grows at once when suggestions come and go, rather than squeezing them until the scroll
+    // area catches up.
+    m_sections->setSizeConstraint(QLayout::SetMinimumSize);
+
+    QVBoxLayout* rows = nullptr;
+    m_sections->addWidget(section(QStringLiteral("Date"), QStringLiteral("calendar"), rows));
+    for (const MacroProcessor::DateFormatPreset& preset : m_content.datePresets)
+        rows->addWidget(macroRow(preset.label, QStringLiteral("{date:") + preset.format + QLatin1Char('}')));
+    m_sections->addWidget(divider(list));
+    m_sections->addWidget(section(QStringLiteral("Time"), QStringLiteral("clock"), rows));
+    for (const MacroProcessor::TimeFormatPreset& preset : m_content.timePresets)
+        rows->addWidget(macroRow(preset.label, QStringLiteral("{time:") + preset.format + QLatin1Char('}')));
+    m_sections->addWidget(divider(list));
+    m_sections->addWidget(section(QStringLiteral("Other"), QStringLiteral("square.and.arrow.down"), rows));
+    rows->addWidget(macroRow(QStringLiteral("Clipboard contents"), QStringLiteral("{clipboard}")));
+    rows->addWidget(macroRow(QStringLiteral("Cursor position here"), QStringLiteral("{cursor}")));
+    rows->addWidget(note(QStringLiteral("{cursor} moves the insertion point after expansion. Works in most native apps; "
+                                        "may not work in some web or Electron-based apps.")));
+    m_sections->addWidget(divider(list));
+    m_sections->addWidget(section(QStringLiteral("Fill-in Field"), QStringLiteral("text.cursor"), rows));
+    rows->addWidget(fillInRow());
+    m_sections->addWidget(divider(list));
+    m_sections->addWidget(section(QStringLiteral("Nest Snippet"), QStringLiteral("arrow.triangle.branch"), rows));
+    rows->addWidget(nestedSnippetBlock());
+    if (m_content.aiEnabled) {
+        m_sections->addWidget(divider(list));
+        m_sections->addWidget(section(QStringLiteral("AI"), QStringLiteral("sparkles"), rows));
+        rows->addWidget(macroRow(QStringLiteral("Generate with AI"), QStringLiteral("{ai: }")));
+        rows->addWidget(note(QStringLiteral("Type your prompt after the colon. You can use {clipboard}, {fill:\u2026} and "
+                                            "other macros inside the prompt.")));
+    }
+    m_sections->addStretch(1);
+    scroll->setWidget(list);
+
+    m_scroll = scroll;
+    setFixedWidth(kWidth);
+    updateSuggestions();
+}
+
+QWidget* MacroPicker::section(const QString& title, const QString& symbol, QVBoxLayout*& rows)
+{
+    auto* holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("macroSection"));
+    holder->setProperty("title", title);
+    rows = new QVBoxLayout(holder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+
+    auto* header = new QWidget(holder);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 6, 12, 0);
+    headerRow->setSpacing(4);
+    const QColor secondary = EditorStyle::secondary(palette());
+    const QFont headerFont = EditorStyle::font(EditorStyle::Font::captionBold, font());
+    auto* titleLabel = EditorStyle::plainLabel(title, header);
+    titleLabel->setFont(headerFont);
+    EditorStyle::setTextColor(titleLabel, secondary);
+    headerRow->addWidget(titleLabel);
+    const QIcon icon = EditorStyle::symbolIcon(symbol, secondary);
+    if (!icon.isNull()) {
+        auto* symbolLabel = new QLabel(header);
+        const int side = QFontMetrics(headerFont).height();
+        symbolLabel->setPixmap(icon.pixmap(side, side));
+        headerRow->addWidget(symbolLabel);
+    }
+    headerRow->addStretch(1);
+    rows->addWidget(header);
+    return holder;
+}
+
+QWidget* MacroPicker::note(const QString& text)
+{
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(12, 0, 12, 4);
+    row->setSpacing(6);
+    const QColor secondary = EditorStyle::secondary(palette());
+    const QFont noteFont = caption2(font());
+    const QIcon info = EditorStyle::symbolIcon(QStringLiteral("info.circle"), secondary);
+    if (!info.isNull()) {
+        auto* symbol = new QLabel(holder);
+        const int side = QFontMetrics(noteFont).height();
+        symbol->setPixmap(info.pixmap(side, side));
+        symbol->setAlignment(Qt::AlignTop);
+        row->addWidget(symbol, 0, Qt::AlignTop);
+    }
+    auto* label = EditorStyle::plainLabel(text, holder);
+    label->setObjectName(QStringLiteral("macroNote"));
+    label->setFont(noteFont);
+    label->setWordWrap(true);
+    EditorStyle::setTextColor(label, secondary);
+    row->addWidget(label, 1);
+    return holder;
+}
+
+QAbstractButton* MacroPicker::macroRow(const QString& label, const QString& macro)
+{
+    auto* row = new MacroRow(label, macro, this);
+    connect(row, &QAbstractButton::clicked, this, [this, macro] { insert(macro); });
+    return row;
+}
+
+QWidget* MacroPicker::fillInRow()
+{
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(12, 0, 12, 6);
+    row->setSpacing(8);
+    m_fillLabel = new QLineEdit(holder);
+    m_fillLabel->setObjectName(QStringLiteral("fillLabelField"));
+    m_fillLabel->setPlaceholderText(QStringLiteral("Label"));
+    m_fillLabel->setFixedWidth(140);
+    m_fillLabel->setValidator(new NoClosingBraceValidator(m_fillLabel));
+    m_fillInsert = new QPushButton(QStringLiteral("Insert"), holder);
+    m_fillInsert->setObjectName(QStringLiteral("fillInsertButton"));
+    m_fillInsert->setAutoDefault(false);
+    row->addWidget(m_fillLabel);
+    row->addWidget(m_fillInsert);
+    row->addStretch(1);
+    connect(m_fillInsert, &QPushButton::clicked, this, &MacroPicker::insertFillInMacro);
+    return holder;
+}
+
+QWidget* MacroPicker::nestedSnippetBlock()
+{
+    auto* holder = new QWidget(this);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(12, 0, 12, 6);
+    column->setSpacing(4);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* field = new QHBoxLayout;
+    field->setSpacing(4);
+    m_snippetAbbreviation = new QLineEdit(holder);
+    m_snippetAbbreviation->setObjectName(QStringLiteral("snippetAbbreviationField"));
+    m_snippetAbbreviation->setPlaceholderText(QStringLiteral("Abbreviation"));
+    m_snippetAbbreviation->setFixedWidth(140);
+    m_snippetAbbreviation->setFont(EditorStyle::font(EditorStyle::Font::monospacedBody, font()));
+    m_snippetAbbreviation->setValidator(new NoClosingBraceValidator(m_snippetAbbreviation));
+    field->addWidget(m_snippetAbbreviation);
+    m_exactMatch = new QLabel(holder);
+    m_exactMatch->setObjectName(QStringLiteral("exactMatchMark"));
+    m_exactMatch->setAccessibleName(QStringLiteral("A snippet has this abbreviation"));
+    const QIcon check = EditorStyle::symbolIcon(QStringLiteral("checkmark.circle.fill"), QColor(0x28, 0xA7, 0x45));
+    const int side = fontMetrics().height();
+    if (check.isNull()) {
+        m_exactMatch->setText(QStringLiteral("\u2713"));
+        EditorStyle::setTextColor(m_exactMatch, QColor(0x28, 0xA7, 0x45));
+    } else {
+        m_exactMatch->setPixmap(check.pixmap(side, side));
+    }
+    field->addWidget(m_exactMatch);
+    row->addLayout(field);
+    m_nestInsert = new QPushButton(QStringLiteral("Insert"), holder);
+    m_nestInsert->setObjectName(QStringLiteral("nestInsertButton"));
+    m_nestInsert->setAutoDefault(false);
+    row->addWidget(m_nestInsert);
+    row->addStretch(1);
+    column->addLayout(row);
+
+    m_suggestions = new QWidget(holder);
+    m_suggestions->setFixedWidth(140);
+    m_suggestionRows = new QVBoxLayout(m_suggestions);
+    m_suggestionRows->setContentsMargins(0, 0, 0, 0);
+    m_suggestionRows->setSpacing(0);
+    column->addWidget(m_suggestions);
+
+    connect(m_snippetAbbreviation, &QLineEdit::textChanged, this, &MacroPicker::updateSuggestions);
+    connect(m_nestInsert, &QPushButton::clicked, this, &MacroPicker::insertNestedSnippetMacro);
+    return holder;
+}
+
+void MacroPicker::updateSuggestions()
+{
+    const QString text = m_snippetAbbreviation->text();
+    m_nestInsert->setEnabled(!TextHelpers::trimmedSpaces(text).isEmpty());
+    m_exactMatch->setVisible(MacroPickerModel::exactMatch(text, m_content.nestableAbbreviations));
+    // The row being clicked may be among the old ones: they go once its click is over.
+    for (QAbstractButton* row : std::as_const(m_suggestionButtons)) {
+        m_suggestionRows->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_suggestionButtons.clear();
+    const QStringList suggested = MacroPickerModel::suggestions(text, m_content.nestableAbbreviations);
+    for (const QString& abbreviation : suggested) {
+        auto* row = new SuggestionRow(abbreviation, m_suggestions);
+        connect(row, &QAbstractButton::clicked, this, [this, abbreviation] { m_snippetAbbreviation->setText(abbreviation); });
+        m_suggestionRows->addWidget(row);
+        m_suggestionButtons.append(row);
+    }
+    m_suggestions->setVisible(!suggested.isEmpty());
+    fitHeight();
+}
+
+void MacroPicker::fitHeight()
+{
+    QWidget* list = m_scroll->widget();
+    if (!list)
+        return;
+    // As tall as the sections are at the picker's width, up to the largest height; beyond it the
+    // list scrolls.
+    const int width = kWidth - 2;
+    const int wanted = list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
+    setFixedHeight(std::min(kMaximumHeight, wanted + 2));
+}
+
+void MacroPicker::scrollToEnd()
+{
+    if (QLayout* layout = m_scroll->widget()->layout())
+        layout->activate();
+    m_scroll->ensureWidgetVisible(m_snippetAbbreviation);
+    m_scroll->ensureWidgetVisible(m_suggestions);
+}
+
+QStringList MacroPicker::sectionTitles() const
+{
+    QStringList titles;
+    for (QWidget* section : findChildren<QWidget*>(QStringLiteral("macroSection")))
+        titles << section->property("title").toString();
+    return titles;
+}
+
+QList<QAbstractButton*> MacroPicker::macroRows() const
+{
+    return findChildren<QAbstractButton*>(QStringLiteral("macroRow"));
+}
+
+QList<QAbstractButton*> MacroPicker::suggestionRows() const
+{
+    return m_suggestionButtons;
+}
+
+void MacroPicker::insertFillInMacro()
+{
+    insert(MacroPickerModel::fillInMacro(m_fillLabel->text()));
+}
+
+void MacroPicker::insertNestedSnippetMacro()
+{
+    if (const std::optional<QString> macro = MacroPickerModel::nestedSnippetMacro(m_snippetAbbreviation->text()))
+        insert(*macro);
+}
+
+void MacroPicker::insert(const QString& macro)
+{
+    // Closed first, so that the focus is back in the window when the text view takes it.
+    close();
+    if (m_onInsert)
+        m_onInsert(macro);
+}
+
+void MacroPicker::popUp(QWidget* anchor)
+{
+    QPoint position = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 2));
+    if (QScreen* screen = anchor->screen()) {
+        const QRect available = screen->availableGeometry();
+        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - width())));
+        if (position.y() + height() > available.bottom())
+            position.setY(std::max(available.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 2));
+    }
+    move(position);
+    show();
+}
+
+void MacroPicker::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    emit closed();
+}
+
+} // namespace quillmark

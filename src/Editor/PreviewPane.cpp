@@ -1,0 +1,71 @@
+#include "Editor/PreviewPane.h"
+
+#include "Editor/EditorStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace quillmark {
+
+PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("previewPane"));
+    const QColor secondary = EditorStyle::secondary(palette());
+    QColor outline = secondary;
+    outline.setAlphaF(0.25);
+    QColor strip = secondary;
+    strip.setAlphaF(0.07);
+    setStyleSheet(QStringLiteral("#previewPane { border: 1px solid %1; border-radius: 8px; background: %2; }"
+                                 "#previewHeader { background: %3; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+                      .arg(outline.name(QColor::HexArgb), palette().color(QPalette::Base).name(), strip.name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("previewHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(6);
+    const QFont caption = EditorStyle::font(EditorStyle::Font::caption, font());
+    const QIcon eye = EditorStyle::symbolIcon(QStringLiteral("eye"), secondary);
+    if (!eye.isNull()) {
+        auto* symbol = new QLabel(header);
+        const int side = QFontMetrics(caption).height();
+        symbol->setPixmap(eye.pixmap(side, side));
+        row->addWidget(symbol);
+    }
+    auto* title = EditorStyle::plainLabel(QStringLiteral("Preview \u2014 macros resolved with today's values"), header);
+    title->setFont(caption);
+    EditorStyle::setTextColor(title, secondary);
+    row->addWidget(title);
+    row->addStretch(1);
+    column->addWidget(header);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("previewText"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_text->document()->setDocumentMargin(12);
+    column->addWidget(m_text, 1);
+}
+
+void PreviewPane::setText(const QString& text)
+{
+    if (m_text->toPlainText() != text)
+        m_text->setPlainText(text);
+}
+
+QString PreviewPane::text() const
+{
+    return m_text->toPlainText();
+}
+
+} // namespace quillmark
