@@ -1,8 +1,14 @@
 // The editor in the running application: a snippet made through the New Snippet sheet and the
-// editor pane, typed by the keyboard into our own window, expands in another window once saved.
+// editor pane, typed by the keyboard into our own window, expands in another window once saved;
+// a rich snippet formatted with the keyboard keeps its formatting on the clipboard it is pasted
+// from.
 
+#include "RichText/RtfReader.h"
+#include "RichText/RtfWriter.h"
+#include "Store/SnippetEntity.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/TestStore.h"
 #include "support/XSession.h"
 
 #include <QDir>
@@ -188,4 +194,96 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
         typeText(QStringLiteral("x ;hel"));
         return target.waitForText(QStringLiteral("x Hello, world"), 3000);
     }, 60000)) << "target holds: " << target.text().toStdString();
+}
+
+namespace {
+
+const quillmark::RgbColor kRed{0xC8, 0x1E, 0x14};
+
+// A rich snippet in the store the app will open, written through the store library itself.
+void seedRichSnippet(const QString& title, const QString& abbreviation, const quillmark::AttributedText& body)
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(dataHome.isEmpty());
+    quillmark::test::TestStore store(QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite")));
+    quillmark::SnippetEntity* snippet = store.snippet(title, abbreviation, body.string());
+    snippet->setIsRichText(true);
+    snippet->setExpandedTextRTF(quillmark::RtfWriter::write(body));
+    store.persistence->save();
+    ASSERT_FALSE(snippet->hasChanges());
+}
+
+} // namespace
+
+TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormatting)
+{
+    using namespace quillmark;
+    TextAttributes red;
+    red.foreground = kRed;
+    AttributedText body(QStringLiteral("one two three "));
+    body.append(QStringLiteral("red"), red);
+    seedRichSnippet(QStringLiteral("Rich"), QStringLiteral(";rt"), body);
+
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    App app;
+    ASSERT_TRUE(app.start());
+    QString main;
+    ASSERT_TRUE(eventually([&] { return !(main = appWindow(app.pid(), QStringLiteral("Quillmark"))).isEmpty(); }, 60000));
+    ASSERT_TRUE(focus(main));
+    std::optional<Geometry> window;
+    ASSERT_TRUE(eventually([&] { return (window = geometry(main)) && window->width > 600; }));
+
+    // The list column starts after the sidebar; its one row sits near its top. Walk down it until
+    // the editor of the snippet is shown (the window is then named after it).
+    QString editor;
+    for (int dy = 40; dy <= 200 && editor.isEmpty(); dy += 12) {
+        ASSERT_TRUE(click(window->x + 330, window->y + dy));
+        eventually([&] { return !(editor = appWindow(app.pid(), QStringLiteral("Rich"))).isEmpty(); }, 400);
+    }
+    ASSERT_FALSE(editor.isEmpty()) << "the snippet's editor did not open";
+    ASSERT_TRUE(focus(editor));
+    window = geometry(editor);
+    ASSERT_TRUE(window);
+
+    // Into the rich text view, the lower part of the detail column. Bold "one", italic "two", and
+    // a link on "three" through Control+K, its panel's field and Return.
+    ASSERT_TRUE(click(window->x + window->width - 160, window->y + window->height - 90));
+    const QStringList toStart{QStringLiteral("ctrl+Home")};
+    const auto right = [](int n) { return QStringList(n, QStringLiteral("Right")); };
+    const auto select = [](int n) { return QStringList(n, QStringLiteral("shift+Right")); };
+    ASSERT_TRUE(pressKeys(toStart + select(3) + QStringList{QStringLiteral("ctrl+b")}));
+    ASSERT_TRUE(pressKeys(toStart + right(4) + select(3) + QStringList{QStringLiteral("ctrl+i")}));
+    ASSERT_TRUE(pressKeys(toStart + right(8) + select(5) + QStringList{QStringLiteral("ctrl+k")}));
+    ASSERT_TRUE(typeText(QStringLiteral("example.com")));
+    snapshot(QStringLiteral("e2e-rich-editor-link-panel"));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+s")}));
+    snapshot(QStringLiteral("e2e-rich-editor-saved"));
+
+    ASSERT_TRUE(target.activate());
+    ASSERT_TRUE(eventually([&] {
+        if (!target.text().isEmpty())
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        typeText(QStringLiteral("x ;rt"));
+        return target.waitForText(QStringLiteral("x one two three red"), 3000);
+    }, 60000)) << "target holds: " << target.text().toStdString();
+
+    // What the target was offered: RTF with every piece of the formatting, and plain text.
+    EXPECT_TRUE(target.lastPasteFormats().contains(QStringLiteral("text/plain")));
+    const std::optional<AttributedText> pasted = RtfReader::read(target.lastPasteRtf());
+    ASSERT_TRUE(pasted) << "no RTF offered; formats: " << target.lastPasteFormats().join(' ').toStdString();
+    ASSERT_EQ(pasted->string(), QStringLiteral("one two three red"));
+    const TextAttributes one = pasted->attributesAt(0);
+    ASSERT_TRUE(one.font);
+    EXPECT_TRUE(one.font->bold);
+    EXPECT_FALSE(one.font->italic);
+    const TextAttributes two = pasted->attributesAt(4);
+    ASSERT_TRUE(two.font);
+    EXPECT_TRUE(two.font->italic);
+    EXPECT_FALSE(two.font->bold);
+    EXPECT_EQ(pasted->attributesAt(8).link, QStringLiteral("https://example.com"));
+    EXPECT_EQ(pasted->attributesAt(12).link, QStringLiteral("https://example.com"));
+    EXPECT_EQ(pasted->attributesAt(13).link, std::nullopt) << "the link ends with the word";
+    EXPECT_EQ(pasted->attributesAt(14).foreground, kRed);
+    EXPECT_FALSE(pasted->attributesAt(14).font && pasted->attributesAt(14).font->bold) << "nothing else was formatted";
 }

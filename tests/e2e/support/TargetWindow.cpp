@@ -72,6 +72,11 @@ QStringList TargetWindow::lastPasteFormats() const
     return formats;
 }
 
+QByteArray TargetWindow::lastPasteRtf() const
+{
+    return QByteArray::fromBase64(state().value(QStringLiteral("rtf")).toString().toLatin1());
+}
+
 bool TargetWindow::waitForText(const QString& expected, int timeoutMs) const
 {
     return eventually([&] { return text() == expected; }, timeoutMs);

@@ -23,6 +23,8 @@ public:
     int caret() const;
     int pastes() const;
     QStringList lastPasteFormats() const;
+    // The "text/rtf" bytes the last paste offered; empty when it offered none.
+    QByteArray lastPasteRtf() const;
     // Waits (generously) until the target's text equals `expected`.
     bool waitForText(const QString& expected, int timeoutMs = 20000) const;
 

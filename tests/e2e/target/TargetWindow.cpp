@@ -1,6 +1,6 @@
 // The window end-to-end tests type into. After every change it writes its text, caret position and
 // the formats of the last paste to the file named by its first argument, so that a test can see
-// exactly what an application received.
+// exactly what an application received (the RTF of a rich paste included).
 
 #include <QApplication>
 #include <QJsonArray>
@@ -25,6 +25,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override
     {
         m_lastFormats = source->formats();
+        m_lastRtf = source->data(QStringLiteral("text/rtf"));
         ++m_pastes;
         QTextEdit::insertFromMimeData(source);
         writeState();
@@ -38,6 +39,7 @@ private:
             {QStringLiteral("caret"), textCursor().position()},
             {QStringLiteral("pastes"), m_pastes},
             {QStringLiteral("formats"), QJsonArray::fromStringList(m_lastFormats)},
+            {QStringLiteral("rtf"), QString::fromLatin1(m_lastRtf.toBase64())},
         };
         QSaveFile file(m_statePath);
         if (file.open(QIODevice::WriteOnly)) {
@@ -48,6 +50,7 @@ private:
 
     QString m_statePath;
     QStringList m_lastFormats;
+    QByteArray m_lastRtf;
     int m_pastes = 0;
 };
 
