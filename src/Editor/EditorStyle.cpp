@@ -5,6 +5,7 @@
 #include "Widgets/SymbolIcon.h"
 
 #include <QFontDatabase>
+#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +37,13 @@ QFont font(Font style, const QFont& base)
     case Font::captionBold:
         font.setPointSizeF(size * 0.85);
         font.setBold(true);
+        break;
+    case Font::caption2:
+        font.setPointSizeF(size * 0.78);
+        break;
+    case Font::monospacedCaption:
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(size * 0.85);
         break;
     case Font::title2Bold:
         font.setPointSizeF(size * 1.4);
@@ -103,6 +111,17 @@ QIcon symbolIcon(const QString& symbolName, const QColor& color)
         }
     }
     return icon;
+}
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QColor color = secondary(parent->palette());
+    color.setAlphaF(0.25);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    return line;
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QFrame;
 class QIcon;
 class QLabel;
 class QWidget;
@@ -17,7 +18,7 @@ namespace quillmark {
 // widget's palette so that they follow the desktop's settings.
 namespace EditorStyle {
 
-enum class Font { body, monospacedBody, headline, subheadline, caption, captionBold, title2Bold };
+enum class Font { body, monospacedBody, headline, subheadline, caption, captionBold, caption2, monospacedCaption, title2Bold };
 
 QFont font(Font style, const QFont& base);
 QColor secondary(const QPalette& palette);
@@ -32,6 +33,9 @@ QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& pal
 // recoloured, so that it reads on light and dark palettes alike, or our own drawing of it; a null
 // icon when there is neither. Disabled, it is drawn faded.
 QIcon symbolIcon(const QString& symbolName, const QColor& color);
+
+// A faint one-point line between parts of a form or a bar.
+QFrame* divider(Qt::Orientation orientation, QWidget* parent);
 
 // A label showing a value or a fixed text verbatim: never interpreted as markup.
 QLabel* plainLabel(const QString& text, QWidget* parent);

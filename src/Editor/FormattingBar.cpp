@@ -34,18 +34,6 @@ constexpr ButtonSpec kButtons[] = {
     {FormattingBar::Action::alignRight, "text.alignright", "Align Right", "Right", true, false},
 };
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(18);
-    QColor color = EditorStyle::secondary(parent->palette());
-    color.setAlphaF(0.3);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return line;
-}
-
 } // namespace
 
 FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
@@ -58,7 +46,9 @@ FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
     for (const ButtonSpec& spec : kButtons) {
         if (spec.dividerBefore) {
             row->addSpacing(4);
-            row->addWidget(divider(this));
+            QFrame* divider = EditorStyle::divider(Qt::Vertical, this);
+            divider->setFixedHeight(18);
+            row->addWidget(divider);
             row->addSpacing(4);
         }
         auto* button = new QToolButton(this);

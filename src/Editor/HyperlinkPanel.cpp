@@ -11,17 +11,6 @@
 
 namespace quillmark {
 
-namespace {
-
-QFont smallControlFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF((base.pointSizeF() > 0 ? base.pointSizeF() : 10.0) * 0.9);
-    return font;
-}
-
-} // namespace
-
 HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("hyperlinkPanel"));
@@ -52,13 +41,14 @@ HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
     m_apply->setObjectName(QStringLiteral("applyLinkButton"));
     m_apply->setDefault(true);
     m_apply->setAutoDefault(false);
-    m_apply->setFont(smallControlFont(font()));
+    // Small controls: the field is what the panel is for.
+    m_apply->setFont(EditorStyle::font(EditorStyle::Font::subheadline, font()));
     row->addWidget(m_apply);
 
     m_remove = new QPushButton(QStringLiteral("Remove"), this);
     m_remove->setObjectName(QStringLiteral("removeLinkButton"));
     m_remove->setAutoDefault(false);
-    m_remove->setFont(smallControlFont(font()));
+    m_remove->setFont(EditorStyle::font(EditorStyle::Font::subheadline, font()));
     row->addWidget(m_remove);
 
     row->addStretch(1);

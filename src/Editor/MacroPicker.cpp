@@ -5,7 +5,6 @@
 #include "Foundation/TextHelpers.h"
 
 #include <QAbstractButton>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,20 +23,6 @@ namespace {
 
 constexpr int kWidth = 300;
 constexpr int kMaximumHeight = 480;
-
-QFont monospacedCaption(const QFont& base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(EditorStyle::font(EditorStyle::Font::caption, base).pointSizeF());
-    return font;
-}
-
-QFont caption2(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF((base.pointSizeF() > 0 ? base.pointSizeF() : 10.0) * 0.78);
-    return font;
-}
 
 // Takes out every "}" as it is typed or pasted: inside a macro's argument it would end the macro.
 class NoClosingBraceValidator final : public QValidator {
@@ -67,7 +52,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const int height = std::max(fontMetrics().height(), QFontMetrics(monospacedCaption(font())).height());
+        const int height = std::max(fontMetrics().height(), QFontMetrics(EditorStyle::font(EditorStyle::Font::monospacedCaption, font())).height());
         return {kWidth - 20, height + 10};
     }
 
@@ -76,7 +61,7 @@ protected:
     {
         QPainter painter(this);
         const QRect inner = rect().adjusted(12, 5, -12, -5);
-        const QFont macroFont = monospacedCaption(font());
+        const QFont macroFont = EditorStyle::font(EditorStyle::Font::monospacedCaption, font());
         const int macroWidth = QFontMetrics(macroFont).horizontalAdvance(m_macro);
         painter.setFont(macroFont);
         painter.setPen(EditorStyle::secondary(palette()));
@@ -100,7 +85,7 @@ public:
         setObjectName(QStringLiteral("suggestionRow"));
         setText(abbreviation);
         setAccessibleName(abbreviation);
-        setFont(monospacedCaption(parent->font()));
+        setFont(EditorStyle::font(EditorStyle::Font::monospacedCaption, parent->font()));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_icon = EditorStyle::symbolIcon(QStringLiteral("arrow.triangle.branch"), EditorStyle::secondary(palette()));
@@ -137,13 +122,7 @@ QWidget* divider(QWidget* parent)
     auto* holder = new QWidget(parent);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto* line = new QFrame(holder);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QColor color = EditorStyle::secondary(parent->palette());
-    color.setAlphaF(0.25);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    layout->addWidget(line);
+    layout->addWidget(EditorStyle::divider(Qt::Horizontal, holder));
     return holder;
 }
 
@@ -246,7 +225,7 @@ QWidget* MacroPicker::note(const QString& text)
     row->setContentsMargins(12, 0, 12, 4);
     row->setSpacing(6);
     const QColor secondary = EditorStyle::secondary(palette());
-    const QFont noteFont = caption2(font());
+    const QFont noteFont = EditorStyle::font(EditorStyle::Font::caption2, font());
     const QIcon info = EditorStyle::symbolIcon(QStringLiteral("info.circle"), secondary);
     if (!info.isNull()) {
         auto* symbol = new QLabel(holder);

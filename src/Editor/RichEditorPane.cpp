@@ -22,12 +22,7 @@ RichEditorPane::RichEditorPane(QWidget* parent) : QWidget(parent)
     m_bar = new FormattingBar(this);
     m_panel = new HyperlinkPanel(this);
     m_panel->hide();
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QColor line = EditorStyle::secondary(palette());
-    line.setAlphaF(0.25);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(line.name(QColor::HexArgb)));
+    QFrame* divider = EditorStyle::divider(Qt::Horizontal, this);
     m_editor = new RichTextEditorView(this);
     column->addWidget(m_bar);
     column->addWidget(m_panel);

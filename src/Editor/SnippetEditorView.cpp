@@ -15,7 +15,6 @@
 #include "Widgets/Prompter.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,13 +90,7 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
     layout->setSpacing(0);
     layout->addWidget(buildToolbar());
     layout->addWidget(buildHeader());
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QColor line = EditorStyle::secondary(palette());
-    line.setAlphaF(0.25);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(line.name(QColor::HexArgb)));
-    layout->addWidget(divider);
+    layout->addWidget(EditorStyle::divider(Qt::Horizontal, this));
     layout->addWidget(buildBody(), 1);
 
     connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &SnippetEditorView::rebuildCategoryMenu);

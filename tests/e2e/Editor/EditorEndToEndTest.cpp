@@ -129,6 +129,43 @@ private:
     QProcess m_process;
 };
 
+// Waits for the library window (without a tray it opens at launch) and gives it the focus.
+std::optional<Geometry> libraryWindow(const App& app)
+{
+    QString main;
+    std::optional<Geometry> window;
+    const bool shown = eventually([&] { return !(main = appWindow(app.pid(), QStringLiteral("Quillmark"))).isEmpty(); }, 60000)
+        && focus(main) && eventually([&] { return (window = geometry(main)) && window->width > 600; });
+    return shown ? window : std::nullopt;
+}
+
+// Types `typed` into the target until it holds `expected`: an attempt made before the engine's
+// records followed the save is cleared and made again.
+bool expandsTo(TargetWindow& target, const QString& typed, const QString& expected)
+{
+    return target.activate() && eventually([&] {
+        if (!target.text().isEmpty())
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        typeText(typed);
+        return target.waitForText(expected, 3000);
+    }, 60000);
+}
+
+const quillmark::RgbColor kRed{0xC8, 0x1E, 0x14};
+
+// A rich snippet in the store the app will open, written through the store library itself.
+void seedRichSnippet(const QString& title, const QString& abbreviation, const quillmark::AttributedText& body)
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(dataHome.isEmpty());
+    quillmark::test::TestStore store(QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite")));
+    quillmark::SnippetEntity* snippet = store.snippet(title, abbreviation, body.string());
+    snippet->setIsRichText(true);
+    snippet->setExpandedTextRTF(quillmark::RtfWriter::write(body));
+    store.persistence->save();
+    ASSERT_FALSE(snippet->hasChanges());
+}
+
 } // namespace
 
 TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
@@ -138,12 +175,8 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     App app;
     ASSERT_TRUE(app.start());
 
-    // Without a tray the library window opens at launch.
-    QString main;
-    ASSERT_TRUE(eventually([&] { return !(main = appWindow(app.pid(), QStringLiteral("Quillmark"))).isEmpty(); }, 60000));
-    ASSERT_TRUE(focus(main));
-    std::optional<Geometry> window;
-    ASSERT_TRUE(eventually([&] { return (window = geometry(main)) && window->width > 600; }));
+    std::optional<Geometry> window = libraryWindow(app);
+    ASSERT_TRUE(window);
 
     // The empty library shows "New Snippet" in the middle of the detail column, the window's right
     // half: walk down from the column's centre until the sheet opens (text and icon above ignore
@@ -175,7 +208,7 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     // The editor of the new snippet: its body fills the lower part of the detail column.
     ASSERT_TRUE(eventually([&] { return !appWindow(app.pid(), QStringLiteral("Greeting")).isEmpty(); }))
         << "the window is named after the new snippet while its editor is shown";
-    main = appWindow(app.pid(), QStringLiteral("Greeting"));
+    const QString main = appWindow(app.pid(), QStringLiteral("Greeting"));
     ASSERT_TRUE(focus(main));
     window = geometry(main);
     ASSERT_TRUE(window);
@@ -185,35 +218,8 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     snapshot(QStringLiteral("e2e-editor-saved"));
 
     // Saved: the engine's records follow the store, and the abbreviation expands elsewhere.
-    ASSERT_TRUE(target.activate());
-    ASSERT_TRUE(eventually([&] {
-        if (!target.text().isEmpty()) {
-            // An attempt made before the records arrived: clear it and try again.
-            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        }
-        typeText(QStringLiteral("x ;hel"));
-        return target.waitForText(QStringLiteral("x Hello, world"), 3000);
-    }, 60000)) << "target holds: " << target.text().toStdString();
+    ASSERT_TRUE(expandsTo(target, QStringLiteral("x ;hel"), QStringLiteral("x Hello, world"))) << "target holds: " << target.text().toStdString();
 }
-
-namespace {
-
-const quillmark::RgbColor kRed{0xC8, 0x1E, 0x14};
-
-// A rich snippet in the store the app will open, written through the store library itself.
-void seedRichSnippet(const QString& title, const QString& abbreviation, const quillmark::AttributedText& body)
-{
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    ASSERT_FALSE(dataHome.isEmpty());
-    quillmark::test::TestStore store(QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite")));
-    quillmark::SnippetEntity* snippet = store.snippet(title, abbreviation, body.string());
-    snippet->setIsRichText(true);
-    snippet->setExpandedTextRTF(quillmark::RtfWriter::write(body));
-    store.persistence->save();
-    ASSERT_FALSE(snippet->hasChanges());
-}
-
-} // namespace
 
 TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormatting)
 {
@@ -228,11 +234,8 @@ TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormattin
     ASSERT_TRUE(target.start());
     App app;
     ASSERT_TRUE(app.start());
-    QString main;
-    ASSERT_TRUE(eventually([&] { return !(main = appWindow(app.pid(), QStringLiteral("Quillmark"))).isEmpty(); }, 60000));
-    ASSERT_TRUE(focus(main));
-    std::optional<Geometry> window;
-    ASSERT_TRUE(eventually([&] { return (window = geometry(main)) && window->width > 600; }));
+    std::optional<Geometry> window = libraryWindow(app);
+    ASSERT_TRUE(window);
 
     // The list column starts after the sidebar; its one row sits near its top. Walk down it until
     // the editor of the snippet is shown (the window is then named after it).
@@ -260,13 +263,7 @@ TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormattin
     ASSERT_TRUE(pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+s")}));
     snapshot(QStringLiteral("e2e-rich-editor-saved"));
 
-    ASSERT_TRUE(target.activate());
-    ASSERT_TRUE(eventually([&] {
-        if (!target.text().isEmpty())
-            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        typeText(QStringLiteral("x ;rt"));
-        return target.waitForText(QStringLiteral("x one two three red"), 3000);
-    }, 60000)) << "target holds: " << target.text().toStdString();
+    ASSERT_TRUE(expandsTo(target, QStringLiteral("x ;rt"), QStringLiteral("x one two three red"))) << "target holds: " << target.text().toStdString();
 
     // What the target was offered: RTF with every piece of the formatting, and plain text.
     EXPECT_TRUE(target.lastPasteFormats().contains(QStringLiteral("text/plain")));

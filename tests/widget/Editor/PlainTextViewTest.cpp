@@ -1,3 +1,5 @@
+#include "FocusHost.h"
+
 #include "Editor/PlainTextView.h"
 
 #include <QApplication>
@@ -12,25 +14,8 @@
 namespace quillmark::test {
 namespace {
 
-// The view in a window with a second field, so that the focus can leave it as a click elsewhere
-// would take it.
-struct Host {
-    QWidget window;
-    PlainTextView* view;
-    QLineEdit* elsewhere;
-
-    Host()
-    {
-        auto* layout = new QVBoxLayout(&window);
-        view = new PlainTextView(&window);
-        elsewhere = new QLineEdit(&window);
-        layout->addWidget(view);
-        layout->addWidget(elsewhere);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        view->setFocus();
-    }
+struct Host : FocusHost<PlainTextView> {
+    Host() { view->setFocus(); }
 
     void select(int start, int end)
     {

@@ -1,3 +1,5 @@
+#include "FocusHost.h"
+
 #include "Editor/FormattableTextView.h"
 #include "Editor/HyperlinkPanel.h"
 #include "Editor/RichEditorPane.h"
@@ -25,24 +27,10 @@ AttributedText linkedBody()
     return rich({{"see the ", {}}, {"site", {.link = kSite}}});
 }
 
-struct Pane {
-    QWidget window;
-    RichEditorPane* pane;
-    QLineEdit* elsewhere;
+struct Pane : FocusHost<RichEditorPane> {
+    RichEditorPane* pane = view;
 
-    explicit Pane(const AttributedText& body)
-    {
-        auto* layout = new QVBoxLayout(&window);
-        pane = new RichEditorPane(&window);
-        elsewhere = new QLineEdit(&window);
-        layout->addWidget(pane);
-        layout->addWidget(elsewhere);
-        window.resize(640, 400);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        pane->editor()->setAttributedText(body);
-    }
+    explicit Pane(const AttributedText& body) { pane->editor()->setAttributedText(body); }
     FormattableTextView* text() const { return pane->textView(); }
     QLineEdit* field() const { return pane->linkPanel()->field(); }
     void select(int start, int end)

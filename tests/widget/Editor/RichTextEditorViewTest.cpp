@@ -1,3 +1,5 @@
+#include "FocusHost.h"
+
 #include "Editor/FormattableTextView.h"
 #include "Editor/RichTextEditorView.h"
 #include "support/RichTextPieces.h"
@@ -17,24 +19,8 @@ namespace {
 
 const FontAttributes kBold = font(QStringLiteral("Helvetica"), 12, true);
 
-// The view in a window with a second field, so that the focus can leave it.
-struct Host {
-    QWidget window;
-    RichTextEditorView* view;
-    QLineEdit* elsewhere;
-
-    Host()
-    {
-        auto* layout = new QVBoxLayout(&window);
-        view = new RichTextEditorView(&window);
-        elsewhere = new QLineEdit(&window);
-        layout->addWidget(view);
-        layout->addWidget(elsewhere);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        view->textView()->setFocus();
-    }
+struct Host : FocusHost<RichTextEditorView> {
+    Host() { view->textView()->setFocus(); }
     FormattableTextView* text() const { return view->textView(); }
     void select(int start, int end)
     {
