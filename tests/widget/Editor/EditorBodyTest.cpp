@@ -2,6 +2,7 @@
 
 #include "Editor/EditorBody.h"
 #include "Editor/FormattableTextView.h"
+#include "Editor/FormattingBar.h"
 #include "Editor/PlainTextView.h"
 #include "Editor/PreviewPane.h"
 #include "Editor/RichEditorPane.h"
@@ -141,6 +142,43 @@ INSTANTIATE_TEST_SUITE_P(
         AIButtonCase{"AIOffAltDoesNothingSpecial", false, Qt::AltModifier, Mode::plain, "ab", 1, 1, "ab", 1, 0, 1},
         AIButtonCase{"AIOffPlainClick", false, Qt::NoModifier, Mode::plain, "ab", 1, 1, "ab", 1, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditorBody, BarActionsAndLinkChangesMarkThePaneOpeningThePanelDoesNot)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RichEditorPane&)> act;
+        bool dirties;
+    };
+    const Case cases[] = {
+        {"BiggerWithNothingSelected", [](RichEditorPane& p) { p.formattingBar()->button(FormattingBar::Action::bigger)->click(); }, true},
+        {"AlignOnAnEmptySelection", [](RichEditorPane& p) { p.formattingBar()->button(FormattingBar::Action::alignCenter)->click(); }, true},
+        {"ControlBWithNothingSelected", [](RichEditorPane& p) { QTest::keyClick(p.textView(), Qt::Key_B, Qt::ControlModifier); }, false},
+        {"OpeningAndClosingTheLinkPanel",
+         [](RichEditorPane& p) {
+             p.openLinkPanel();
+             p.closeLinkPanel();
+         },
+         false},
+        {"RemoveOverASelection",
+         [](RichEditorPane& p) {
+             QTextCursor cursor = p.textView()->textCursor();
+             cursor.setPosition(0);
+             cursor.setPosition(2, QTextCursor::KeepAnchor);
+             p.textView()->setTextCursor(cursor);
+             p.openLinkPanel();
+             p.removeLink();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Body b(Mode::rich, "Dear team", 3, 3);
+        ASSERT_FALSE((*b.pane)->isDirty());
+        c.act(*b.body().richEditorPane());
+        EXPECT_EQ((*b.pane)->isDirty(), c.dirties) << c.name;
+        EXPECT_EQ(b.f.editorState.isDirty(), c.dirties) << c.name;
+    }
+}
 
 TEST(EditorBody, TheAIButtonFollowsTheAISwitchAtOnce)
 {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDialog>
 #include <QMimeData>
 #include <QShortcut>
 #include <QTest>
@@ -182,6 +183,24 @@ TEST(FormattableTextView, ACopyCarriesRtfThatPastesBackExactly)
     w.load(AttributedText(), 0, 0);
     w.view->paste();
     EXPECT_EQ(w.body(), selected);
+}
+
+TEST(FormattableTextView, TheFontPanelStartsFromTheSelectionAndItsChoiceAppliesToIt)
+{
+    Window w;
+    // A family the machine has, so that the panel can show it.
+    w.load(rich({{"ab", {.font = font(QStringLiteral("DejaVu Serif"), 14, false, true)}}, {"cd", {}}}), 0, 2);
+    w.view->openFontPanel();
+    auto* panel = w.view->findChild<QFontDialog*>(QStringLiteral("fontPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->currentFont().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(panel->currentFont().italic());
+    QFont chosen(QStringLiteral("DejaVu Sans Mono"));
+    chosen.setPointSizeF(20);
+    chosen.setBold(true);
+    panel->setCurrentFont(chosen);
+    panel->accept();
+    EXPECT_EQ(w.body(), rich({{"ab", {.font = font(QStringLiteral("DejaVu Sans Mono"), 20, true)}}, {"cd", {}}}));
 }
 
 } // namespace
