@@ -5,7 +5,6 @@
 #include "Widgets/SymbolIcon.h"
 
 #include <QFontDatabase>
-#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -86,8 +85,8 @@ QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& pal
 
 QIcon symbolIcon(const QString& symbolName, const QColor& color)
 {
-    const QIcon themed = SymbolIcon::icon(symbolName);
-    if (themed.isNull() && !SymbolGlyph::canPaint(symbolName))
+    const bool themed = !SymbolIcon::icon(symbolName).isNull();
+    if (!themed && !SymbolGlyph::canPaint(symbolName))
         return {};
     QIcon icon;
     for (int side : {16, 32, 48}) {
@@ -95,33 +94,19 @@ QIcon symbolIcon(const QString& symbolName, const QColor& color)
             QColor ink = color;
             if (mode == QIcon::Disabled)
                 ink.setAlphaF(ink.alphaF() * 0.35);
+            if (themed) {
+                icon.addPixmap(SymbolIcon::tinted(symbolName, side, ink), mode);
+                continue;
+            }
             QPixmap pixmap(side, side);
             pixmap.fill(Qt::transparent);
             QPainter painter(&pixmap);
-            if (themed.isNull()) {
-                SymbolGlyph::paint(painter, QRectF(0, 0, side, side), symbolName, ink);
-            } else {
-                // Symbolic icons are drawn in one dark grey: keep their shape, take our colour.
-                painter.drawPixmap(0, 0, themed.pixmap(side, side));
-                painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                painter.fillRect(pixmap.rect(), ink);
-            }
+            SymbolGlyph::paint(painter, QRectF(0, 0, side, side), symbolName, ink);
             painter.end();
             icon.addPixmap(pixmap, mode);
         }
     }
     return icon;
-}
-
-QFrame* divider(Qt::Orientation orientation, QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    QColor color = secondary(parent->palette());
-    color.setAlphaF(0.25);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return line;
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent)

@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QFrame;
 class QIcon;
 class QLabel;
 class QWidget;
@@ -33,9 +32,6 @@ QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& pal
 // recoloured, so that it reads on light and dark palettes alike, or our own drawing of it; a null
 // icon when there is neither. Disabled, it is drawn faded.
 QIcon symbolIcon(const QString& symbolName, const QColor& color);
-
-// A faint one-point line between parts of a form or a bar.
-QFrame* divider(Qt::Orientation orientation, QWidget* parent);
 
 // A label showing a value or a fixed text verbatim: never interpreted as markup.
 QLabel* plainLabel(const QString& text, QWidget* parent);

@@ -1,6 +1,7 @@
 #include "Editor/FormattingBar.h"
 
 #include "Editor/EditorStyle.h"
+#include "Widgets/Divider.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
     for (const ButtonSpec& spec : kButtons) {
         if (spec.dividerBefore) {
             row->addSpacing(4);
-            QFrame* divider = EditorStyle::divider(Qt::Vertical, this);
+            QFrame* divider = makeDivider(this, Qt::Vertical);
             divider->setFixedHeight(18);
             row->addWidget(divider);
             row->addSpacing(4);

@@ -3,6 +3,7 @@
 #include "Editor/EditorStyle.h"
 #include "Editor/MacroPickerModel.h"
 #include "Foundation/TextHelpers.h"
+#include "Widgets/Divider.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -122,7 +123,7 @@ QWidget* divider(QWidget* parent)
     auto* holder = new QWidget(parent);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(EditorStyle::divider(Qt::Horizontal, holder));
+    layout->addWidget(makeDivider(holder));
     return holder;
 }
 

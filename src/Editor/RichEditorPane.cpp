@@ -1,10 +1,10 @@
 #include "Editor/RichEditorPane.h"
 
-#include "Editor/EditorStyle.h"
 #include "Editor/FormattableTextView.h"
 #include "Editor/HyperlinkPanel.h"
 #include "Editor/LinkAddress.h"
 #include "Editor/RichTextEditorView.h"
+#include "Widgets/Divider.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -22,7 +22,7 @@ RichEditorPane::RichEditorPane(QWidget* parent) : QWidget(parent)
     m_bar = new FormattingBar(this);
     m_panel = new HyperlinkPanel(this);
     m_panel->hide();
-    QFrame* divider = EditorStyle::divider(Qt::Horizontal, this);
+    QFrame* divider = makeDivider(this);
     m_editor = new RichTextEditorView(this);
     column->addWidget(m_bar);
     column->addWidget(m_panel);

@@ -13,6 +13,7 @@
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
 #include "Widgets/Prompter.h"
+#include "Widgets/Divider.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -90,7 +91,7 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
     layout->setSpacing(0);
     layout->addWidget(buildToolbar());
     layout->addWidget(buildHeader());
-    layout->addWidget(EditorStyle::divider(Qt::Horizontal, this));
+    layout->addWidget(makeDivider(this));
     layout->addWidget(buildBody(), 1);
 
     connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &SnippetEditorView::rebuildCategoryMenu);

@@ -4,10 +4,10 @@
 
 namespace quillmark {
 
-QFrame* makeDivider(QWidget* parent)
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation)
 {
     auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
 }

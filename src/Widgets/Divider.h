@@ -1,11 +1,13 @@
 #pragma once
 
+#include <Qt>
+
 class QFrame;
 class QWidget;
 
 namespace quillmark {
 
-// A thin horizontal line between the parts of a pane.
-QFrame* makeDivider(QWidget* parent);
+// A thin line between the parts of a pane (horizontal), or between groups of a bar (vertical).
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
 
 } // namespace quillmark

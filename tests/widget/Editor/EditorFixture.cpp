@@ -143,8 +143,10 @@ void Pane::activate()
 
 DarkPalette::DarkPalette() : m_previous(QApplication::palette())
 {
-    QPalette dark;
     const QColor window(0x2b, 0x2b, 0x2e);
+    // Built from the button and window colours, so that the shading roles (light, dark, mid)
+    // follow them as a desktop's dark palette does.
+    QPalette dark(QColor(0x3a, 0x3a, 0x3e), window);
     const QColor text(0xe8, 0xe8, 0xea);
     dark.setColor(QPalette::Window, window);
     dark.setColor(QPalette::WindowText, text);
