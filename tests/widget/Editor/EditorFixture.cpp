@@ -141,37 +141,6 @@ void Pane::activate()
     EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
 }
 
-DarkPalette::DarkPalette() : m_previous(QApplication::palette())
-{
-    const QColor window(0x2b, 0x2b, 0x2e);
-    // Built from the button and window colours, so that the shading roles (light, dark, mid)
-    // follow them as a desktop's dark palette does.
-    QPalette dark(QColor(0x3a, 0x3a, 0x3e), window);
-    const QColor text(0xe8, 0xe8, 0xea);
-    dark.setColor(QPalette::Window, window);
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    dark.setColor(QPalette::AlternateBase, QColor(0x36, 0x36, 0x3a));
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xe0));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(0x5a, 0xa9, 0xff));
-    dark.setColor(QPalette::ToolTipBase, window);
-    dark.setColor(QPalette::ToolTipText, text);
-    dark.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
-    QApplication::setPalette(dark);
-}
-
-DarkPalette::~DarkPalette()
-{
-    QApplication::setPalette(m_previous);
-}
-
 QString saveScreenshot(QWidget* widget, const QString& name)
 {
     // Whatever changed last is laid out before the picture is taken.

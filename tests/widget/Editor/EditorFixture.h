@@ -7,9 +7,9 @@
 #include "Library/EditorState.h"
 #include "Platform/fake/FakeSecretStore.h"
 #include "support/RecordingMirror.h"
+#include "support/ScopedPalette.h"
 #include "support/TestStore.h"
 
-#include <QPalette>
 #include <QString>
 #include <QVariantMap>
 
@@ -83,14 +83,9 @@ struct Pane {
 // Saves the widget's picture under the test artefacts; returns the file.
 QString saveScreenshot(QWidget* widget, const QString& name);
 
-// A dark palette for the application while it lives: widgets built meanwhile take it.
-class DarkPalette {
-public:
-    DarkPalette();
-    ~DarkPalette();
-
-private:
-    QPalette m_previous;
+// The dark palette of the screenshots while it lives: widgets built meanwhile take it.
+struct DarkPalette : ScopedPalette {
+    DarkPalette() : ScopedPalette(ScopedPalette::dark()) {}
 };
 
 } // namespace quillmark::test

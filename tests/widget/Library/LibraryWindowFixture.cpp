@@ -90,41 +90,4 @@ QString LibraryWindowFixture::screenshot(const QString& name)
     return path;
 }
 
-ScopedPalette::ScopedPalette(const QPalette& palette) : m_saved(QApplication::palette())
-{
-    QApplication::setPalette(palette);
-}
-
-ScopedPalette::~ScopedPalette()
-{
-    QApplication::setPalette(m_saved);
-}
-
-QPalette ScopedPalette::dark()
-{
-    QPalette palette;
-    const QColor window(0x2B, 0x2B, 0x2E);
-    const QColor base(0x1E, 0x1E, 0x20);
-    const QColor text(0xEC, 0xEC, 0xEE);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3E));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x7C, 0xF6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Light, QColor(0x48, 0x48, 0x4C));
-    palette.setColor(QPalette::Mid, QColor(0x3A, 0x3A, 0x3E));
-    palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1A));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7A, 0x7A, 0x7E));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7A, 0x7A, 0x7E));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7A, 0x7A, 0x7E));
-    return palette;
-}
-
 } // namespace quillmark::test

@@ -3,11 +3,11 @@
 #include "Foundation/NotificationCenter.h"
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
+#include "support/ScopedPalette.h"
 #include "support/TestStore.h"
 
 #include <QListView>
 #include <QMessageBox>
-#include <QPalette>
 #include <QWidget>
 
 #include <memory>
@@ -44,19 +44,6 @@ struct LibraryWindowFixture : TestStore {
     static void clickRow(QListView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Saves a picture of the window under the artefacts folder.
     QString screenshot(const QString& name);
-};
-
-// The application's palette replaced for as long as this lives: screenshots are taken in the
-// default palette and in a dark one. Widgets read the palette when they are built, so build the
-// window inside its scope.
-class ScopedPalette {
-public:
-    explicit ScopedPalette(const QPalette& palette);
-    ~ScopedPalette();
-    static QPalette dark();
-
-private:
-    QPalette m_saved;
 };
 
 } // namespace quillmark::test
