@@ -59,8 +59,10 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultA) == b.port(defaultB);
 }
 
-// Failures below HTTP. Errors that only restate an HTTP status are not among them: such a reply is
-// a response, reported with its status and body.
+// Failures below HTTP. Errors that Qt derives from an HTTP status are not among them, whatever
+// their name says (400 and 418 become ProtocolInvalidOperationError, 407 from the server
+// ProxyAuthenticationRequiredError): a reply that carries a status is a response, reported with
+// its status and body.
 std::optional<TransportError::Kind> transportFailure(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
@@ -92,12 +94,12 @@ std::optional<TransportError::Kind> transportFailure(QNetworkReply::NetworkError
     case E::ProtocolUnknownError:
         return TransportError::Kind::unsupportedURL;
     case E::TooManyRedirectsError:
-    case E::ProtocolInvalidOperationError:
     case E::UnknownProxyError:
-    case E::ProxyAuthenticationRequiredError:
         return TransportError::Kind::other;
     default:
-        return std::nullopt; // an HTTP status error: the status and the body tell the rest
+        // An HTTP status error: the status and the body tell the rest. Without a status it is
+        // a failure all the same, told apart below.
+        return std::nullopt;
     }
 }
 
