@@ -1,5 +1,6 @@
 // Resolving a long body: about 10 KB of text holding 200 macros of every kind, as plain text and as
-// rich text with a change of formatting around every macro.
+// rich text with a change of formatting around every macro; and bodies full of macros that never
+// close.
 
 #include "Expansion/MacroProcessor.h"
 #include "Foundation/Clock.h"
@@ -118,6 +119,20 @@ void BM_FillInFieldsAndAIRange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FillInFieldsAndAIRange)->Unit(benchmark::kMicrosecond);
+
+// A body of "{x:" over and over with no closing brace anywhere: every opening brace starts a macro
+// whose argument never ends, the worst case for finding the macros.
+void BM_UnclosedMacros(benchmark::State& state)
+{
+    const Fixture f;
+    const QString text = QStringLiteral("{x:").repeated(state.range(0) / 3);
+    for (auto _ : state) {
+        auto result = MacroProcessor::process(text, QStringLiteral("clip"), f.values, f.lookup, f.environment);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_UnclosedMacros)->Arg(24000)->Arg(96000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include <QTimeZone>
 
 #include <unicode/locid.h>
-#include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/ucal.h>
 #include <unicode/timezone.h>
@@ -19,7 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace quillmark {
 
@@ -45,20 +43,10 @@ QString toQString(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-// The grammar is a constant; compiling it is the costly part, so it happens once per process and
-// every call gets its own matcher.
-const icu::RegexPattern* macroRegex()
+bool isAsciiLetter(QChar c)
 {
-    static std::once_flag once;
-    static std::unique_ptr<icu::RegexPattern> pattern;
-    std::call_once(once, [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError{};
-        pattern.reset(icu::RegexPattern::compile(aliasOf(MacroProcessor::macroPattern()), 0, parseError, status));
-        if (U_FAILURE(status))
-            pattern.reset();
-    });
-    return pattern.get();
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
 QString fillLabel(const MacroProcessor::Macro& macro)
@@ -265,27 +253,43 @@ const QString& MacroProcessor::defaultTimePattern()
 
 std::vector<MacroProcessor::Macro> MacroProcessor::macros(const QString& text)
 {
+    // The grammar's pattern, matched by hand: a backtracking regex engine tries every "{" against
+    // the rest of the text when no "}" follows, which makes a body full of "{x:" take quadratic
+    // time. Here each unit is looked at a bounded number of times.
     std::vector<Macro> found;
-    const icu::RegexPattern* pattern = macroRegex();
-    if (!pattern || text.isEmpty())
-        return found;
-    const icu::UnicodeString input = aliasOf(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-    if (U_FAILURE(status))
-        return found;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        Macro macro;
-        macro.location = matcher->start(status);
-        macro.length = matcher->end(status) - macro.location;
-        const int keywordStart = matcher->start(1, status);
-        macro.keyword = text.mid(keywordStart, matcher->end(1, status) - keywordStart).toLower();
-        const int argumentStart = matcher->start(2, status);
-        if (argumentStart >= 0)
-            macro.argument = text.mid(argumentStart, matcher->end(2, status) - argumentStart);
-        if (U_FAILURE(status))
-            break;
-        found.push_back(std::move(macro));
+    const QStringView units(text);
+    const qsizetype n = units.size();
+    // The first "}" at or after the place it was last looked for from; every later search starts
+    // past the earlier one, so together they read the text once.
+    qsizetype nextClose = -1;
+    qsizetype i = units.indexOf(u'{');
+    while (i >= 0) {
+        qsizetype k = i + 1;
+        while (k < n && isAsciiLetter(units[k]))
+            ++k;
+        if (k > i + 1 && k < n && (units[k] == u'}' || units[k] == u':')) {
+            qsizetype close = k;
+            if (units[k] == u':') {
+                if (nextClose <= k)
+                    nextClose = units.indexOf(u'}', k + 1);
+                // No "}" after the colon (and the letters hold none): no macro can start here
+                // or anywhere later.
+                if (nextClose < 0)
+                    break;
+                close = nextClose;
+            }
+            Macro macro;
+            macro.location = static_cast<int>(i);
+            macro.length = static_cast<int>(close + 1 - i);
+            macro.keyword = units.sliced(i + 1, k - i - 1).toString().toLower();
+            if (units[k] == u':')
+                macro.argument = units.sliced(k + 1, close - k - 1).toString(); // may be empty
+            found.push_back(std::move(macro));
+            i = units.indexOf(u'{', close + 1);
+        } else {
+            // What lies between is letters, so the next macro can only start at k or later.
+            i = units.indexOf(u'{', k);
+        }
     }
     return found;
 }
