@@ -1,7 +1,8 @@
-// Reading and writing a rich document of about 100 KB of RTF: paragraphs of varied alignment,
-// runs in several fonts, sizes, traits and colours, links and non-ASCII text.
+// Reading and writing a rich document of about 100 KB of RTF (and writing it as HTML): paragraphs
+// of varied alignment, runs in several fonts, sizes, traits and colours, links and non-ASCII text.
 
 #include "RichText/AttributedText.h"
+#include "RichText/HtmlWriter.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "RichText/TextDocumentBridge.h"
@@ -74,18 +75,29 @@ void BM_ReadRtf(benchmark::State& state)
 }
 BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 
-void BM_WriteRtf(benchmark::State& state)
+void measureWrite(benchmark::State& state, QByteArray (*write)(const AttributedText&))
 {
     const AttributedText& text = document();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        QByteArray rtf = RtfWriter::write(text);
-        bytes = rtf.size();
-        benchmark::DoNotOptimize(rtf);
+        QByteArray written = write(text);
+        bytes = written.size();
+        benchmark::DoNotOptimize(written);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
+
+void BM_WriteRtf(benchmark::State& state)
+{
+    measureWrite(state, &RtfWriter::write);
+}
 BENCHMARK(BM_WriteRtf)->Unit(benchmark::kMillisecond);
+
+void BM_WriteHtml(benchmark::State& state)
+{
+    measureWrite(state, &HtmlWriter::write);
+}
+BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndWriteRtf(benchmark::State& state)
 {

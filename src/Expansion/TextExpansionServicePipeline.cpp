@@ -10,6 +10,7 @@
 #include "Platform/KeyPoster.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/WindowActivation.h"
+#include "RichText/HtmlWriter.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 
@@ -148,8 +149,12 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
         const QString plain = result.text.string();
         const QByteArray rtf = RtfWriter::write(result.text);
         if (!rtf.isEmpty()) {
-            m_deps.pasteboard.writeItems({PasteboardItem{{{QStringLiteral("text/rtf"), rtf},
-                                                          {QStringLiteral("text/plain"), plain.toUtf8()}}}});
+            PasteboardItem item{{{QStringLiteral("text/rtf"), rtf}, {QStringLiteral("text/plain"), plain.toUtf8()}}};
+            // Most rich targets on this desktop (Qt's text widgets, the browsers) read HTML and
+            // never RTF.
+            if (const QByteArray html = HtmlWriter::write(result.text); !html.isEmpty())
+                item.representations.emplace_back(QStringLiteral("text/html"), html);
+            m_deps.pasteboard.writeItems({std::move(item)});
         } else {
             m_deps.pasteboard.setPlainText(plain);
         }

@@ -4,8 +4,10 @@
 #include "RichText/AttributedText.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
+#include "RichText/TextDocumentBridge.h"
 
 #include <QSignalSpy>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -372,9 +374,10 @@ TEST(TextExpansionPipeline, AIMacroIsPastedAsWrittenWhileAIIsOff)
     EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("{ai:Say hi} now"));
 }
 
-TEST(TextExpansionPipeline, RichBodyOffersRtfAndPlainTextAndFallsBackToThePlainBody)
+TEST(TextExpansionPipeline, RichBodyOffersRtfPlainTextAndHtmlAndFallsBackToThePlainBody)
 {
     AttributedText body(QStringLiteral("Bold {cursor}\U0001F44D!"), TextAttributes{});
+    body.setFont({0, 4}, FontAttributes{QStringLiteral("Sans"), 12, true, false});
     const QByteArray rtf = RtfWriter::write(body);
     ASSERT_FALSE(rtf.isEmpty());
     {
@@ -385,10 +388,18 @@ TEST(TextExpansionPipeline, RichBodyOffersRtfAndPlainTextAndFallsBackToThePlainB
         h.scheduler.advance(110ms);
         ASSERT_EQ(h.pasteboard.contents.size(), 1u);
         const auto& reps = h.pasteboard.contents[0].representations;
-        ASSERT_EQ(reps.size(), 2u);
+        ASSERT_EQ(reps.size(), 3u);
         EXPECT_EQ(reps[0].first, QStringLiteral("text/rtf"));
         EXPECT_EQ(RtfReader::read(reps[0].second)->string(), QStringLiteral("Bold \U0001F44D!"));
         EXPECT_EQ(reps[1], (std::pair<QString, QByteArray>{QStringLiteral("text/plain"), QStringLiteral("Bold \U0001F44D!").toUtf8()}));
+        // The HTML is written from the resolved text, formatting and all.
+        EXPECT_EQ(reps[2].first, QStringLiteral("text/html"));
+        QTextDocument html;
+        html.setHtml(QString::fromUtf8(reps[2].second));
+        const AttributedText pasted = TextDocumentBridge::fromDocument(html);
+        EXPECT_EQ(pasted.string(), QStringLiteral("Bold \U0001F44D!"));
+        EXPECT_TRUE(pasted.attributesAt(0).font && pasted.attributesAt(0).font->bold);
+        EXPECT_FALSE(pasted.attributesAt(5).font);
         h.scheduler.advance(350ms);
         // Three UTF-16 units after the caret are two code points and two user-perceived characters.
         EXPECT_TRUE(h.log.contains("460: caret back 2 refused")) << h.log.join('\n').toStdString();

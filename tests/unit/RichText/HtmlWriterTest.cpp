@@ -1,0 +1,192 @@
+#include "RichText/HtmlWriter.h"
+#include "RichText/TextDocumentBridge.h"
+
+#include "RichTextTestSupport.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using quillmark::test::font;
+using quillmark::test::rich;
+
+namespace {
+
+// What a rich text widget makes of the fragment, read back into the model.
+AttributedText throughQt(const QByteArray& html)
+{
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    return TextDocumentBridge::fromDocument(document);
+}
+
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+// The model as HTML can carry it: a paragraph break is a paragraph end with no formatting of its
+// own and of one kind, a safe link shows underlined in its own colour or the link colour, and any
+// other link is gone.
+AttributedText asHtmlCarriesIt(const AttributedText& text)
+{
+    AttributedText expected;
+    const QString& s = text.string();
+    for (int i = 0; i < text.length(); ++i) {
+        TextAttributes a = text.attributesAt(i);
+        if (isBreak(s.at(i))) {
+            if (s.at(i) == u'\r' && i + 1 < text.length() && s.at(i + 1) == u'\n')
+                continue;
+            expected.append(QStringLiteral("\n"), TextAttributes{.alignment = a.alignment});
+            continue;
+        }
+        if (a.link && HtmlWriter::isSafeLink(*a.link)) {
+            a.underline = true;
+            if (!a.foreground)
+                a.foreground = RgbColor{TextDocumentBridge::linkColor().red(), TextDocumentBridge::linkColor().green(),
+                                        TextDocumentBridge::linkColor().blue()};
+        } else {
+            a.link.reset();
+        }
+        expected.append(QString(s.at(i)), a);
+    }
+    return expected;
+}
+
+bool isSevenBit(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+TEST(HtmlWriter, ARichTextWidgetReadsBackEveryAttribute)
+{
+    const RgbColor green{10, 140, 40};
+    auto samples = test::richSamples();
+    samples.emplace_back("text that looks like markup", rich({
+        {QStringLiteral("<b>not bold</b> &amp; &lt;x&gt; <script>alert(1)</script> <!-- c --> \"q\" 'a' &#65;"), {}},
+        {QStringLiteral("<i>styled</i>"), {.font = font(QStringLiteral("Helvetica"), 12, false, true)}},
+    }));
+    samples.emplace_back("values that look like markup or style", rich({
+        {QStringLiteral("family "), {.font = font(QStringLiteral("Bob's \"Font\"; color:red <x>&amp;"), 11)}},
+        {QStringLiteral("link"), {.link = QStringLiteral("https://example.com/?a=1&b=\"><script>x</script>")}},
+    }));
+    samples.emplace_back("every alignment, sizes and a coloured link", rich({
+        {QStringLiteral("left\n"), {.alignment = ParagraphAlignment::Left}},
+        {QStringLiteral("centre\n"), {.alignment = ParagraphAlignment::Center}},
+        {QStringLiteral("right\n"), {.alignment = ParagraphAlignment::Right}},
+        {QStringLiteral("justified "), {.alignment = ParagraphAlignment::Justified}},
+        {QStringLiteral("small "), {.font = font(QStringLiteral("Liberation Serif"), 6.5), .alignment = ParagraphAlignment::Justified}},
+        {QStringLiteral("green link"), {.strikethrough = true, .foreground = green, .link = QStringLiteral("mailto:a@example.net"),
+                                        .alignment = ParagraphAlignment::Justified}},
+    }));
+    samples.emplace_back("spaces, tabs and empty paragraphs", rich({
+        {QStringLiteral("  two leading,   three inside,\ttab, trailing  \n\n\n"), {}},
+        {QStringLiteral(u"\u00A0last\n"), {.background = green}},
+    }));
+    for (const auto& [name, sample] : samples) {
+        const QByteArray html = HtmlWriter::write(sample);
+        EXPECT_TRUE(isSevenBit(html)) << name;
+        EXPECT_EQ(throughQt(html), asHtmlCarriesIt(sample)) << name << "\n" << html.toStdString();
+    }
+}
+
+TEST(HtmlWriter, WritesAFragmentWithNothingActiveOrExternal)
+{
+    const AttributedText text = rich({
+        {QStringLiteral("<script src=\"https://evil.example/x.js\"></script><img src=x onerror=alert(1)>"), {}},
+        {QStringLiteral("styled"), {.font = font(QStringLiteral("x'); background-image: url('https://evil.example/t.png"), 12),
+                                    .link = QStringLiteral("javascript:alert(document.cookie)")}},
+        {QStringLiteral(" and "), {.link = QStringLiteral("https://example.com/\" onmouseover=\"alert(1)")}},
+    });
+    const QByteArray html = HtmlWriter::write(text);
+    // Every element the writer makes is one of its own few; the text's markup is all escaped.
+    for (const char* absent : {"<script", "<img", "<style", "<link", "<iframe", "javascript:", "\" onmouseover", "' ); background"})
+        EXPECT_FALSE(html.contains(absent)) << absent << "\n" << html.toStdString();
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    EXPECT_EQ(document.toPlainText(), text.string());
+    const AttributedText read = TextDocumentBridge::fromDocument(document);
+    EXPECT_EQ(read.attributesAt(text.string().indexOf(u"styled")).font->family,
+              QStringLiteral("x'); background-image: url('https://evil.example/t.png"))
+        << "the family stays one quoted name";
+    EXPECT_EQ(read.attributesAt(text.string().indexOf(u"styled")).background, std::nullopt);
+    EXPECT_EQ(read.attributesAt(text.string().indexOf(u" and ")).link,
+              QStringLiteral("https://example.com/\" onmouseover=\"alert(1)"));
+}
+
+TEST(HtmlWriter, LinksTravelOnlyWithSchemesThatOpenAPageOrAMessage)
+{
+    struct Case {
+        QString link;
+        bool anchored;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("https://example.com/a?b=1"), true},
+        {QStringLiteral("HTTP://example.com"), true},
+        {QStringLiteral("mailto:someone@example.com?subject=Hello there"), true},
+        {QStringLiteral("tel:+49-30-1234"), true},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("JaVaScRiPt:alert(1)"), false},
+        {QStringLiteral(" javascript:alert(1)"), false},
+        {QStringLiteral("java\tscript:alert(1)"), false},
+        {QStringLiteral("https://example.com/\nx"), false},
+        {QStringLiteral("vbscript:msgbox(1)"), false},
+        {QStringLiteral("data:text/html,<script>alert(1)</script>"), false},
+        {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("ftp://example.com/file"), false},
+        {QStringLiteral("//example.com/no-scheme"), false},
+        {QStringLiteral("relative/path"), false},
+        {QStringLiteral(":nothing"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        EXPECT_EQ(HtmlWriter::isSafeLink(c.link), c.anchored);
+        const AttributedText text = rich({{QStringLiteral("before "), {}}, {QStringLiteral("linked"), {.link = c.link}}});
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(HtmlWriter::write(text)));
+        EXPECT_EQ(document.toPlainText(), text.string()) << "the text stays either way";
+        const TextAttributes read = TextDocumentBridge::fromDocument(document).attributesAt(7);
+        EXPECT_EQ(read.link, c.anchored ? std::optional<QString>(c.link) : std::nullopt);
+    }
+}
+
+TEST(HtmlWriter, ParagraphsBecomeBlocksOfTheirOwn)
+{
+    struct Case {
+        const char16_t* text;
+        QStringList blocks;
+    };
+    const std::vector<Case> cases{
+        {u"", {QString()}}, // nothing at all is written
+        {u"one", {"one"}},
+        {u"a\r\nb\rc\u2029d\ne", {"a", "b", "c", "d", "e"}},
+        {u"ends\n", {"ends", ""}},
+        {u"\n\nmiddle\n\n", {"", "", "middle", "", ""}},
+        {u"line\u2028break", {QStringLiteral(u"line\u2028break")}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(HtmlWriter::write(AttributedText(text))));
+        QStringList blocks;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            blocks << block.text();
+        EXPECT_EQ(blocks, c.blocks);
+    }
+}
+
+TEST(HtmlWriter, TextThatIsNotValidUnicodeStillWritesValidHtml)
+{
+    const QString broken = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) + QChar(0) + u'c';
+    const QByteArray html = HtmlWriter::write(AttributedText(broken));
+    EXPECT_TRUE(isSevenBit(html));
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    EXPECT_EQ(document.toPlainText(), QStringLiteral(u"a\uFFFDb\uFFFD\uFFFDc"));
+}
