@@ -20,6 +20,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QMimeData>
 #include <QProcess>
 
@@ -224,4 +225,62 @@ TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)
     EXPECT_TRUE(landed) << target.text().toStdString();
     ASSERT_TRUE(typeText(QStringLiteral("x")));
     EXPECT_TRUE(target.waitForText(kSignature + "x")) << "Shift is not left pressed";
+}
+
+TEST(TextExpansionEndToEnd, RichBodyKeepsItsFormattingInARichTargetAndArrivesPlainInALineField)
+{
+    AttributedText body;
+    TextAttributes bold;
+    bold.font = FontAttributes{QStringLiteral("DejaVu Sans"), 12, true, false};
+    TextAttributes italic;
+    italic.font = FontAttributes{QStringLiteral("DejaVu Sans"), 12, false, true};
+    TextAttributes linked;
+    linked.link = QStringLiteral("https://example.com/a?b=1&c=2");
+    TextAttributes red;
+    red.foreground = RgbColor{200, 30, 20};
+    body.append(QStringLiteral("Bold"), bold);
+    body.append(QStringLiteral(", "));
+    body.append(QStringLiteral("italic"), italic);
+    body.append(QStringLiteral(", "));
+    body.append(QStringLiteral("a link"), linked);
+    body.append(QStringLiteral(" and "));
+    body.append(QStringLiteral("red"), red);
+    const QString plain = body.string();
+    const std::vector<SnippetRecord> records{{"rb", plain, true, RtfWriter::write(body)}};
+
+    {
+        TargetWindow target(TargetWindow::Kind::QtRichTextEdit);
+        ASSERT_TRUE(target.start());
+        RealEngine real(records);
+        ASSERT_TRUE(setForeignClipboard("user clip"));
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("say rb"), QStringLiteral("say ") + plain))
+            << target.text().toStdString();
+        EXPECT_TRUE(target.lastPasteFormats().contains(QStringLiteral("text/html")));
+        // The piece of the target's document that holds `text`.
+        const QJsonArray pieces = target.pieces();
+        auto piece = [&pieces](const QString& text) {
+            for (const QJsonValue& value : pieces) {
+                if (value[QStringLiteral("text")].toString().contains(text))
+                    return value.toObject();
+            }
+            return QJsonObject();
+        };
+        EXPECT_FALSE(piece(QStringLiteral("say"))[QStringLiteral("bold")].toBool()) << "what was typed stays as it was";
+        EXPECT_TRUE(piece(QStringLiteral("Bold"))[QStringLiteral("bold")].toBool());
+        EXPECT_FALSE(piece(QStringLiteral("Bold"))[QStringLiteral("italic")].toBool());
+        EXPECT_TRUE(piece(QStringLiteral("italic"))[QStringLiteral("italic")].toBool());
+        EXPECT_FALSE(piece(QStringLiteral("italic"))[QStringLiteral("bold")].toBool());
+        EXPECT_EQ(piece(QStringLiteral("a link"))[QStringLiteral("href")].toString().toStdString(), linked.link->toStdString());
+        EXPECT_EQ(piece(QStringLiteral("red"))[QStringLiteral("color")].toString().toStdString(), "#c81e14");
+        EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
+        const QStringList targets = clipboardTargetsServed();
+        EXPECT_FALSE(targets.contains(QStringLiteral("text/html"))) << targets.join(' ').toStdString();
+    }
+    {
+        TargetWindow target(TargetWindow::Kind::QtLineEdit);
+        ASSERT_TRUE(target.start());
+        RealEngine real(records);
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("rb"), plain)) << target.text().toStdString();
+        EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
+    }
 }

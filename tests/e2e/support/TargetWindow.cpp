@@ -11,7 +11,7 @@
 
 namespace quillmark::e2e {
 
-TargetWindow::TargetWindow() = default;
+TargetWindow::TargetWindow(Kind kind) : m_kind(kind) {}
 
 TargetWindow::~TargetWindow()
 {
@@ -31,7 +31,12 @@ bool TargetWindow::start()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(env);
-    m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {m_dir.filePath(QStringLiteral("state.json"))});
+    QStringList arguments{m_dir.filePath(QStringLiteral("state.json"))};
+    if (m_kind == Kind::QtRichTextEdit)
+        arguments << QStringLiteral("rich");
+    else if (m_kind == Kind::QtLineEdit)
+        arguments << QStringLiteral("line");
+    m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     const auto found = run(QStringLiteral("xdotool"),
@@ -75,6 +80,11 @@ QStringList TargetWindow::lastPasteFormats() const
 QByteArray TargetWindow::lastPasteRtf() const
 {
     return QByteArray::fromBase64(state().value(QStringLiteral("rtf")).toString().toLatin1());
+}
+
+QJsonArray TargetWindow::pieces() const
+{
+    return state().value(QStringLiteral("pieces")).toArray();
 }
 
 bool TargetWindow::waitForText(const QString& expected, int timeoutMs) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -8,10 +9,13 @@
 
 namespace quillmark::e2e {
 
-// The target window program, started in the current X session.
+// The target window program, started in the current X session: a text edit that takes plain
+// text only, one that takes formatted text, or a one-line field.
 class TargetWindow final {
 public:
-    TargetWindow();
+    enum class Kind { QtTextEdit, QtRichTextEdit, QtLineEdit };
+
+    explicit TargetWindow(Kind kind = Kind::QtTextEdit);
     ~TargetWindow();
 
     // Starts the window and waits until it is mapped and holds the keyboard focus.
@@ -25,12 +29,16 @@ public:
     QStringList lastPasteFormats() const;
     // The "text/rtf" bytes the last paste offered; empty when it offered none.
     QByteArray lastPasteRtf() const;
+    // QtRichTextEdit: every piece of the text with its formatting (text, bold, italic, href, color
+    // as "#rrggbb" or empty).
+    QJsonArray pieces() const;
     // Waits (generously) until the target's text equals `expected`.
     bool waitForText(const QString& expected, int timeoutMs = 20000) const;
 
 private:
     QJsonObject state() const;
 
+    Kind m_kind;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_windowId;

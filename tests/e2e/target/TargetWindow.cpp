@@ -1,24 +1,59 @@
 // The window end-to-end tests type into. After every change it writes its text, caret position and
 // the formats of the last paste to the file named by its first argument, so that a test can see
-// exactly what an application received (the RTF of a rich paste included).
+// exactly what an application received (the RTF of a rich paste included). A second argument
+// chooses the field: "rich" is a text edit that takes formatted pastes and also writes the
+// formatting of every piece of its text, "line" a one-line field; without one it is a text edit
+// that takes plain text only.
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace {
 
+void writeState(const QString& path, const QJsonObject& state)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
+}
+
+// Every fragment of the document with the formatting a reader sees.
+QJsonArray pieces(const QTextDocument& document)
+{
+    QJsonArray result;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const QBrush foreground = format.foreground();
+            result.append(QJsonObject{
+                {QStringLiteral("text"), fragment.text()},
+                {QStringLiteral("bold"), format.fontWeight() >= QFont::DemiBold},
+                {QStringLiteral("italic"), format.fontItalic()},
+                {QStringLiteral("href"), format.isAnchor() ? format.anchorHref() : QString()},
+                {QStringLiteral("color"), foreground.style() == Qt::NoBrush ? QString() : foreground.color().name()},
+            });
+        }
+    }
+    return result;
+}
+
 class TargetEdit final : public QTextEdit {
 public:
-    explicit TargetEdit(QString statePath) : m_statePath(std::move(statePath))
+    TargetEdit(QString statePath, bool rich) : m_statePath(std::move(statePath)), m_rich(rich)
     {
-        setAcceptRichText(false);
-        connect(this, &QTextEdit::textChanged, this, &TargetEdit::writeState);
-        connect(this, &QTextEdit::cursorPositionChanged, this, &TargetEdit::writeState);
+        setAcceptRichText(rich);
+        connect(this, &QTextEdit::textChanged, this, &TargetEdit::save);
+        connect(this, &QTextEdit::cursorPositionChanged, this, &TargetEdit::save);
     }
 
 protected:
@@ -28,11 +63,11 @@ protected:
         m_lastRtf = source->data(QStringLiteral("text/rtf"));
         ++m_pastes;
         QTextEdit::insertFromMimeData(source);
-        writeState();
+        save();
     }
 
 private:
-    void writeState()
+    void save()
     {
         QJsonObject state{
             {QStringLiteral("text"), toPlainText()},
@@ -41,17 +76,33 @@ private:
             {QStringLiteral("formats"), QJsonArray::fromStringList(m_lastFormats)},
             {QStringLiteral("rtf"), QString::fromLatin1(m_lastRtf.toBase64())},
         };
-        QSaveFile file(m_statePath);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
-            file.commit();
-        }
+        if (m_rich)
+            state.insert(QStringLiteral("pieces"), pieces(*document()));
+        writeState(m_statePath, state);
     }
 
     QString m_statePath;
+    bool m_rich;
     QStringList m_lastFormats;
     QByteArray m_lastRtf;
     int m_pastes = 0;
+};
+
+class TargetLine final : public QLineEdit {
+public:
+    explicit TargetLine(QString statePath) : m_statePath(std::move(statePath))
+    {
+        connect(this, &QLineEdit::textChanged, this, &TargetLine::save);
+        connect(this, &QLineEdit::cursorPositionChanged, this, &TargetLine::save);
+    }
+
+private:
+    void save()
+    {
+        writeState(m_statePath, {{QStringLiteral("text"), text()}, {QStringLiteral("caret"), cursorPosition()}});
+    }
+
+    QString m_statePath;
 };
 
 } // namespace
@@ -61,11 +112,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    TargetEdit edit(QString::fromLocal8Bit(argv[1]));
-    edit.setWindowTitle(QStringLiteral("Quillmark E2E Target"));
-    edit.resize(600, 300);
-    edit.show();
-    edit.activateWindow();
-    edit.setFocus();
+    const QString statePath = QString::fromLocal8Bit(argv[1]);
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    std::unique_ptr<QWidget> field;
+    if (mode == u"line")
+        field = std::make_unique<TargetLine>(statePath);
+    else
+        field = std::make_unique<TargetEdit>(statePath, mode == u"rich");
+    field->setWindowTitle(QStringLiteral("Quillmark E2E Target"));
+    field->resize(600, mode == u"line" ? 40 : 300);
+    field->show();
+    field->activateWindow();
+    field->setFocus();
     return app.exec();
 }
