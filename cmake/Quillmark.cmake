@@ -6,6 +6,12 @@ if(QUILLMARK_WERROR)
   list(APPEND QUILLMARK_WARNINGS -Werror)
 endif()
 
+# The thread and dependency checks are Q_ASSERTs, which an optimised build drops; a build that tests
+# keeps them, so every test runs them.
+if(QUILLMARK_FORCE_ASSERTS)
+  add_compile_definitions(QT_FORCE_ASSERTS)
+endif()
+
 if(QUILLMARK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
