@@ -19,6 +19,7 @@
 #include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
+#include "Platform/SoundPlayer.h"
 #include "Platform/linux/AtspiTextCaret.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/DetachedProcessLauncher.h"
@@ -29,6 +30,7 @@
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "Settings/SettingsContentView.h"
+#include "Store/BackupService.h"
 #include "Store/KeyValueStore.h"
 #include "Store/PersistenceController.h"
 #include "Store/SettingsSyncService.h"
@@ -148,6 +150,15 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
     });
 
     m_liveSettings = std::make_unique<ProductionLiveSettings>(*m_expansion, *m_sound);
+    m_backup = std::make_unique<BackupService>(BackupService::Dependencies{
+        .persistence = *m_persistence,
+        .liveSettings = *m_liveSettings,
+        .settingsSync = *m_settingsSync,
+        .clock = SystemClock::shared(),
+        .knownSoundNames = SoundPlayer::systemSoundNames(),
+        .appVersion = QCoreApplication::applicationVersion(),
+    });
+
     m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
     m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
     installShared(true);
@@ -162,6 +173,7 @@ ProductionServices::~ProductionServices()
     // Users before what they use, in reverse order of construction.
     m_store.reset();
     m_engine.reset();
+    m_backup.reset();
     m_liveSettings.reset();
     m_ai.reset();
     m_persistence.reset();
@@ -241,10 +253,17 @@ BrightloomApp::Services ProductionServices::services()
 
 std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSettingsPage()
 {
+    BackupService* backup = m_backup.get();
     const SettingsEnvironment environment{
         .soundService = *m_sound,
         .expansionService = *m_expansion,
         .openUrl = openInBrowser,
+        .persistence = *m_persistence,
+        .defaults = *m_defaults,
+        .scheduler = Scheduler::main(),
+        .clock = SystemClock::shared(),
+        .createBackup = [backup](const QString& folder) { return backup->createBackup(folder); },
+        .restore = [backup](const QString& file) { return backup->restore(file); },
     };
     return [environment](SettingsSection section, QWidget* parent) -> QWidget* {
         return new SettingsContentView(section, environment, parent);

@@ -15,6 +15,7 @@ namespace quillmark {
 
 class AIService;
 class AccessibilityTrust;
+class BackupService;
 class ContentView;
 class FocusedTextCaret;
 class KeyPoster;
@@ -56,7 +57,7 @@ struct PlatformServices {
 //
 // Built in the order the application delegate takes them, each after what it needs: the user
 // defaults, the preference mirror and the network thread; then the expansion engine, the sound,
-// the store, and the AI client. Taken down in reverse when the application is about to quit: the
+// the store, and the AI client; then what works across them (the backup). Taken down in reverse when the application is about to quit: the
 // key tap (its thread joined), the network thread, the preferences written out, the store closed.
 class ProductionServices final : public QObject {
     Q_OBJECT
@@ -81,6 +82,7 @@ public:
     SoundService& sound() { return *m_sound; }
     PersistenceController& persistence() { return *m_persistence; }
     AIService& ai() { return *m_ai; }
+    BackupService& backup() { return *m_backup; }
 
 private:
     struct LinuxBackEnds;
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<ProductionLiveSettings> m_liveSettings;
     // Made by the store while sync is on, owned by it.
     QPointer<SyncFolderMirror> m_syncMirror;
+    std::unique_ptr<BackupService> m_backup;
 
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;

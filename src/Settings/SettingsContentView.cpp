@@ -1,5 +1,6 @@
 #include "Settings/SettingsContentView.h"
 
+#include "Settings/BackupSyncSettingsView.h"
 #include "Settings/PermissionsSettingsView.h"
 #include "Settings/SoundSettingsView.h"
 
@@ -27,8 +28,15 @@ QWidget* SettingsContentView::makePage(SettingsSection section, const SettingsEn
         return new SoundSettingsView(environment.soundService, parent);
     case SettingsSection::permissions:
         return new PermissionsSettingsView(environment.expansionService, environment.openUrl, parent);
-    case SettingsSection::general:
     case SettingsSection::backupSync:
+        return new BackupSyncSettingsView({.persistence = environment.persistence,
+                                           .defaults = environment.defaults,
+                                           .scheduler = environment.scheduler,
+                                           .clock = environment.clock,
+                                           .createBackup = environment.createBackup,
+                                           .restore = environment.restore},
+                                          parent);
+    case SettingsSection::general:
     case SettingsSection::aiMacros:
         break;
     }

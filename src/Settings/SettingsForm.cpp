@@ -116,7 +116,29 @@ QWidget* SettingsForm::addSection(const QString& header)
     m_group = new FormGroup(section);
     layout->addWidget(m_group);
     m_sections->addWidget(section);
+    m_section = section;
     return m_group;
+}
+
+QWidget* SettingsForm::addRow(QWidget* row)
+{
+    Q_ASSERT(m_group);
+    row->setParent(m_group);
+    m_group->layout()->addWidget(row);
+    return row;
+}
+
+QLabel* SettingsForm::addFooter(const QString& text)
+{
+    Q_ASSERT(m_section);
+    auto* footer = new QLabel(text, m_section);
+    footer->setObjectName(QStringLiteral("settingsSectionFooter"));
+    footer->setTextFormat(Qt::PlainText);
+    footer->setWordWrap(true);
+    footer->setContentsMargins(FormGroup::kRowPadding / 2, 0, FormGroup::kRowPadding / 2, 0);
+    TextStyle::apply(footer, TextStyle::Style::caption, TextStyle::Tone::tertiary);
+    m_section->layout()->addWidget(footer);
+    return footer;
 }
 
 QWidget* SettingsForm::newRow()

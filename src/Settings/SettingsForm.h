@@ -21,6 +21,10 @@ public:
     QWidget* addRow(const QString& label, QWidget* control);
     // A row laid out by the caller.
     QWidget* addRow(QLayout* content);
+    // A row the caller made whole, margins included; it may show and hide itself.
+    QWidget* addRow(QWidget* row);
+    // A note under the current section's group, in small dimmed text.
+    QLabel* addFooter(const QString& text);
 
     // The page title every settings page shows at its top, in the same style.
     static QLabel* makeTitle(const QString& title, QWidget* parent);
@@ -33,6 +37,7 @@ private:
     QWidget* newRow();
 
     QVBoxLayout* m_sections = nullptr;
+    QWidget* m_section = nullptr;
     QWidget* m_group = nullptr;
 };
 

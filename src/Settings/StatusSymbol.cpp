@@ -7,6 +7,27 @@
 
 namespace quillmark {
 
+namespace {
+
+// A cloud across the middle of `box`: a flat base with a small bump on the left and a large one
+// right of centre.
+QPainterPath cloudPath(const QRectF& box)
+{
+    const double w = box.width();
+    const double h = box.height();
+    auto circle = [&](double cx, double cy, double r) {
+        return QRectF(box.left() + (cx - r) * w, box.top() + cy * h - r * w, 2 * r * w, 2 * r * w);
+    };
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(box.left() + 0.04 * w, box.top() + 0.5 * h, 0.92 * w, 0.32 * h), 0.16 * h, 0.16 * h);
+    path.addEllipse(circle(0.3, 0.56, 0.19));
+    path.addEllipse(circle(0.58, 0.47, 0.27));
+    return path.simplified();
+}
+
+} // namespace
+
 StatusSymbol::StatusSymbol(Symbol symbol, QSize size, QWidget* parent)
     : QWidget(parent), m_symbol(symbol), m_size(size), m_color(palette().color(QPalette::WindowText))
 {
@@ -79,6 +100,58 @@ void StatusSymbol::paintEvent(QPaintEvent*)
         } else {
             painter.drawLine(QPointF(c.x(), c.y() - side * 0.24), QPointF(c.x(), c.y() + side * 0.06));
             painter.drawPoint(QPointF(c.x(), c.y() + side * 0.23));
+        }
+        break;
+    }
+    case Symbol::exclamationmarkTriangleFill: {
+        const double side = std::min(area.width(), area.height());
+        const QRectF box(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+        const double stroke = std::max(1.3, side / 8);
+        QPainterPath triangle;
+        triangle.moveTo(box.center().x(), box.top() + side * 0.06);
+        triangle.lineTo(box.right() - side * 0.03, box.bottom() - side * 0.1);
+        triangle.lineTo(box.left() + side * 0.03, box.bottom() - side * 0.1);
+        triangle.closeSubpath();
+        painter.setPen(QPen(m_color, stroke * 0.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(m_color);
+        painter.drawPath(triangle);
+        painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
+        const double x = box.center().x();
+        painter.drawLine(QPointF(x, box.top() + side * 0.38), QPointF(x, box.top() + side * 0.6));
+        painter.drawPoint(QPointF(x, box.top() + side * 0.74));
+        break;
+    }
+    case Symbol::checkmarkIcloudFill:
+    case Symbol::exclamationmarkIcloudFill:
+    case Symbol::xmarkIcloud: {
+        const double side = std::min(area.width(), area.height());
+        const QRectF box(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+        const double stroke = std::max(1.1, side / 10);
+        // The mark sits in the body of the cloud, a little right of and below the box's centre.
+        const QPointF mark(box.left() + side * 0.52, box.top() + side * 0.6);
+        if (m_symbol == Symbol::xmarkIcloud) {
+            painter.setPen(QPen(m_color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(cloudPath(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2)));
+            const double d = side * 0.1;
+            painter.drawLine(mark + QPointF(-d, -d), mark + QPointF(d, d));
+            painter.drawLine(mark + QPointF(d, -d), mark + QPointF(-d, d));
+            break;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawPath(cloudPath(box));
+        painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        if (m_symbol == Symbol::checkmarkIcloudFill) {
+            QPainterPath tick;
+            tick.moveTo(mark.x() - side * 0.15, mark.y());
+            tick.lineTo(mark.x() - side * 0.04, mark.y() + side * 0.11);
+            tick.lineTo(mark.x() + side * 0.16, mark.y() - side * 0.11);
+            painter.drawPath(tick);
+        } else {
+            painter.drawLine(QPointF(mark.x(), box.top() + side * 0.4), QPointF(mark.x(), box.top() + side * 0.61));
+            painter.drawPoint(QPointF(mark.x(), box.top() + side * 0.73));
         }
         break;
     }

@@ -10,7 +10,16 @@ namespace quillmark {
 class StatusSymbol final : public QWidget {
     Q_OBJECT
 public:
-    enum class Symbol { keyboard, checkmarkCircleFill, exclamationmarkCircleFill };
+    enum class Symbol {
+        keyboard,
+        checkmarkCircleFill,
+        exclamationmarkCircleFill,
+        exclamationmarkTriangleFill,
+        // The sync states: synced, failed, off.
+        checkmarkIcloudFill,
+        exclamationmarkIcloudFill,
+        xmarkIcloud,
+    };
 
     StatusSymbol(Symbol symbol, QSize size, QWidget* parent = nullptr);
 

@@ -24,6 +24,7 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("speaker.wave.2"), {QStringLiteral("audio-volume-high-symbolic")}},
         {QStringLiteral("arrow.triangle.2.circlepath.icloud"), {QStringLiteral("emblem-synchronizing-symbolic"), QStringLiteral("view-refresh-symbolic")}},
         {QStringLiteral("lock.shield"), {QStringLiteral("security-high-symbolic"), QStringLiteral("channel-secure-symbolic")}},
+        {QStringLiteral("arrow.clockwise"), {QStringLiteral("view-refresh-symbolic"), QStringLiteral("view-refresh")}},
         {QStringLiteral("sparkles"), {QStringLiteral("starred-symbolic"), QStringLiteral("emblem-favorite-symbolic")}},
         // The snippet editor's formatting bar, body controls and macro picker.
         {QStringLiteral("bold"), {QStringLiteral("format-text-bold-symbolic")}},

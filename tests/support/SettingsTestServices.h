@@ -14,11 +14,13 @@
 #include "Platform/fake/FakeAccessibilityTrust.h"
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Platform/fake/FakePasteboard.h"
 #include "Platform/fake/FakeSoundPlayer.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
 #include "Settings/SettingsEnvironment.h"
+#include "Store/PersistenceController.h"
 #include "support/RecordingMirror.h"
 #include "support/TestEnvironment.h"
 
@@ -49,9 +51,11 @@ struct SettingsTestServices {
     FakePasteboard pasteboard;
     FakeTextCaret caret;
     FakeWindowActivation windows;
+    FakeProcessLauncher launcher;
     QList<QUrl> openedUrls;
     std::unique_ptr<SoundService> sound;
     std::unique_ptr<TextExpansionService> engine;
+    std::unique_ptr<PersistenceController> persistence;
 
     static int nextInstance()
     {
@@ -67,13 +71,31 @@ struct SettingsTestServices {
         sound = std::make_unique<SoundService>(SoundService::Dependencies{preferences, player, soundsFolder()});
         engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
             preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, macros, QStringLiteral("Quillmark")});
+        persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+            .storePath = testHome() + QStringLiteral("/settings-store-%1.sqlite").arg(nextInstance()),
+            .clock = clock,
+            .defaults = defaults,
+            .scheduler = scheduler,
+            .launcher = launcher,
+            .terminate = [] {},
+            .writeLogLine = [](const QString&) {},
+        });
     }
 
     SettingsEnvironment environment()
     {
         if (!sound)
             build();
-        return {*sound, *engine, [this](const QUrl& url) { openedUrls << url; }};
+        const BackupError none(BackupError::Code::writeFailed, QStringLiteral("No backups in this test."));
+        return {*sound,
+                *engine,
+                [this](const QUrl& url) { openedUrls << url; },
+                *persistence,
+                defaults,
+                scheduler,
+                clock,
+                [none](const QString&) -> BackupResult<QString> { return none; },
+                [none](const QString&) -> BackupResult<RestoreResult> { return none; }};
     }
 
     // "System:Tink" / "Custom:/path" for everything played since the last call.

@@ -26,7 +26,7 @@ TEST(SettingsContentView, ShowsThePageOfItsSectionWithNothingAroundIt)
         {SettingsSection::sound, "quillmark::SoundSettingsView"},
         {SettingsSection::permissions, "quillmark::PermissionsSettingsView"},
         {SettingsSection::general, nullptr},
-        {SettingsSection::backupSync, nullptr},
+        {SettingsSection::backupSync, "quillmark::BackupSyncSettingsView"},
         {SettingsSection::aiMacros, nullptr},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Store/BackupError.h"
+#include "Store/BackupRecords.h"
+
+#include <QString>
+
+namespace quillmark {
+
+// The one status line of the Backup & Sync page. A line that begins with the check mark "✓"
+// reports a success, any other a failure.
+namespace BackupStatusMessage {
+
+inline const QString kSuccessMark = QStringLiteral("✓");
+
+QString backupSaved(const QString& filePath);
+QString backupFailed(const BackupError& error);
+// "✓ 1 snippet added, 3 already existed, settings restored", or "✓ Nothing new to restore".
+QString restored(const RestoreResult& result);
+QString restoreFailed(const BackupError& error);
+
+bool isSuccess(const QString& message);
+
+} // namespace BackupStatusMessage
+
+} // namespace quillmark
