@@ -12,6 +12,7 @@
 #include "Store/StoreKeys.h"
 #include "Store/ViewContext.h"
 #include "Widgets/BusyIndicator.h"
+#include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
@@ -92,34 +93,6 @@ QString dateTimeText(const QDateTime& moment)
     format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
     return fromUnicode(text);
 }
-
-// Shows as much of a one-line text as fits, leaving out its middle.
-class MiddleElidedLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString& text)
-    {
-        m_fullText = text;
-        setToolTip(text);
-        refit();
-    }
-    const QString& fullText() const { return m_fullText; }
-
-    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 8, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit() { setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, std::max(width(), 1))); }
-
-    QString m_fullText;
-};
 
 QLabel* makeLabel(const QString& text, TextStyle::Style style, TextStyle::Tone tone, const char* name = nullptr)
 {
@@ -275,12 +248,10 @@ void BackupSyncSettingsView::buildBackupSection(SettingsForm& form)
     form.addSection(QStringLiteral("File Backup"));
 
     auto* folder = new QHBoxLayout;
-    auto* folderText = new MiddleElidedLabel;
-    TextStyle::apply(folderText, TextStyle::Style::caption, TextStyle::Tone::secondary);
-    folderText->setObjectName(QStringLiteral("folderText"));
-    folderText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_folderText = folderText;
-    folder->addWidget(makeLabelColumn(QStringLiteral("Backup Folder"), folderText), 1);
+    m_folderText = new MiddleElidedLabel;
+    TextStyle::apply(m_folderText, TextStyle::Style::caption, TextStyle::Tone::secondary);
+    m_folderText->setObjectName(QStringLiteral("folderText"));
+    folder->addWidget(makeLabelColumn(QStringLiteral("Backup Folder"), m_folderText), 1);
     m_chooseFolderButton = makeSmallButton(QStringLiteral("Choose…"), "chooseFolderButton");
     connect(m_chooseFolderButton, &QPushButton::clicked, this, &BackupSyncSettingsView::chooseBackupFolder);
     folder->addWidget(m_chooseFolderButton);
@@ -526,8 +497,7 @@ void BackupSyncSettingsView::updateLastSynced()
 
 void BackupSyncSettingsView::updateBackupRows()
 {
-    static_cast<MiddleElidedLabel*>(m_folderText)
-        ->setFullText(m_backupFolder ? BackupFolderBookmark::displayPath(*m_backupFolder) : QStringLiteral("Not set"));
+    m_folderText->setFullText(m_backupFolder ? BackupFolderBookmark::displayPath(*m_backupFolder) : QStringLiteral("Not set"));
     m_lastBackupText->setText(m_lastBackupDate ? dateTimeText(*m_lastBackupDate) : QStringLiteral("Never"));
     setBusy(m_backUpButton, m_backUpSpinner, m_isBackingUp, QStringLiteral("Back Up Now"));
     m_backUpButton->setEnabled(m_backupFolder && !m_isBackingUp);

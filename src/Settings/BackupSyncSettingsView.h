@@ -21,6 +21,7 @@ namespace quillmark {
 
 class BusyIndicator;
 class Clock;
+class MiddleElidedLabel;
 class PersistenceController;
 class SettingsForm;
 class StatusSymbol;
@@ -109,7 +110,7 @@ private:
     QToolButton* m_refreshButton = nullptr;
     QTimer* m_lastSyncedTimer = nullptr;
 
-    QLabel* m_folderText = nullptr;
+    MiddleElidedLabel* m_folderText = nullptr;
     QPushButton* m_chooseFolderButton = nullptr;
     QLabel* m_lastBackupText = nullptr;
     QPushButton* m_backUpButton = nullptr;

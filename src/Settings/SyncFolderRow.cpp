@@ -4,6 +4,7 @@
 #include "Store/StoreKeys.h"
 #include "Store/PersistenceController.h"
 #include "Store/SyncFolderSetting.h"
+#include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/TextStyle.h"
 
 #include <QApplication>
@@ -12,37 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quillmark {
-
-namespace {
-
-// A one-line label that gives way in the middle of its text, so a long path keeps both ends.
-class MiddleElidedPath final : public QLabel {
-public:
-    void setPath(const QString& path)
-    {
-        m_path = path;
-        setToolTip(path);
-        elide();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_path, Qt::ElideMiddle, std::max(width(), 40))); }
-
-    QString m_path;
-};
-
-} // namespace
 
 SyncFolderRow::SyncFolderRow(UserDefaults& defaults, QWidget* parent) : QWidget(parent), m_defaults(defaults)
 {
@@ -57,10 +30,8 @@ SyncFolderRow::SyncFolderRow(UserDefaults& defaults, QWidget* parent) : QWidget(
     lines->setSpacing(3);
     auto* title = new QLabel(QStringLiteral("Sync Folder"));
     TextStyle::apply(title, TextStyle::Style::body, TextStyle::Tone::primary);
-    auto* path = new MiddleElidedPath;
+    auto* path = new MiddleElidedLabel;
     path->setObjectName(QStringLiteral("syncFolderPath"));
-    path->setTextFormat(Qt::PlainText);
-    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TextStyle::apply(path, TextStyle::Style::caption, TextStyle::Tone::secondary);
     m_path = path;
     lines->addWidget(title);
@@ -86,7 +57,7 @@ SyncFolderRow::SyncFolderRow(UserDefaults& defaults, QWidget* parent) : QWidget(
 
 void SyncFolderRow::update()
 {
-    static_cast<MiddleElidedPath*>(m_path)->setPath(SyncFolderSetting::abbreviated(SyncFolderSetting::stored(m_defaults)));
+    m_path->setFullText(SyncFolderSetting::abbreviated(SyncFolderSetting::stored(m_defaults)));
     setVisible(m_defaults.boolForKey(StoreKeys::iCloudSyncEnabled.key));
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace quillmark {
 
+class MiddleElidedLabel;
 class UserDefaults;
 
 // The row of the Backup & Sync page that names the sync folder: the folder the user's own
@@ -28,7 +29,7 @@ private:
     void update();
 
     UserDefaults& m_defaults;
-    QLabel* m_path = nullptr;
+    MiddleElidedLabel* m_path = nullptr;
     QPushButton* m_choose = nullptr;
     QPointer<QFileDialog> m_dialog;
 };
