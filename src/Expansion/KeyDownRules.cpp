@@ -33,36 +33,42 @@ bool containsControlCharacters(const QString& text)
 Outcome apply(const Input& input, TypingBuffer& buffer, const SnippetIndex* index)
 {
     if (!input.flags.isEnabled || input.flags.isExpanding)
-        return {Rule::Inactive, std::nullopt};
+        return {Rule::Inactive, std::nullopt, {}};
+    // The target's text no longer ends with what the buffer holds.
+    if (input.event.uncountedRepeats) {
+        buffer.clear();
+        return {Rule::UncountedRepeats, std::nullopt, {}};
+    }
     if (input.flags.isAppActive) {
         buffer.clear();
-        return {Rule::AppActive, std::nullopt};
+        return {Rule::AppActive, std::nullopt, {}};
     }
     if (input.frontmost && input.frontmost->identifier == input.ownIdentifier) {
         buffer.clear();
-        return {Rule::OwnAppFrontmost, std::nullopt};
+        return {Rule::OwnAppFrontmost, std::nullopt, {}};
     }
     const KeyDownEvent& event = input.event;
     if (event.flags & kModifierMask) {
         buffer.clear();
-        return {Rule::Modifier, std::nullopt};
+        return {Rule::Modifier, std::nullopt, {}};
     }
     if (event.keyCode == KeyCode::Delete) {
         buffer.removeLast();
-        return {Rule::Delete, std::nullopt};
+        return {Rule::Delete, std::nullopt, {}};
     }
     if (isResetKey(event.keyCode)) {
         buffer.clear();
-        return {Rule::ResetKey, std::nullopt};
+        return {Rule::ResetKey, std::nullopt, {}};
     }
     if (event.characters.isEmpty() || containsControlCharacters(event.characters))
-        return {Rule::NoText, std::nullopt};
+        return {Rule::NoText, std::nullopt, {}};
     buffer.append(event.characters);
     const auto match = index ? index->firstMatch(buffer) : std::nullopt;
     if (!match)
-        return {Rule::Appended, std::nullopt};
+        return {Rule::Appended, std::nullopt, {}};
+    QString typed = buffer.typedSuffix(match->characterCount);
     buffer.clear();
-    return {Rule::Matched, match};
+    return {Rule::Matched, match, std::move(typed)};
 }
 
 } // namespace quillmark::KeyDownRules

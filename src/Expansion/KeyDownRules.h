@@ -46,6 +46,7 @@ struct Input {
 // Which rule ended the handling.
 enum class Rule {
     Inactive,        // expansion off or an expansion running: nothing changes
+    UncountedRepeats, // a held key repeated an unknown number of times: buffer emptied
     AppActive,       // this application is active: buffer emptied
     OwnAppFrontmost, // buffer emptied
     Modifier,        // Control, Option or Command held: buffer emptied
@@ -59,6 +60,9 @@ enum class Rule {
 struct Outcome {
     Rule rule = Rule::Inactive;
     std::optional<SnippetIndex::Match> match;
+    // On a match: the abbreviation's characters as they were typed, which is what the target
+    // holds and what the erase removes (typed decomposed, an "e\u0301" stays so).
+    QString typed;
 };
 
 // True when any Unicode scalar value of the text is below U+0020.

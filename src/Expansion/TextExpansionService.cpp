@@ -206,7 +206,8 @@ void TextExpansionService::handleKeyDown(const KeyDownEvent& event, const Active
     const qsizetype count = outcome.match->characterCount;
     const quint64 window = application.window;
     QMetaObject::invokeMethod(
-        this, [this, record = std::move(record), count, window] { matched(record, count, window); }, Qt::QueuedConnection);
+        this, [this, record = std::move(record), count, typed = outcome.typed, window] { matched(record, count, typed, window); },
+        Qt::QueuedConnection);
 }
 
 } // namespace quillmark

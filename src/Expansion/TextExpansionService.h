@@ -126,7 +126,7 @@ private:
     void scheduleAccessibilityPoll();
     void eventTapEnded(quint64 generation);
     void scheduleTapRestart();
-    void matched(const SnippetRecord& record, qsizetype characterCount, quint64 window);
+    void matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed, quint64 window);
 
     // The insertion pipeline, main thread.
     void eraseAbbreviation(std::shared_ptr<Expansion> expansion);

@@ -41,10 +41,30 @@ std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
     return std::vector<KeyPress>(static_cast<std::size_t>(std::max<qsizetype>(count, 0)), press);
 }
 
+// One Delete per character typed. Applications disagree on what one Delete removes from a
+// character of several code points (Qt: one code point, GTK: the whole character), but all of
+// them select a whole character with Shift+Left, so such a character is selected first and the
+// Delete removes the selection.
+std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count)
+{
+    if (typed.isEmpty())
+        return repeated({KeyCode::Delete, 0}, count);
+    std::vector<KeyPress> presses;
+    const QStringList characters = TextHelpers::graphemes(typed);
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+        if (TextHelpers::codePointCount(*it) > 1)
+            presses.push_back({KeyCode::LeftArrow, KeyFlag::Shift});
+        presses.push_back({KeyCode::Delete, 0});
+    }
+    return presses;
+}
+
 } // namespace
 
 struct TextExpansionService::Expansion {
     qsizetype count = 0;
+    // The abbreviation as it was typed.
+    QString typed;
     QString expandedText;
     bool isRichText = false;
     std::optional<QByteArray> rtfData;
@@ -54,10 +74,12 @@ struct TextExpansionService::Expansion {
     MacroProcessor::FillValues fillValues;
 };
 
-void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, quint64 window)
+void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed,
+                                   quint64 window)
 {
     auto expansion = std::make_shared<Expansion>();
     expansion->count = characterCount;
+    expansion->typed = typed;
     expansion->expandedText = record.expandedText;
     expansion->isRichText = record.isRichText;
     expansion->rtfData = record.rtfData;
@@ -74,7 +96,7 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
         return;
     m_expanding.store(true);
     m_deps.tap.setEnabled(false);
-    m_deps.keyPoster.post(repeated({KeyCode::Delete, 0}, expansion->count));
+    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count));
     m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
 }
 
@@ -190,6 +212,11 @@ void TextExpansionService::moveCursorBack(const QString& textAfterCaret)
 
 void TextExpansionService::restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft)
 {
+    // The user copied something meanwhile: that copy stays, and nothing of ours is left to wait for.
+    if (!m_deps.pasteboard.ownsContents()) {
+        m_expanding.store(false);
+        return;
+    }
     if (checksLeft > 0 && !m_deps.pasteboard.contentsFetchedSinceWrite()) {
         m_deps.scheduler.after(kFetchCheckInterval, this,
                                [this, saved, checksLeft] { restorePasteboard(saved, checksLeft - 1); });

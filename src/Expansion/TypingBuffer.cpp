@@ -2,6 +2,8 @@
 
 #include "Foundation/TextHelpers.h"
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -49,6 +51,15 @@ void TypingBuffer::removeLast()
 {
     if (!m_characters.empty())
         m_characters.pop_back();
+}
+
+QString TypingBuffer::typedSuffix(qsizetype count) const
+{
+    QString result;
+    const qsizetype first = std::max<qsizetype>(0, this->count() - count);
+    for (auto it = m_characters.begin() + first; it != m_characters.end(); ++it)
+        result += it->raw;
+    return result;
 }
 
 QString TypingBuffer::text() const

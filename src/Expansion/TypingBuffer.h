@@ -26,6 +26,8 @@ public:
     bool isEmpty() const { return m_characters.empty(); }
     qsizetype count() const { return static_cast<qsizetype>(m_characters.size()); }
     QString text() const;
+    // The last `count` characters exactly as they were typed (not composed).
+    QString typedSuffix(qsizetype count) const;
     // From the oldest to the newest.
     const std::deque<Character>& characters() const { return m_characters; }
 

@@ -13,6 +13,9 @@ struct KeyDownEvent {
     quint64 flags = 0;
     // The text the key typed, a composed result whole; empty for keys that type nothing.
     QString characters;
+    // Stands for the repeats of a held key that the tap could not count: what the focused
+    // application received since the last event is unknown. Such an event has no key of its own.
+    bool uncountedRepeats = false;
 };
 
 // The application that held the keyboard focus when a key went down.

@@ -20,9 +20,16 @@ std::vector<PasteboardItem> FakePasteboard::items()
     return contents;
 }
 
+void FakePasteboard::copyElsewhere(const QString& text)
+{
+    contents = {PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}}};
+    owned = false;
+}
+
 void FakePasteboard::clear()
 {
     contents.clear();
+    owned = true;
     if (onEvent)
         onEvent(QStringLiteral("pasteboard cleared"));
 }
@@ -30,6 +37,7 @@ void FakePasteboard::clear()
 void FakePasteboard::setPlainText(const QString& text)
 {
     contents = {PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}}};
+    owned = true;
     if (onEvent)
         onEvent(QStringLiteral("pasteboard text ") + text);
 }
@@ -37,6 +45,7 @@ void FakePasteboard::setPlainText(const QString& text)
 void FakePasteboard::writeItems(const std::vector<PasteboardItem>& newItems)
 {
     contents = newItems;
+    owned = true;
     if (onEvent)
         onEvent(QStringLiteral("pasteboard items ") + QString::number(newItems.size()));
 }

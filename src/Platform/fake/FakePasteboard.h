@@ -15,9 +15,15 @@ public:
     void setPlainText(const QString& text) override;
     void writeItems(const std::vector<PasteboardItem>& newItems) override;
     bool contentsFetchedSinceWrite() override { return fetched; }
+    bool ownsContents() override { return owned; }
+
+    // Another application copies: it owns the pasteboard from now on.
+    void copyElsewhere(const QString& text);
 
     // Whether the "target" has fetched what was last written.
     bool fetched = true;
+    // Whether what was last written here is still on the pasteboard.
+    bool owned = true;
 
     std::vector<PasteboardItem> contents;
     // Told "pasteboard read", "pasteboard cleared", "pasteboard text <text>", "pasteboard items <n>".

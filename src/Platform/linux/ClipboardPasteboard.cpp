@@ -24,10 +24,14 @@ QClipboard* clipboard()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 
-// Formats Qt derives from others; written back as raw bytes they would be served wrongly.
+// Formats that are no data of the item: Qt derives one from others, and the X11 selection
+// protocol's own targets (which Qt lists as formats) are offered by every owner anyway. Written
+// back as bytes they would be served wrongly or advertised twice.
 bool isDerivedFormat(const QString& format)
 {
-    return format == QLatin1String("application/x-qt-image");
+    return format == QLatin1String("application/x-qt-image") || format == QLatin1String("TARGETS")
+        || format == QLatin1String("TIMESTAMP") || format == QLatin1String("MULTIPLE")
+        || format == QLatin1String("SAVE_TARGETS");
 }
 
 } // namespace
@@ -117,6 +121,31 @@ void ClipboardPasteboard::refreshServerTime()
     m_time->refresh();
 }
 
+void ClipboardPasteboard::written()
+{
+    QClipboard* board = clipboard();
+    if (!m_watch) {
+        m_watch = std::make_unique<QObject>();
+        QObject::connect(board, &QClipboard::changed, m_watch.get(), [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                ++m_changes;
+        });
+    }
+    // Qt tells of our own write at once, so only a later change counts.
+    m_changesAtWrite = m_changes;
+    if (m_time)
+        m_time->fetched = false;
+}
+
+bool ClipboardPasteboard::ownsContents()
+{
+    QClipboard* board = clipboard();
+    if (!board || !m_watch)
+        return true;
+    // Another owner took the selection, or this process copied something else.
+    return board->ownsClipboard() && m_changes == m_changesAtWrite;
+}
+
 bool ClipboardPasteboard::contentsFetchedSinceWrite()
 {
     return !m_time || !m_time->connection || m_time->fetched;
@@ -169,7 +198,7 @@ void ClipboardPasteboard::setPlainText(const QString& text)
     if (QClipboard* board = clipboard()) {
         refreshServerTime();
         board->setText(text, QClipboard::Clipboard);
-        m_time->fetched = false;
+        written();
     }
 }
 
@@ -179,16 +208,16 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
     if (!board)
         return;
     auto* data = new QMimeData();
-    std::set<QString> written;
+    std::set<QString> formats;
     for (const PasteboardItem& item : items) {
         for (const auto& [format, bytes] : item.representations) {
-            if (written.insert(format).second)
+            if (formats.insert(format).second)
                 data->setData(format, bytes);
         }
     }
     refreshServerTime();
     board->setMimeData(data, QClipboard::Clipboard);
-    m_time->fetched = false;
+    written();
 }
 
 } // namespace quillmark

@@ -2,6 +2,8 @@
 
 #include "Platform/Pasteboard.h"
 
+#include <QObject>
+
 #include <memory>
 
 namespace quillmark {
@@ -21,15 +23,22 @@ public:
     void writeItems(const std::vector<PasteboardItem>& items) override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
+    // True while this process owns the CLIPBOARD selection with the contents it last wrote.
+    bool ownsContents() override;
 
 private:
     // The X server ignores a change of the selection owner stamped earlier than the last one.
     // Qt stamps with the time of the last event it saw, which is old in a process that mostly
     // watches other applications; this brings that time up to date first.
     void refreshServerTime();
+    void written();
 
     struct TimeSource;
     std::unique_ptr<TimeSource> m_time;
+    // Counts the clipboard's changes; the count right after our last write.
+    std::unique_ptr<QObject> m_watch;
+    quint64 m_changes = 0;
+    quint64 m_changesAtWrite = 0;
 };
 
 } // namespace quillmark

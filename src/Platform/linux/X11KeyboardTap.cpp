@@ -2,6 +2,7 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/KeyRepeatTracker.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -17,11 +18,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <cstdlib>
 #include <thread>
+#include <unordered_map>
 
 QUILLMARK_LOGGING_CATEGORY(lcTap, "quillmark.tap")
 
@@ -72,6 +75,23 @@ quint16 X11KeyboardTap::keyCodeForKeysym(quint32 keysym)
     return KeyCode::Other;
 }
 
+// What the tap knows of one physical (or test) keyboard: its autorepeat and the key it repeats.
+struct SourceKeyboard {
+    bool settingsRead = false;
+    KeyRepeatSettings settings;
+    std::array<uint8_t, 32> perKeyRepeat;
+    KeyRepeatTracker tracker;
+    // What the repeating key types, and whether its repeats type that too (a dead key's do not).
+    KeyDownEvent repeatedEvent;
+    bool repeatsCountable = true;
+
+    SourceKeyboard() { perKeyRepeat.fill(0xFF); }
+    bool repeats(xkb_keycode_t keycode) const
+    {
+        return settings.enabled && keycode < 256 && (perKeyRepeat[keycode / 8] & (1u << (keycode % 8)));
+    }
+};
+
 struct X11KeyboardTap::Session {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
@@ -80,7 +100,11 @@ struct X11KeyboardTap::Session {
     int32_t deviceId = -1;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
-    xkb_state* state = nullptr;
+    xkb_state* state = nullptr; // the core keyboard's, kept by the server's state notifications
+    // The other master keyboards' (a second keyboard of its own, as tests use): their modifiers are
+    // not the core keyboard's, so they follow the raw key events of that master.
+    std::unordered_map<int, xkb_state*> masterStates;
+    std::unordered_map<int, SourceKeyboard> sources;
     xkb_compose_table* composeTable = nullptr;
     xkb_compose_state* compose = nullptr;
     xkb_mod_mask_t optionMask = kMod1Bit;
@@ -98,6 +122,8 @@ struct X11KeyboardTap::Session {
 
     ~Session()
     {
+        for (auto& [id, masterState] : masterStates)
+            xkb_state_unref(masterState);
         if (compose)
             xkb_compose_state_unref(compose);
         if (composeTable)
@@ -143,12 +169,15 @@ struct X11KeyboardTap::Session {
             compose = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
 
         const Window root = DefaultRootWindow(display);
-        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(mask, XI_RawKeyPress);
-        XISetMask(mask, XI_RawKeyRelease);
-        XIEventMask eventMask{XIAllMasterDevices, static_cast<int>(sizeof(mask)), mask};
-        XISelectEvents(display, root, &eventMask, 1);
-        const unsigned long xkbMask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbStateNotifyMask;
+        unsigned char rawMask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(rawMask, XI_RawKeyPress);
+        XISetMask(rawMask, XI_RawKeyRelease);
+        unsigned char hierarchyMask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(hierarchyMask, XI_HierarchyChanged);
+        XIEventMask eventMasks[2] = {{XIAllMasterDevices, static_cast<int>(sizeof(rawMask)), rawMask},
+                                     {XIAllDevices, static_cast<int>(sizeof(hierarchyMask)), hierarchyMask}};
+        XISelectEvents(display, root, eventMasks, 2);
+        const unsigned long xkbMask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbStateNotifyMask | XkbControlsNotifyMask;
         XkbSelectEvents(display, XkbUseCoreKbd, xkbMask, xkbMask);
         XSelectInput(display, root, PropertyChangeMask);
         activeWindowAtom = internAtom("_NET_ACTIVE_WINDOW");
@@ -180,12 +209,54 @@ struct X11KeyboardTap::Session {
         }
         if (state)
             xkb_state_unref(state);
+        // The other masters keep their modifiers under the new keymap.
+        for (auto& [id, masterState] : masterStates) {
+            xkb_state* moved = xkb_state_new(newKeymap);
+            xkb_state_update_mask(moved, xkb_state_serialize_mods(masterState, XKB_STATE_MODS_DEPRESSED),
+                                  xkb_state_serialize_mods(masterState, XKB_STATE_MODS_LATCHED),
+                                  xkb_state_serialize_mods(masterState, XKB_STATE_MODS_LOCKED), 0, 0,
+                                  xkb_state_serialize_layout(masterState, XKB_STATE_LAYOUT_LOCKED));
+            xkb_state_unref(masterState);
+            masterState = moved;
+        }
         if (keymap)
             xkb_keymap_unref(keymap);
         keymap = newKeymap;
         state = newState;
         computeModifierRoles();
         return true;
+    }
+
+    xkb_state* stateOf(int master)
+    {
+        if (master == deviceId)
+            return state;
+        auto it = masterStates.find(master);
+        if (it == masterStates.end())
+            it = masterStates.emplace(master, xkb_state_new(keymap)).first;
+        return it->second;
+    }
+
+    // A keyboard's autorepeat, read once and again after the server says it changed.
+    SourceKeyboard& source(int id)
+    {
+        SourceKeyboard& keyboard = sources[id];
+        if (keyboard.settingsRead)
+            return keyboard;
+        keyboard.settingsRead = true;
+        if (XkbDescPtr desc = XkbAllocKeyboard()) {
+            desc->device_spec = static_cast<unsigned short>(id);
+            if (XkbGetControls(display, XkbRepeatKeysMask | XkbPerKeyRepeatMask | XkbControlsEnabledMask, desc) == Success
+                && desc->ctrls) {
+                keyboard.settings.enabled = desc->ctrls->enabled_ctrls & XkbRepeatKeysMask;
+                keyboard.settings.delayMs = desc->ctrls->repeat_delay;
+                keyboard.settings.intervalMs = desc->ctrls->repeat_interval;
+                std::memcpy(keyboard.perKeyRepeat.data(), desc->ctrls->per_key_repeat, keyboard.perKeyRepeat.size());
+            }
+            XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
+        }
+        XkbSelectEvents(display, static_cast<unsigned>(id), XkbControlsNotifyMask, XkbControlsNotifyMask);
+        return keyboard;
     }
 
     // Which real modifiers carry Alt/Meta (Option) and Super/Hyper (Command) in this keymap.
@@ -253,9 +324,9 @@ struct X11KeyboardTap::Session {
         active = app;
     }
 
-    quint64 flags() const
+    quint64 flags(xkb_state* keyState) const
     {
-        const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE);
+        const xkb_mod_mask_t mods = xkb_state_serialize_mods(keyState, XKB_STATE_MODS_EFFECTIVE);
         quint64 result = 0;
         if (mods & kShiftBit)
             result |= KeyFlag::Shift;
@@ -270,14 +341,35 @@ struct X11KeyboardTap::Session {
         return result;
     }
 
-    void keyPressed(xkb_keycode_t keycode)
+    // The repeats a held key produced, handed over as the key-downs they were.
+    void deliverRepeats(const SourceKeyboard& keyboard, KeyRepeatTracker::Repeats repeats)
     {
+        if (repeats && *repeats == 0)
+            return;
         if (!enabled->load())
             return;
-        const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
+        if (!repeats || !keyboard.repeatsCountable) {
+            KeyDownEvent unknown;
+            unknown.uncountedRepeats = true;
+            handler(unknown, active);
+            return;
+        }
+        for (quint32 i = 0; i < *repeats; ++i)
+            handler(keyboard.repeatedEvent, active);
+    }
+
+    void keyPressed(const XIRawEvent& raw)
+    {
+        const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
+        xkb_state* keyState = stateOf(raw.deviceid);
+        SourceKeyboard& keyboard = source(raw.sourceid);
+        const bool repeating = keyboard.repeats(keycode);
+        deliverRepeats(keyboard, keyboard.tracker.pressed(keycode, static_cast<quint32>(raw.time), repeating, keyboard.settings));
+
+        const xkb_keysym_t sym = xkb_state_key_get_one_sym(keyState, keycode);
         KeyDownEvent event;
         event.keyCode = keyCodeForKeysym(sym);
-        event.flags = flags();
+        event.flags = flags(keyState);
         char buffer[64] = {};
         bool composed = false;
         if (compose && xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
@@ -300,18 +392,48 @@ struct X11KeyboardTap::Session {
             }
         }
         if (!composed) {
-            xkb_state_key_get_utf8(state, keycode, buffer, sizeof(buffer));
+            xkb_state_key_get_utf8(keyState, keycode, buffer, sizeof(buffer));
             event.characters = utf8Text(buffer);
         }
-        handler(event, active);
+        if (keyState != state)
+            xkb_state_update_key(keyState, keycode, XKB_KEY_DOWN);
+        if (repeating) {
+            keyboard.repeatedEvent = event;
+            keyboard.repeatsCountable = !composed;
+        }
+        if (enabled->load())
+            handler(event, active);
+    }
+
+    void keyReleased(const XIRawEvent& raw)
+    {
+        const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
+        xkb_state* keyState = stateOf(raw.deviceid);
+        if (keyState != state)
+            xkb_state_update_key(keyState, keycode, XKB_KEY_UP);
+        SourceKeyboard& keyboard = source(raw.sourceid);
+        deliverRepeats(keyboard, keyboard.tracker.released(keycode, static_cast<quint32>(raw.time), keyboard.settings));
+    }
+
+    void hierarchyChanged()
+    {
+        // Devices came or went, and their ids may be reused.
+        for (auto& [id, masterState] : masterStates)
+            xkb_state_unref(masterState);
+        masterStates.clear();
+        sources.clear();
     }
 
     void process(XEvent& event)
     {
         if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
             if (XGetEventData(display, &event.xcookie)) {
-                if (event.xcookie.evtype == XI_RawKeyPress)
-                    keyPressed(static_cast<xkb_keycode_t>(static_cast<XIRawEvent*>(event.xcookie.data)->detail));
+                switch (event.xcookie.evtype) {
+                case XI_RawKeyPress: keyPressed(*static_cast<XIRawEvent*>(event.xcookie.data)); break;
+                case XI_RawKeyRelease: keyReleased(*static_cast<XIRawEvent*>(event.xcookie.data)); break;
+                case XI_HierarchyChanged: hierarchyChanged(); break;
+                default: break;
+                }
                 XFreeEventData(display, &event.xcookie);
             }
             return;
@@ -322,6 +444,13 @@ struct X11KeyboardTap::Session {
             case XkbStateNotify:
                 xkb_state_update_mask(state, xkb->state.base_mods, xkb->state.latched_mods, xkb->state.locked_mods,
                                       xkb->state.base_group, xkb->state.latched_group, xkb->state.locked_group);
+                break;
+            case XkbControlsNotify:
+                // A change on the core keyboard reaches every keyboard attached to it.
+                for (auto& [id, keyboard] : sources) {
+                    if (xkb->ctrls.device == deviceId || xkb->ctrls.device == id)
+                        keyboard.settingsRead = false;
+                }
                 break;
             case XkbNewKeyboardNotify:
             case XkbMapNotify:

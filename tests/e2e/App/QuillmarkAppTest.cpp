@@ -140,7 +140,9 @@ TEST(QuillmarkApp, StartsInTheTrayAndExpandsASeededSnippet)
     // Access granted and expansion on: a green dot and no orange warning.
     EXPECT_TRUE(showsColour(shot, green));
     EXPECT_FALSE(showsColour(shot, orange));
-    pressKeys({QStringLiteral("Escape")});
+    // The popup grabs the core keyboard, which the test's own keyboard (a master of its own) is
+    // not part of; the core XTEST keyboard is.
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(eventually([&] { return app.visibleWindowOfWidth(280).isEmpty(); }));
 
     // Starting the program again shows the running one's main window, once.

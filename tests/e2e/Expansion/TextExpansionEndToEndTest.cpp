@@ -1,17 +1,9 @@
 // The whole engine against a real X server: the X11 keyboard source, XTest presses, the real
 // clipboard and the fill-in form, with text typed into the target window through XTest.
 
+#include "RealEngine.h"
+
 #include "Expansion/Panels/FillInPanel.h"
-#include "Expansion/TextExpansionService.h"
-#include "Foundation/Preferences.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
-#include "Platform/linux/AtspiTextCaret.h"
-#include "Platform/linux/ClipboardPasteboard.h"
-#include "Platform/linux/X11AccessibilityTrust.h"
-#include "Platform/linux/X11KeyboardTap.h"
-#include "Platform/linux/X11WindowActivation.h"
-#include "Platform/linux/XTestKeyPoster.h"
 #include "RichText/AttributedText.h"
 #include "RichText/RtfWriter.h"
 #include "support/TargetWindow.h"
@@ -23,6 +15,7 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,69 +26,6 @@ namespace {
 
 const QString kSignature = QStringLiteral("Best regards");
 
-struct NoMirror final : PreferenceMirror {
-    void push(const QString&, const QVariant&) override {}
-};
-
-struct RealEngine {
-    UserDefaults defaults{quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")};
-    NoMirror mirror;
-    Preferences preferences{defaults, mirror};
-    X11KeyboardTap tap;
-    X11AccessibilityTrust trust;
-    XTestKeyPoster poster;
-    ClipboardPasteboard pasteboard;
-    AtspiTextCaret caret;
-    X11WindowActivation windows;
-    TextExpansionService engine{TextExpansionService::Dependencies{preferences, Scheduler::main(), tap, trust, poster,
-                                                                   pasteboard, caret, windows,
-                                                                   MacroProcessor::Environment::system(),
-                                                                   QStringLiteral("Quillmark")}};
-
-    explicit RealEngine(std::vector<SnippetRecord> records)
-    {
-        FillInPanel::install(engine);
-        engine.updateSnippets(std::move(records));
-        engine.start();
-    }
-
-    bool idle() { return eventually([this] { return !engine.isExpanding(); }); }
-};
-
-// Reads the clipboard with xclip while this process keeps serving it (it may be the owner).
-QByteArray readClipboard(const QString& target)
-{
-    QProcess xclip;
-    xclip.setChildProcessModifier(&dieWithParent);
-    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
-    if (!xclip.waitForStarted(10000))
-        return {};
-    eventually([&] { return xclip.state() == QProcess::NotRunning; });
-    return xclip.readAllStandardOutput();
-}
-
-QStringList clipboardTargetsServed()
-{
-    QStringList targets;
-    for (const QByteArray& line : readClipboard(QStringLiteral("TARGETS")).split('\n')) {
-        if (!line.trimmed().isEmpty())
-            targets << QString::fromLatin1(line.trimmed());
-    }
-    return targets;
-}
-
-// Another application owns the clipboard with this text.
-bool setForeignClipboard(const QByteArray& text)
-{
-    return run(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"}, 10000, text).ok()
-        && eventually([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; });
-}
-
-bool typeAndLand(TargetWindow& target, RealEngine& real, const QString& typed, const QString& expected)
-{
-    return typeText(typed) && target.waitForText(expected) && real.idle();
-}
-
 } // namespace
 
 TEST(TextExpansionEndToEnd, AbbreviationIsReplacedAndTheClipboardComesBack)
@@ -103,7 +33,7 @@ TEST(TextExpansionEndToEnd, AbbreviationIsReplacedAndTheClipboardComesBack)
     TargetWindow target;
     ASSERT_TRUE(target.start());
     RealEngine real({{"sig", kSignature, false, {}}, {"xsig", "never", false, {}}});
-    ASSERT_TRUE(real.engine.hasEventTap());
+    ASSERT_TRUE(real.engine->hasEventTap());
     ASSERT_TRUE(setForeignClipboard("user clip"));
 
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("hello sig"), QStringLiteral("hello ") + kSignature))
@@ -206,7 +136,7 @@ TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
     ASSERT_TRUE(typeText(QStringLiteral(" dear")));
     ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }));
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
-    EXPECT_TRUE(eventually([&] { return !real.engine.isExpanding() && !FillInPanel::current(); }));
+    EXPECT_TRUE(eventually([&] { return !real.engine->isExpanding() && !FillInPanel::current(); }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada of Lyon! "))) << target.text().toStdString();
     EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
 }
@@ -216,10 +146,11 @@ TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)
     TargetWindow target;
     ASSERT_TRUE(target.start());
     RealEngine real({{"SIG", kSignature, false, {}}});
-    // Shift stays down from before the abbreviation until after the paste: Control+Shift+V is
-    // not the paste shortcut, so the target only gets the body if Shift is lifted around it.
+    // Shift stays down on the core keyboard from before the abbreviation until after the paste:
+    // Control+Shift+V is not the paste shortcut, so the target only gets the body if Shift is
+    // lifted around it.
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {"keydown", "Shift_L"}).ok());
-    ASSERT_TRUE(pressKeys({"s", "i", "g"}));
+    ASSERT_TRUE(pressKeys({"shift+s", "shift+i", "shift+g"}));
     const bool landed = target.waitForText(kSignature) && real.idle();
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {"keyup", "Shift_L"}).ok());
     EXPECT_TRUE(landed) << target.text().toStdString();
@@ -283,4 +214,39 @@ TEST(TextExpansionEndToEnd, RichBodyKeepsItsFormattingInARichTargetAndArrivesPla
         ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("rb"), plain)) << target.text().toStdString();
         EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
     }
+}
+
+TEST(TextExpansionEndToEnd, ACopyMadeDuringTheExpansionIsKept)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kSignature, false, {}}});
+    ASSERT_TRUE(setForeignClipboard("old clip"));
+    ASSERT_TRUE(typeText(QStringLiteral("sig")));
+    ASSERT_TRUE(target.waitForText(kSignature));
+    QTest::qWait(100);
+    copyInAnotherApplication("fresh copy");
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("fresh copy"));
+}
+
+TEST(TextExpansionEndToEnd, TheRestoredClipboardOffersEachTargetOnce)
+{
+    // A GTK application's copy offers the selection protocol's own targets beside its data.
+    TargetWindow source(TargetWindow::Kind::GtkEntry);
+    ASSERT_TRUE(source.start());
+    ASSERT_TRUE(typeText(QStringLiteral("gtk copy")));
+    ASSERT_TRUE(source.waitForText(QStringLiteral("gtk copy")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("End")}));
+    ASSERT_TRUE(eventually([] { return readClipboard(QStringLiteral("UTF8_STRING")) == QByteArray("gtk copy"); }));
+    ASSERT_TRUE(clipboardTargetsServed().contains(QStringLiteral("TIMESTAMP")));
+
+    RealEngine real({{"sig", kSignature, false, {}}});
+    ASSERT_TRUE(typeAndLand(source, real, QStringLiteral(" sig"), QStringLiteral("gtk copy ") + kSignature))
+        << source.text().toStdString();
+    const QStringList targets = clipboardTargetsServed();
+    EXPECT_EQ(targets.count(QStringLiteral("TARGETS")), 1) << targets.join(' ').toStdString();
+    EXPECT_EQ(targets.count(QStringLiteral("TIMESTAMP")), 1) << targets.join(' ').toStdString();
+    EXPECT_EQ(targets.count(QStringLiteral("MULTIPLE")), 1) << targets.join(' ').toStdString();
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("gtk copy"));
 }

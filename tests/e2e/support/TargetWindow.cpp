@@ -1,5 +1,6 @@
 #include "support/TargetWindow.h"
 
+#include "support/Typist.h"
 #include "support/XSession.h"
 
 #include <QCoreApplication>
@@ -31,12 +32,14 @@ bool TargetWindow::start()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(env);
-    QStringList arguments{m_dir.filePath(QStringLiteral("state.json"))};
-    if (m_kind == Kind::QtRichTextEdit)
-        arguments << QStringLiteral("rich");
-    else if (m_kind == Kind::QtLineEdit)
-        arguments << QStringLiteral("line");
-    m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), arguments);
+    const QString state = m_dir.filePath(QStringLiteral("state.json"));
+    switch (m_kind) {
+    case Kind::QtTextEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state}); break;
+    case Kind::QtRichTextEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state, QStringLiteral("rich")}); break;
+    case Kind::QtLineEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state, QStringLiteral("line")}); break;
+    case Kind::GtkEntry: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state}); break;
+    case Kind::GtkTextView: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state, QStringLiteral("text")}); break;
+    }
     if (!m_process.waitForStarted(10000))
         return false;
     const auto found = run(QStringLiteral("xdotool"),
@@ -94,14 +97,14 @@ bool TargetWindow::waitForText(const QString& expected, int timeoutMs) const
 
 bool typeText(const QString& text, int delayMs)
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("--"), text}, 60000).ok();
+    Typist& typist = Typist::shared();
+    return typist.waitFor(typist.type(text, delayMs));
 }
 
 bool pressKeys(const QStringList& keys, int delayMs)
 {
-    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)};
-    args << keys;
-    return run(QStringLiteral("xdotool"), args, 60000).ok();
+    Typist& typist = Typist::shared();
+    return typist.waitFor(typist.keys(keys, delayMs));
 }
 
 QByteArray clipboard(const QString& mimeType)

@@ -9,11 +9,12 @@
 
 namespace quillmark::e2e {
 
-// The target window program, started in the current X session: a text edit that takes plain
-// text only, one that takes formatted text, or a one-line field.
+// A window that tests type into, started in the current X session: a Qt text edit that takes
+// plain text only, one that takes formatted text, a Qt one-line field, or a GTK 3 entry or text
+// view of ours (GTK erases, selects and pastes by rules of its own).
 class TargetWindow final {
 public:
-    enum class Kind { QtTextEdit, QtRichTextEdit, QtLineEdit };
+    enum class Kind { QtTextEdit, QtRichTextEdit, QtLineEdit, GtkEntry, GtkTextView };
 
     explicit TargetWindow(Kind kind = Kind::QtTextEdit);
     ~TargetWindow();
@@ -44,7 +45,8 @@ private:
     QString m_windowId;
 };
 
-// Keyboard input through XTest, as a real keyboard would send it.
+// Keyboard input from the test's own keyboard (see Typist), as a real keyboard would send it.
+// They wait until the keys have been sent, processing events meanwhile.
 bool typeText(const QString& text, int delayMs = 30);
 bool pressKeys(const QStringList& keys, int delayMs = 30);
 

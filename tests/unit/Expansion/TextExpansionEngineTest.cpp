@@ -445,3 +445,56 @@ TEST(TextExpansionPipeline, RestoreWaitsForASlowTargetToFetchThePasteWithinBound
     EXPECT_EQ(never.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
     EXPECT_FALSE(never.engine->isExpanding());
 }
+
+TEST(TextExpansionPipeline, EraseSelectsEachCharacterOfSeveralCodePointsBeforeDeletingIt)
+{
+    const KeyPress del{KeyCode::Delete, 0};
+    const KeyPress select{KeyCode::LeftArrow, KeyFlag::Shift};
+    struct Case {
+        const char* name;
+        QString abbreviation;
+        QStringList keys; // what each key typed
+        std::vector<KeyPress> presses;
+    };
+    const std::vector<Case> cases{
+        {"one code point each", "sig", {"s", "i", "g"}, {del, del, del}},
+        {"precomposed \u00e9 is one code point", QStringLiteral("q\u00e9"), {"q", QStringLiteral("\u00e9")}, {del, del}},
+        {"decomposed \u00e9 typed as two keys", QStringLiteral("q\u00e9"), {"q", "e", QStringLiteral("\u0301")}, {select, del, del}},
+        {"emoji with skin tone", QStringLiteral("q\U0001F44D\U0001F3FD"), {"q", QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F3FD")}, {select, del, del}},
+        {"flag", QStringLiteral("q\U0001F1EB\U0001F1F7"), {"q", QStringLiteral("\U0001F1EB"), QStringLiteral("\U0001F1F7")}, {select, del, del}},
+        {"zero-width joiner sequence in the middle", QStringLiteral("\U0001F469\u200D\U0001F4BBq"),
+         {QStringLiteral("\U0001F469"), QStringLiteral("\u200D"), QStringLiteral("\U0001F4BB"), "q"}, {del, select, del}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{c.abbreviation, "BODY", false, {}}});
+        h.tap.deliver({KeyCode::Other, 0, QStringLiteral("a")}, h.target());
+        for (const QString& typed : c.keys)
+            h.tap.deliver({KeyCode::Other, 0, typed}, h.target());
+        QCoreApplication::sendPostedEvents();
+        h.scheduler.advance(50ms);
+        ASSERT_EQ(h.poster.batches.size(), 1u) << c.name;
+        EXPECT_EQ(h.poster.batches[0], c.presses) << c.name << ": " << FakeKeyPoster::describe(h.poster.batches[0]).toStdString();
+    }
+}
+
+TEST(TextExpansionPipeline, ACopyMadeDuringTheExpansionIsNeverOverwritten)
+{
+    for (const bool targetFetches : {true, false}) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", "Best", false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetched = targetFetches;
+        h.type(QStringLiteral("sig"));
+        h.scheduler.advance(210ms); // the paste was 100 ms ago
+        h.pasteboard.copyElsewhere(QStringLiteral("fresh copy"));
+        // Nothing of ours is left to wait for: the expansion ends at the next look.
+        h.scheduler.advance(550ms);
+        EXPECT_FALSE(h.engine->isExpanding()) << targetFetches;
+        h.scheduler.advance(3000ms);
+        EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("fresh copy")) << targetFetches;
+        EXPECT_FALSE(h.log.contains(QStringLiteral("710: pasteboard items 1"))) << targetFetches;
+    }
+}

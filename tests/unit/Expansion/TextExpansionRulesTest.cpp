@@ -25,6 +25,13 @@ KeyDownEvent key(const QString& characters, quint64 flags = 0, quint16 code = Ke
     return {code, flags, characters};
 }
 
+KeyDownEvent uncountedRepeats()
+{
+    KeyDownEvent event;
+    event.uncountedRepeats = true;
+    return event;
+}
+
 const QString kOwn = QStringLiteral("Quillmark");
 
 KeyDownRules::Input input(KeyDownEvent event)
@@ -78,6 +85,8 @@ TEST(KeyDownRules, OneKeyAfterABufferedPrefix)
         {"text with one control character keeps the buffer", si, none, key("g\x01"), Rule::NoText, si, std::nullopt},
         {"a composed key is appended whole", QStringLiteral("caf"), none, key(QStringLiteral("\u00e9")), Rule::Matched, "", QStringLiteral("caf\u00e9")},
         {"several characters of one event are appended whole", QStringLiteral("x"), none, key("sig"), Rule::Matched, "", "sig"},
+        {"repeats nobody could count empty the buffer", si, none, uncountedRepeats(), Rule::UncountedRepeats, "", std::nullopt},
+        {"uncounted repeats while off change nothing", si, [](auto& in) { in.flags.isEnabled = false; }, uncountedRepeats(), Rule::Inactive, si, std::nullopt},
     };
     const SnippetIndex index = indexOf({QStringLiteral("sig"), QStringLiteral("Sig!"), QStringLiteral("caf\u00e9")});
     for (const Case& c : cases) {

@@ -1,0 +1,70 @@
+#include "RealEngine.h"
+
+#include "Expansion/Panels/FillInPanel.h"
+#include "Foundation/Scheduler.h"
+#include "support/TestEnvironment.h"
+#include "support/XSession.h"
+
+#include <QProcess>
+
+namespace quillmark::e2e {
+
+RealEngine::RealEngine(std::vector<SnippetRecord> records)
+    : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")),
+      engine(std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
+          preferences, Scheduler::main(), tap, trust, poster, pasteboard, caret, windows,
+          MacroProcessor::Environment::system(), QStringLiteral("Quillmark")}))
+{
+    FillInPanel::install(*engine);
+    engine->updateSnippets(std::move(records));
+    engine->start();
+}
+
+bool RealEngine::idle()
+{
+    return eventually([this] { return !engine->isExpanding(); });
+}
+
+QByteArray readClipboard(const QString& target)
+{
+    QProcess xclip;
+    xclip.setChildProcessModifier(&dieWithParent);
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
+    if (!xclip.waitForStarted(10000))
+        return {};
+    eventually([&] { return xclip.state() == QProcess::NotRunning; });
+    return xclip.readAllStandardOutput();
+}
+
+QStringList clipboardTargetsServed()
+{
+    QStringList targets;
+    for (const QByteArray& line : readClipboard(QStringLiteral("TARGETS")).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            targets << QString::fromLatin1(line.trimmed());
+    }
+    return targets;
+}
+
+bool setForeignClipboard(const QByteArray& text)
+{
+    return run(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"}, 10000, text).ok()
+        && eventually([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; });
+}
+
+void copyInAnotherApplication(const QByteArray& text)
+{
+    auto* xclip = new QProcess();
+    xclip->setChildProcessModifier(&dieWithParent);
+    QObject::connect(xclip, &QProcess::finished, xclip, &QObject::deleteLater);
+    xclip->start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"});
+    xclip->write(text);
+    xclip->closeWriteChannel();
+}
+
+bool typeAndLand(TargetWindow& target, RealEngine& real, const QString& typed, const QString& expected)
+{
+    return typeText(typed) && target.waitForText(expected) && real.idle();
+}
+
+} // namespace quillmark::e2e

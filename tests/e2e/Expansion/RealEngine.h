@@ -1,0 +1,59 @@
+#pragma once
+
+// The whole engine against the test's X server: the X11 keyboard source, XTest presses, the real
+// clipboard and the fill-in form, as the program wires them.
+
+#include "Expansion/TextExpansionService.h"
+#include "Foundation/Preferences.h"
+#include "Foundation/UserDefaults.h"
+#include "Platform/linux/AtspiTextCaret.h"
+#include "Platform/linux/ClipboardPasteboard.h"
+#include "Platform/linux/X11AccessibilityTrust.h"
+#include "Platform/linux/X11KeyboardTap.h"
+#include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/XTestKeyPoster.h"
+#include "support/TargetWindow.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace quillmark::e2e {
+
+struct RealEngine {
+    explicit RealEngine(std::vector<SnippetRecord> records);
+
+    // Waits until no expansion runs.
+    bool idle();
+
+    struct NoMirror final : PreferenceMirror {
+        void push(const QString&, const QVariant&) override {}
+    };
+
+    UserDefaults defaults;
+    NoMirror mirror;
+    Preferences preferences{defaults, mirror};
+    X11KeyboardTap tap;
+    X11AccessibilityTrust trust;
+    XTestKeyPoster poster;
+    ClipboardPasteboard pasteboard;
+    AtspiTextCaret caret;
+    X11WindowActivation windows;
+    std::unique_ptr<TextExpansionService> engine;
+};
+
+// Reads the clipboard with xclip while this process keeps serving it (it may be the owner).
+QByteArray readClipboard(const QString& target);
+QStringList clipboardTargetsServed();
+// Another application owns the clipboard with this text, once it returns.
+bool setForeignClipboard(const QByteArray& text);
+// Another application starts copying this text; returns at once.
+void copyInAnotherApplication(const QByteArray& text);
+
+// Types, waits until the target shows `expected` and the expansion has ended.
+bool typeAndLand(TargetWindow& target, RealEngine& real, const QString& typed, const QString& expected);
+
+} // namespace quillmark::e2e
