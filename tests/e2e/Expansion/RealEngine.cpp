@@ -25,31 +25,10 @@ bool RealEngine::idle()
     return eventually([this] { return !engine->isExpanding(); });
 }
 
-QByteArray readClipboard(const QString& target)
-{
-    QProcess xclip;
-    xclip.setChildProcessModifier(&dieWithParent);
-    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
-    if (!xclip.waitForStarted(10000))
-        return {};
-    eventually([&] { return xclip.state() == QProcess::NotRunning; });
-    return xclip.readAllStandardOutput();
-}
-
-QStringList clipboardTargetsServed()
-{
-    QStringList targets;
-    for (const QByteArray& line : readClipboard(QStringLiteral("TARGETS")).split('\n')) {
-        if (!line.trimmed().isEmpty())
-            targets << QString::fromLatin1(line.trimmed());
-    }
-    return targets;
-}
-
 bool setForeignClipboard(const QByteArray& text)
 {
     return run(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"}, 10000, text).ok()
-        && eventually([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == text; });
+        && eventually([&] { return clipboard(QStringLiteral("UTF8_STRING")) == text; });
 }
 
 void copyInAnotherApplication(const QByteArray& text)

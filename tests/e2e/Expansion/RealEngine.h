@@ -45,9 +45,6 @@ struct RealEngine {
     std::unique_ptr<TextExpansionService> engine;
 };
 
-// Reads the clipboard with xclip while this process keeps serving it (it may be the owner).
-QByteArray readClipboard(const QString& target);
-QStringList clipboardTargetsServed();
 // Another application owns the clipboard with this text, once it returns.
 bool setForeignClipboard(const QByteArray& text);
 // Another application starts copying this text; returns at once.

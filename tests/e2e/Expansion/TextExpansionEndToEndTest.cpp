@@ -38,7 +38,7 @@ TEST(TextExpansionEndToEnd, AbbreviationIsReplacedAndTheClipboardComesBack)
 
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("hello sig"), QStringLiteral("hello ") + kSignature))
         << target.text().toStdString();
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
 
     // sig is listed before xsig, so typing xsig expands sig.
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" xsig"), QStringLiteral("hello ") + kSignature + " x" + kSignature))
@@ -78,7 +78,7 @@ TEST(TextExpansionEndToEnd, ClipboardMacroPastesWhatTheClipboardHeld)
     RealEngine real({{"cb", QStringLiteral("[{clipboard}]"), false, {}}});
     ASSERT_TRUE(setForeignClipboard("from clip"));
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("cb"), QStringLiteral("[from clip]"))) << target.text().toStdString();
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("from clip"));
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("from clip"));
 }
 
 TEST(TextExpansionEndToEnd, RichBodyOffersRtfAndPlainTextAndEveryClipboardFormatIsRestored)
@@ -96,20 +96,20 @@ TEST(TextExpansionEndToEnd, RichBodyOffersRtfAndPlainTextAndEveryClipboardFormat
     data->setData(QStringLiteral("text/html"), html);
     data->setData(QStringLiteral("image/png"), png);
     QGuiApplication::clipboard()->setMimeData(data);
-    ASSERT_TRUE(eventually([] { return readClipboard(QStringLiteral("text/html")) == QByteArray("<b>user</b> html"); }));
+    ASSERT_TRUE(eventually([] { return clipboard(QStringLiteral("text/html")) == QByteArray("<b>user</b> html"); }));
 
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("rb"), QStringLiteral("Rich body"))) << target.text().toStdString();
     const QStringList formats = target.lastPasteFormats();
     EXPECT_TRUE(formats.contains(QStringLiteral("text/rtf"))) << formats.join(' ').toStdString();
     EXPECT_TRUE(formats.contains(QStringLiteral("text/plain"))) << formats.join(' ').toStdString();
 
-    const QStringList targets = clipboardTargetsServed();
+    const QStringList targets = clipboardTargets();
     EXPECT_TRUE(targets.contains(QStringLiteral("text/html"))) << targets.join(' ').toStdString();
     EXPECT_TRUE(targets.contains(QStringLiteral("image/png"))) << targets.join(' ').toStdString();
     EXPECT_FALSE(targets.contains(QStringLiteral("text/rtf"))) << "the expansion's own formats are gone";
-    EXPECT_EQ(readClipboard(QStringLiteral("text/html")), html);
-    EXPECT_EQ(readClipboard(QStringLiteral("image/png")), png);
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user text"));
+    EXPECT_EQ(clipboard(QStringLiteral("text/html")), html);
+    EXPECT_EQ(clipboard(QStringLiteral("image/png")), png);
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("user text"));
 }
 
 TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
@@ -129,7 +129,7 @@ TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
     EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada of Lyon!"))) << target.text().toStdString();
     ASSERT_TRUE(real.idle());
     EXPECT_EQ(FillInPanel::current(), nullptr);
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
 
     // Once the form is gone typing matches again; Escape cancels with the abbreviation erased.
     ASSERT_TRUE(target.activate());
@@ -138,7 +138,7 @@ TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
     EXPECT_TRUE(eventually([&] { return !real.engine->isExpanding() && !FillInPanel::current(); }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada of Lyon! "))) << target.text().toStdString();
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
 }
 
 TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)
@@ -203,8 +203,8 @@ TEST(TextExpansionEndToEnd, RichBodyKeepsItsFormattingInARichTargetAndArrivesPla
         EXPECT_FALSE(piece(QStringLiteral("italic"))[QStringLiteral("bold")].toBool());
         EXPECT_EQ(piece(QStringLiteral("a link"))[QStringLiteral("href")].toString().toStdString(), linked.link->toStdString());
         EXPECT_EQ(piece(QStringLiteral("red"))[QStringLiteral("color")].toString().toStdString(), "#c81e14");
-        EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
-        const QStringList targets = clipboardTargetsServed();
+        EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
+        const QStringList targets = clipboardTargets();
         EXPECT_FALSE(targets.contains(QStringLiteral("text/html"))) << targets.join(' ').toStdString();
     }
     {
@@ -212,7 +212,7 @@ TEST(TextExpansionEndToEnd, RichBodyKeepsItsFormattingInARichTargetAndArrivesPla
         ASSERT_TRUE(target.start());
         RealEngine real(records);
         ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("rb"), plain)) << target.text().toStdString();
-        EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
+        EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
     }
 }
 
@@ -227,7 +227,7 @@ TEST(TextExpansionEndToEnd, ACopyMadeDuringTheExpansionIsKept)
     QTest::qWait(100);
     copyInAnotherApplication("fresh copy");
     ASSERT_TRUE(real.idle());
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("fresh copy"));
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("fresh copy"));
 }
 
 TEST(TextExpansionEndToEnd, TheRestoredClipboardOffersEachTargetOnce)
@@ -238,15 +238,15 @@ TEST(TextExpansionEndToEnd, TheRestoredClipboardOffersEachTargetOnce)
     ASSERT_TRUE(typeText(QStringLiteral("gtk copy")));
     ASSERT_TRUE(source.waitForText(QStringLiteral("gtk copy")));
     ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("End")}));
-    ASSERT_TRUE(eventually([] { return readClipboard(QStringLiteral("UTF8_STRING")) == QByteArray("gtk copy"); }));
-    ASSERT_TRUE(clipboardTargetsServed().contains(QStringLiteral("TIMESTAMP")));
+    ASSERT_TRUE(eventually([] { return clipboard(QStringLiteral("UTF8_STRING")) == QByteArray("gtk copy"); }));
+    ASSERT_TRUE(clipboardTargets().contains(QStringLiteral("TIMESTAMP")));
 
     RealEngine real({{"sig", kSignature, false, {}}});
     ASSERT_TRUE(typeAndLand(source, real, QStringLiteral(" sig"), QStringLiteral("gtk copy ") + kSignature))
         << source.text().toStdString();
-    const QStringList targets = clipboardTargetsServed();
+    const QStringList targets = clipboardTargets();
     EXPECT_EQ(targets.count(QStringLiteral("TARGETS")), 1) << targets.join(' ').toStdString();
     EXPECT_EQ(targets.count(QStringLiteral("TIMESTAMP")), 1) << targets.join(' ').toStdString();
     EXPECT_EQ(targets.count(QStringLiteral("MULTIPLE")), 1) << targets.join(' ').toStdString();
-    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("gtk copy"));
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("gtk copy"));
 }

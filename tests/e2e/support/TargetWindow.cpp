@@ -16,13 +16,7 @@ TargetWindow::TargetWindow(Kind kind) : m_kind(kind) {}
 
 TargetWindow::~TargetWindow()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    stopProcess(m_process);
 }
 
 bool TargetWindow::start()
@@ -109,7 +103,16 @@ bool pressKeys(const QStringList& keys, int delayMs)
 
 QByteArray clipboard(const QString& mimeType)
 {
-    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), mimeType}, 10000).out;
+    // This process may own the clipboard and must keep serving it while xclip reads.
+    QProcess xclip;
+    xclip.setChildProcessModifier(&dieWithParent);
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), mimeType});
+    if (!xclip.waitForStarted(10000))
+        return {};
+    if (!eventually([&] { return xclip.state() == QProcess::NotRunning; }, 10000))
+        stopProcess(xclip);
+    return xclip.readAllStandardOutput();
 }
 
 QStringList clipboardTargets()

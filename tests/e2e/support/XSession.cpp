@@ -19,6 +19,17 @@ void dieWithParent()
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
 XSession::XSession(Options options) : m_options(std::move(options)) {}
 
 QProcessEnvironment XSession::environment() const
@@ -146,16 +157,8 @@ bool XSession::startTray()
 void XSession::stop()
 {
     // Newest first: the tray and the window manager before the server they talk to.
-    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-        QProcess& process = **it;
-        if (process.state() == QProcess::NotRunning)
-            continue;
-        process.terminate();
-        if (!process.waitForFinished(3000)) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
+        stopProcess(**it);
     m_processes.clear();
 }
 

@@ -72,4 +72,7 @@ CommandResult runOn(const QString& display, const QString& program, const QStrin
 // Child processes get this modifier so that they die with the test program.
 void dieWithParent();
 
+// Asks a child to end, then ends it.
+void stopProcess(QProcess& process);
+
 } // namespace quillmark::e2e
