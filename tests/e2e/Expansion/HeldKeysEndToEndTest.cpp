@@ -50,11 +50,15 @@ TEST(HeldKeysEndToEnd, TheRepeatsOfAHeldKeyNeverLetTheNextKeyCompleteAnAbbreviat
         ASSERT_TRUE(typeText(c.before));
         ASSERT_TRUE(target.waitForText(c.before));
         ASSERT_TRUE(hold(c.held, 420));
-        ASSERT_TRUE(eventually([&] { return target.text().size() != c.before.size() + (c.held.size() == 1 ? 1 : -1); }))
-            << c.name << ": the key did not repeat: " << target.text().toStdString();
+        // The target has taken every repeat once the next key shows.
+        ASSERT_TRUE(typeText(QStringLiteral("z")));
+        ASSERT_TRUE(eventually([&] { return target.text().endsWith(QLatin1Char('z')); })) << c.name;
         const QString afterHold = target.text();
-        // The next abbreviation still expands, and what was typed before it is intact.
-        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("z xyz"), afterHold + QStringLiteral("z ") + kBody))
+        const qsizetype withoutRepeats = c.before.size() + (c.held.size() == 1 ? 1 : -1) + 1;
+        ASSERT_NE(afterHold.size(), withoutRepeats) << c.name << ": the key did not repeat";
+        // No expansion came of the "z"; the next abbreviation still expands, and what was typed
+        // before it is intact.
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" xyz"), afterHold + QStringLiteral(" ") + kBody))
             << c.name << ": " << target.text().toStdString();
     }
 }
