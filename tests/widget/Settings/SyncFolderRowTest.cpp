@@ -5,6 +5,7 @@
 #include "Store/PersistenceController.h"
 #include "Store/SyncFolderSetting.h"
 
+#include "SettingsPageHost.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillmark;
 
@@ -80,26 +83,16 @@ TEST(SyncFolderRow, ChoosingAFolderStoresItAndCancellingKeepsTheOldOne)
 TEST(SyncFolderRow, Screenshots)
 {
     for (const bool dark : {false, true}) {
-        const QPalette previous = QApplication::palette();
-        if (dark) {
-            QPalette palette;
-            palette.setColor(QPalette::Window, QColor(40, 40, 43));
-            palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, QColor(235, 235, 240));
-            palette.setColor(QPalette::Button, QColor(60, 60, 64));
-            palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-            QApplication::setPalette(palette);
-        }
-        {
-            RowFixture f;
-            f.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
-            f.defaults.setString(StoreKeys::syncFolderPath.key, QStringLiteral("/media/nas/a rather long folder name/shared between computers/QuillmarkSync"));
-            f.row.resize(420, f.row.sizeHint().height());
-            f.row.show();
-            saveShot(f.row, dark ? QStringLiteral("sync-folder-row-dark.png") : QStringLiteral("sync-folder-row.png"));
-        }
-        QApplication::setPalette(previous);
+        std::optional<test::DarkPalette> palette;
+        if (dark)
+            palette.emplace();
+        RowFixture f;
+        f.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
+        f.defaults.setString(StoreKeys::syncFolderPath.key,
+                             QStringLiteral("/media/nas/a rather long folder name/shared between computers/QuillmarkSync"));
+        f.row.resize(420, f.row.sizeHint().height());
+        f.row.show();
+        saveShot(f.row, dark ? QStringLiteral("sync-folder-row-dark.png") : QStringLiteral("sync-folder-row.png"));
     }
 }
 
