@@ -10,10 +10,13 @@
 #include "Platform/SecretStore.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
+
+#include <future>
 
 namespace quillmark {
 
@@ -60,17 +63,20 @@ AIService::AIService(Dependencies dependencies, QObject* parent)
       m_endpoints(std::move(dependencies.endpoints)),
       m_timeouts(dependencies.timeouts),
       m_network(dependencies.network),
-      m_workers(std::make_unique<QThreadPool>())
+      m_workers(std::make_unique<QThreadPool>()),
+      m_keyWorker(std::make_unique<QThreadPool>())
 {
     // Key reads and request building; each is short, but a Secret Service may be slow to answer.
     m_workers->setMaxThreadCount(4);
+    m_keyWorker->setMaxThreadCount(1);
     load();
 }
 
 AIService::~AIService()
 {
     // Work already queued may still read the secret store and hand requests to the network; let it
-    // end before the collaborators go.
+    // end before the collaborators go. What it posted back to this object is dropped with it.
+    m_keyWorker->waitForDone();
     m_workers->waitForDone();
 }
 
@@ -438,20 +444,59 @@ QString AIService::readKey(AIProvider provider) const
 
 QString AIService::apiKey() const
 {
-    return readKey(provider());
+    // Behind the saves already queued, so a read right after an assignment sees it.
+    const AIProvider current = provider();
+    auto read = std::make_shared<std::promise<QString>>();
+    std::future<QString> key = read->get_future();
+    m_keyWorker->start([this, current, read] { read->set_value(readKey(current)); });
+    return key.get();
+}
+
+void AIService::readApiKey(QObject* context, std::function<void(AIProvider, const QString&)> done)
+{
+    // The guard and the callback are touched on the main thread only; the worker just carries them.
+    struct Reply {
+        QPointer<QObject> context;
+        std::function<void(AIProvider, const QString&)> done;
+    };
+    auto reply = std::make_shared<Reply>(Reply{context, std::move(done)});
+    const AIProvider current = provider();
+    m_keyWorker->start([this, current, reply] {
+        const QString key = readKey(current);
+        QMetaObject::invokeMethod(
+            this,
+            [reply, current, key] {
+                if (reply->context)
+                    reply->done(current, key);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AIService::setApiKey(const QString& key)
 {
     const QString account = keychainAccount(provider());
     ++m_keyGeneration;
-    if (key.isEmpty()) {
-        m_secrets.remove(keychainService(), account);
+    m_keyWorker->start([this, account, key] {
+        // One replacing save rather than a delete followed by an add: a save that fails then leaves
+        // the earlier key in place instead of losing it.
+        const bool done = key.isEmpty() ? m_secrets.remove(keychainService(), account)
+                                        : m_secrets.save(keychainService(), account, key.toUtf8());
+        QMetaObject::invokeMethod(this, [this, done] { setApiKeySaveFailed(!done); }, Qt::QueuedConnection);
+    });
+}
+
+bool AIService::apiKeySaveFailed() const
+{
+    return m_apiKeySaveFailed;
+}
+
+void AIService::setApiKeySaveFailed(bool failed)
+{
+    if (m_apiKeySaveFailed == failed)
         return;
-    }
-    // One replacing save rather than a delete followed by an add: a save that fails then leaves the
-    // earlier key in place instead of losing it.
-    m_secrets.save(keychainService(), account, key.toUtf8());
+    m_apiKeySaveFailed = failed;
+    emit apiKeySaveFailedChanged();
 }
 
 // ---- requests
@@ -535,27 +580,52 @@ AIService::RefreshTarget AIService::currentRefreshTarget() const
     return RefreshTarget{m_settings.provider, m_settings.effectiveBaseURL(m_endpoints), m_keyGeneration.load()};
 }
 
-void AIService::refreshModels()
+QFuture<void> AIService::refreshModels()
 {
-    startRefresh(false);
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    QFuture<void> settled = waiter->future();
+    startRefresh(false, std::move(waiter));
+    return settled;
 }
 
-void AIService::startRefresh(bool alreadyFetching)
+void AIService::startRefresh(bool continuing, RefreshWaiter waiter)
 {
-    const RefreshTarget target = currentRefreshTarget();
+    // The key is read on the key worker, behind the saves already asked for; the rest goes on here.
+    const quint64 keyGeneration = m_keyGeneration;
+    readApiKey(this, [this, continuing, waiter, keyGeneration](AIProvider readFor, const QString& key) {
+        if (readFor != provider()) {
+            // The provider changed while its key was read: read the current one's.
+            startRefresh(continuing, waiter);
+            return;
+        }
+        beginRefresh(continuing, waiter, keyGeneration, key);
+    });
+}
+
+void AIService::beginRefresh(bool continuing, RefreshWaiter waiter, quint64 keyGeneration, const QString& key)
+{
     const AISettings settings = settingsSnapshot();
-    const QString key = readKey(settings.provider);
     if (settings.provider != AIProvider::ollama && key.isEmpty()) {
         setAvailableModels(builtInModels(settings.provider));
-        if (alreadyFetching)
-            setIsFetchingModels(false);
+        if (waiter)
+            waiter->finish();
+        if (continuing)
+            endRefresh();
         return;
     }
-    if (!alreadyFetching) {
-        if (isFetchingModels())
+    if (waiter)
+        m_refreshWaiters.push_back(std::move(waiter));
+    if (!continuing) {
+        if (isFetchingModels()) {
+            // Joins the fetch under way, which looks again when its list turns out stale.
+            m_refreshRequested = true;
             return;
+        }
         setIsFetchingModels(true);
     }
+    m_refreshRequested = false;
+    const RefreshTarget target{settings.provider, settings.effectiveBaseURL(m_endpoints), keyGeneration};
     fetchModels(settings, key).then(this, [this, target](const AIResult<QStringList>& result) {
         finishRefresh(target, result);
     });
@@ -564,8 +634,12 @@ void AIService::startRefresh(bool alreadyFetching)
 void AIService::finishRefresh(const RefreshTarget& target, const AIResult<QStringList>& result)
 {
     if (!(currentRefreshTarget() == target)) {
-        // The list belongs to settings that are gone: fetch again for the ones in place.
-        startRefresh(true);
+        // The list belongs to settings that are gone. Fetching again unasked could send the key to
+        // an address still being typed, so only a refresh asked for meanwhile runs now.
+        if (m_refreshRequested)
+            startRefresh(true, {});
+        else
+            endRefresh();
         return;
     }
     const AIProvider current = provider();
@@ -589,7 +663,19 @@ void AIService::finishRefresh(const RefreshTarget& target, const AIResult<QStrin
             setAvailableModels(builtInModels(current));
         }
     }
+    endRefresh();
+}
+
+void AIService::endRefresh()
+{
+    m_refreshRequested = false;
     setIsFetchingModels(false);
+    std::vector<RefreshWaiter> waiters;
+    waiters.swap(m_refreshWaiters);
+    for (const RefreshWaiter& waiter : waiters) {
+        if (waiter)
+            waiter->finish();
+    }
 }
 
 QFuture<void> AIService::testConnection()

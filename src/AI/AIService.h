@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class QThreadPool;
 
@@ -110,10 +112,20 @@ public:
     const AIEndpoints& endpoints() const { return m_endpoints; }
 
     // The current provider's key, read from the secret store at every call (empty when there is
-    // none or the store cannot be reached). Assigning a non-empty text stores it unchanged;
-    // assigning the empty text deletes the provider's key. Failures are silent.
+    // none or the store cannot be reached). It waits for the key saves started before it and for
+    // the store, which may hang: main-thread code uses readApiKey instead.
     QString apiKey() const;
+    // Reads the current provider's key on the key worker, after every save started before it.
+    // `done` runs on the main thread with the provider the key belongs to, never once `context`
+    // (an object of the main thread) is gone.
+    void readApiKey(QObject* context, std::function<void(AIProvider provider, const QString& key)> done);
+    // Stores a non-empty text unchanged as the current provider's key; the empty text deletes that
+    // key. Main thread; returns at once: the key worker does the work, in call order, and
+    // apiKeySaveFailed reports the outcome.
     void setApiKey(const QString& key);
+    // True while the last storing or deleting of a key has failed (no Secret Service answered, or
+    // it refused); false at start and once one succeeds.
+    bool apiKeySaveFailed() const;
     static QString keychainService();
     static QString keychainAccount(AIProvider provider);
 
@@ -126,10 +138,13 @@ public:
                   std::function<void(const AIResult<QString>&)> done);
 
     // Fills availableModels from the provider (or its built-in list), records ollamaDetected and
-    // moves model to a listed one when needed. Main thread; returns at once, the results arrive
-    // through the fields. At most one refresh fetches at a time; a refresh whose provider, base
-    // address or key changed while it ran is dropped and run again for the current settings.
-    void refreshModels();
+    // moves model to a listed one when needed. Main thread; returns at once (the key is read on
+    // the key worker) and the results arrive through the fields. At most one refresh fetches at a
+    // time: a call made meanwhile joins it. A list whose provider, base address or key changed
+    // while it was fetched is dropped; it is fetched again for the settings in place only when a
+    // refresh was asked for meanwhile, never unasked, since an address may be half typed. The
+    // future finishes once the list this call started or joined is settled.
+    QFuture<void> refreshModels();
     // The provider's model list under the current settings, filtered and sorted. Any thread.
     QFuture<AIResult<QStringList>> fetchModels();
     // Sends the probe prompt and records the outcome in connectionStatus. Main thread; returns at
@@ -155,6 +170,7 @@ signals:
     void isFetchingModelsChanged();
     void ollamaDetectedChanged();
     void connectionStatusChanged();
+    void apiKeySaveFailedChanged();
 
 private:
     struct RefreshTarget {
@@ -164,11 +180,17 @@ private:
         bool operator==(const RefreshTarget& other) const = default;
     };
 
+    using RefreshWaiter = std::shared_ptr<QPromise<void>>;
+
     void load();
     QString readKey(AIProvider provider) const;
     RefreshTarget currentRefreshTarget() const;
-    void startRefresh(bool alreadyFetching);
+    // `continuing`: the refresh that holds isFetchingModels goes on with another fetch.
+    void startRefresh(bool continuing, RefreshWaiter waiter);
+    void beginRefresh(bool continuing, RefreshWaiter waiter, quint64 keyGeneration, const QString& key);
     void finishRefresh(const RefreshTarget& target, const AIResult<QStringList>& result);
+    void endRefresh();
+    void setApiKeySaveFailed(bool failed);
     QFuture<AIResult<QStringList>> fetchModels(const AISettings& settings, const QString& key);
 
     void setAvailableModels(const QStringList& models);
@@ -186,6 +208,9 @@ private:
     const Timeouts m_timeouts;
     HttpTransport& m_network;
     std::unique_ptr<QThreadPool> m_workers;
+    // One thread: the key saves and the reads that must see them run one after another, in the
+    // order they were asked for.
+    std::unique_ptr<QThreadPool> m_keyWorker;
 
     mutable std::mutex m_mutex;
     AISettings m_settings;
@@ -196,6 +221,10 @@ private:
 
     std::atomic<quint64> m_keyGeneration{0};
     quint64 m_providerGeneration = 0; // main thread
+    bool m_apiKeySaveFailed = false;   // main thread
+    // Main thread: a refresh was asked for while one was fetching, and who waits for the list.
+    bool m_refreshRequested = false;
+    std::vector<RefreshWaiter> m_refreshWaiters;
 };
 
 } // namespace quillmark

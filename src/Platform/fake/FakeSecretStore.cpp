@@ -13,9 +13,10 @@ std::optional<QByteArray> FakeSecretStore::read(const QString& service, const QS
     }
     if (delay.count() > 0)
         std::this_thread::sleep_for(delay);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    passGate(lock);
     ++m_reads;
-    if (!m_available)
+    if (!m_available || m_readsFail)
         return std::nullopt;
     const auto found = m_items.find({service, account});
     if (found == m_items.end())
@@ -25,7 +26,8 @@ std::optional<QByteArray> FakeSecretStore::read(const QString& service, const QS
 
 bool FakeSecretStore::save(const QString& service, const QString& account, const QByteArray& secret)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    passGate(lock);
     ++m_writes;
     if (!m_available || m_savesFail)
         return false;
@@ -35,12 +37,49 @@ bool FakeSecretStore::save(const QString& service, const QString& account, const
 
 bool FakeSecretStore::remove(const QString& service, const QString& account)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    passGate(lock);
     ++m_writes;
     if (!m_available)
         return false;
     m_items.erase({service, account});
     return true;
+}
+
+void FakeSecretStore::passGate(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_holding)
+        return;
+    ++m_held;
+    m_gate.wait_for(lock, std::chrono::seconds(10), [this] { return !m_holding; });
+    --m_held;
+}
+
+void FakeSecretStore::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_holding = true;
+}
+
+void FakeSecretStore::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = false;
+    }
+    m_gate.notify_all();
+}
+
+int FakeSecretStore::heldCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+void FakeSecretStore::setReadsFail(bool fail)
+{
+    std::lock_guard lock(m_mutex);
+    m_readsFail = fail;
 }
 
 void FakeSecretStore::setReadDelay(std::chrono::milliseconds delay)

@@ -3,6 +3,7 @@
 #include "Platform/SecretStore.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -20,8 +21,17 @@ public:
     void setAvailable(bool available);
     // Saves fail while reads and removals still work (a locked or full keyring).
     void setSavesFail(bool fail);
+    // Reads give none while saves and removals still work (a store that fails to answer a lookup).
+    void setReadsFail(bool fail);
     // Makes every read take this long, as a store in another process may.
     void setReadDelay(std::chrono::milliseconds delay);
+    // Holds every operation at its start until release(), as a store that hangs does. A held
+    // operation gives up waiting after ten seconds, so a caller that blocks on it cannot hang a
+    // test for good.
+    void hold();
+    void release();
+    // How many operations are waiting at the gate now.
+    int heldCount() const;
     // Puts bytes in place without counting an operation (for example bytes that are not UTF-8).
     void plant(const QString& service, const QString& account, const QByteArray& secret);
     std::size_t itemCount() const;
@@ -29,11 +39,17 @@ public:
     int writeCount() const;
 
 private:
+    void passGate(std::unique_lock<std::mutex>& lock);
+
     mutable std::mutex m_mutex;
     std::map<std::pair<QString, QString>, QByteArray> m_items;
     bool m_available = true;
     bool m_savesFail = false;
+    bool m_readsFail = false;
     std::chrono::milliseconds m_readDelay{0};
+    bool m_holding = false;
+    int m_held = 0;
+    std::condition_variable m_gate;
     int m_reads = 0;
     int m_writes = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ protected:
     AIService& ai() { return harness.service(); }
     void refreshAndWait()
     {
-        ai().refreshModels();
-        ASSERT_TRUE(waitUntil([&] { return !ai().isFetchingModels(); }, 20000));
+        QFuture<void> settled = ai().refreshModels();
+        ASSERT_TRUE(waitUntil([&] { return settled.isFinished(); }, 20000));
+        EXPECT_FALSE(ai().isFetchingModels());
     }
 
     RecordingServer server;
@@ -137,7 +139,7 @@ TEST_F(AIModelListTest, RefreshWithoutKeyUsesTheBuiltInListAndSendsNothing)
         SCOPED_TRACE(rawValue(provider).toStdString());
         ai().setProvider(provider);
         QSignalSpy fetching(&ai(), &AIService::isFetchingModelsChanged);
-        ai().refreshModels();
+        refreshAndWait();
         EXPECT_EQ(ai().availableModels(), builtInModels(provider));
         EXPECT_EQ(fetching.count(), 0);
         EXPECT_EQ(ai().ollamaDetected(), std::nullopt);
@@ -229,19 +231,22 @@ TEST_F(AIModelListTest, OnlyOneRefreshFetchesAtATime)
     server.reply({200, idList({"grok-9"}), "application/json", {}, ScriptedReply::Behaviour::hang});
     QSignalSpy fetching(&ai(), &AIService::isFetchingModelsChanged);
 
-    ai().refreshModels();
-    EXPECT_TRUE(ai().isFetchingModels());
+    QFuture<void> first = ai().refreshModels();
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
-    ai().refreshModels();
-    ai().refreshModels();
+    EXPECT_TRUE(ai().isFetchingModels());
+    QFuture<void> second = ai().refreshModels();
+    QFuture<void> third = ai().refreshModels();
+    QTest::qWait(50); // their key reads come back while the first list is still on its way
+    EXPECT_FALSE(second.isFinished()) << "a refresh made meanwhile waits for the list under way";
     server.release();
-    ASSERT_TRUE(waitUntil([&] { return !ai().isFetchingModels(); }));
+    ASSERT_TRUE(waitUntil([&] { return first.isFinished() && second.isFinished() && third.isFinished(); }));
+    EXPECT_FALSE(ai().isFetchingModels());
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(ai().availableModels(), QStringList{"grok-9"});
     EXPECT_EQ(fetching.count(), 2) << "true once, false once";
 }
 
-TEST_F(AIModelListTest, StaleListIsDroppedAndFetchedAgain)
+TEST_F(AIModelListTest, StaleListIsDroppedAndFetchedAgainOnlyWhenAskedFor)
 {
     // The reply tells which key asked for it; the first exchange hangs until released.
     std::atomic<int> calls{0};
@@ -258,27 +263,46 @@ TEST_F(AIModelListTest, StaleListIsDroppedAndFetchedAgain)
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
 
     ai().setApiKey("new");
-    ai().refreshModels(); // the guard holds while the stale one runs
+    QFuture<void> joined = ai().refreshModels(); // the guard holds while the stale one runs
     server.release();
-    ASSERT_TRUE(waitUntil([&] { return !ai().isFetchingModels(); }));
+    ASSERT_TRUE(waitUntil([&] { return joined.isFinished(); }));
+    EXPECT_FALSE(ai().isFetchingModels());
     EXPECT_EQ(ai().availableModels(), QStringList{"model-for-new"});
     EXPECT_EQ(ai().model(), "model-for-new");
     ASSERT_EQ(server.requestCount(), 2u);
 
     // A provider switch while the list is on its way: the list of the provider that is gone is
-    // never shown, the new provider's is.
+    // never shown; the new provider's comes with the refresh asked for after the switch.
     calls = 0;
     harness.setKey(AIProvider::openAI, "sk-openai");
     ai().refreshModels();
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 3; }));
     ai().setProvider(AIProvider::openAI);
+    QFuture<void> afterSwitch = ai().refreshModels();
     QStringList seen;
     QObject::connect(&ai(), &AIService::availableModelsChanged, &ai(), [&] { seen.append(ai().availableModels()); });
     server.release();
-    ASSERT_TRUE(waitUntil([&] { return !ai().isFetchingModels(); }));
+    ASSERT_TRUE(waitUntil([&] { return afterSwitch.isFinished(); }));
     EXPECT_FALSE(seen.contains("model-for-new"));
     EXPECT_EQ(server.lastRequest().path, "/openai/v1/models");
     EXPECT_EQ(ai().provider(), AIProvider::openAI);
+}
+
+TEST_F(AIModelListTest, StaleListWithoutARefreshAskedForSendsNothingMore)
+{
+    // An address typed while a list is on its way may be half written: nothing goes to it unasked.
+    server.reply({200, idList({"claude-x"}), "application/json", {}, ScriptedReply::Behaviour::hang});
+    ai().setProvider(AIProvider::anthropic);
+    harness.setKey(AIProvider::anthropic, "sk-ant");
+    QFuture<void> settled = ai().refreshModels();
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+    ai().setAnthropicEnterpriseBaseURL(server.url("/gat"));
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return settled.isFinished(); }));
+    EXPECT_FALSE(ai().isFetchingModels());
+    EXPECT_EQ(ai().availableModels(), builtInModels(AIProvider::anthropic)) << "the stale list is dropped";
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST_F(AIModelListTest, ConnectionTestStates)
@@ -326,4 +350,19 @@ TEST_F(AIModelListTest, ConnectionTestEndingAfterAProviderSwitchIsDropped)
     server.release();
     ASSERT_TRUE(waitUntil([&] { return test.isFinished(); }));
     EXPECT_EQ(ai().connectionStatus(), AIConnectionStatus::unknown());
+}
+
+TEST_F(AIModelListTest, RefreshReadsTheKeyOffTheMainThread)
+{
+    ai().setProvider(AIProvider::grok);
+    harness.setKey(AIProvider::grok, "k");
+    server.reply({200, idList({"grok-9"})});
+    harness.secrets().hold(); // a Secret Service that does not answer
+    QFuture<void> settled = ai().refreshModels();
+    ASSERT_TRUE(waitUntil([&] { return harness.secrets().heldCount() == 1; }))
+        << "the main thread went on while the key was being read";
+    EXPECT_FALSE(settled.isFinished());
+    harness.secrets().release();
+    ASSERT_TRUE(waitUntil([&] { return settled.isFinished(); }));
+    EXPECT_EQ(ai().availableModels(), QStringList{"grok-9"});
 }
