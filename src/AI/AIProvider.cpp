@@ -110,4 +110,20 @@ QStringList builtInModels(AIProvider provider)
     return {};
 }
 
+QString apiKeyPageURL(AIProvider provider)
+{
+    switch (provider) {
+    case AIProvider::openAI:
+        return QStringLiteral("https://platform.openai.com/api-keys");
+    case AIProvider::anthropic:
+        return QStringLiteral("https://console.anthropic.com/settings/keys");
+    case AIProvider::grok:
+        return QStringLiteral("https://console.x.ai/");
+    case AIProvider::ollama:
+    case AIProvider::custom:
+        break;
+    }
+    return {};
+}
+
 } // namespace quillmark

@@ -41,5 +41,7 @@ QString defaultModel(AIProvider provider);
 // The public base address (see AIEndpoints for the injectable form).
 QString defaultBaseURL(AIProvider provider);
 QStringList builtInModels(AIProvider provider);
+// The provider's web page where a user makes an API key; empty for a provider without one.
+QString apiKeyPageURL(AIProvider provider);
 
 } // namespace quillmark

@@ -257,6 +257,7 @@ std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSetti
     const SettingsEnvironment environment{
         .soundService = *m_sound,
         .expansionService = *m_expansion,
+        .aiService = *m_ai,
         .openUrl = openInBrowser,
         .persistence = *m_persistence,
         .defaults = *m_defaults,

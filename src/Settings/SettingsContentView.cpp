@@ -1,5 +1,6 @@
 #include "Settings/SettingsContentView.h"
 
+#include "Settings/AISettingsView.h"
 #include "Settings/BackupSyncSettingsView.h"
 #include "Settings/PermissionsSettingsView.h"
 #include "Settings/SoundSettingsView.h"
@@ -36,8 +37,9 @@ QWidget* SettingsContentView::makePage(SettingsSection section, const SettingsEn
                                            .createBackup = environment.createBackup,
                                            .restore = environment.restore},
                                           parent);
-    case SettingsSection::general:
     case SettingsSection::aiMacros:
+        return new AISettingsView(environment.aiService, environment.openUrl, parent);
+    case SettingsSection::general:
         break;
     }
     return nullptr;

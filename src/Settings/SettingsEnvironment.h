@@ -9,6 +9,7 @@
 
 namespace quillmark {
 
+class AIService;
 class Clock;
 class PersistenceController;
 class Scheduler;
@@ -22,6 +23,7 @@ class UserDefaults;
 struct SettingsEnvironment {
     SoundService& soundService;
     TextExpansionService& expansionService;
+    AIService& aiService;
     // Opens a web page in the user's browser.
     std::function<void(const QUrl&)> openUrl;
     // The store and its sync status, the preferences the pages keep themselves, the main queue's

@@ -80,8 +80,22 @@ void StatusSymbol::paintEvent(QPaintEvent*)
                                 0.5 * unit, 0.5 * unit);
         break;
     }
+    case Symbol::infoCircle: {
+        const double side = std::min(area.width(), area.height());
+        const QRectF circle(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+        const double stroke = std::max(1.0, side / 12);
+        painter.setPen(QPen(m_color, stroke));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
+        const QPointF c = circle.center();
+        painter.setPen(QPen(m_color, std::max(1.2, side / 9), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(c.x(), c.y() - side * 0.04), QPointF(c.x(), c.y() + side * 0.24));
+        painter.drawPoint(QPointF(c.x(), c.y() - side * 0.22));
+        break;
+    }
     case Symbol::checkmarkCircleFill:
-    case Symbol::exclamationmarkCircleFill: {
+    case Symbol::exclamationmarkCircleFill:
+    case Symbol::xmarkCircleFill: {
         const double side = std::min(area.width(), area.height());
         const QRectF circle(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
         painter.setPen(Qt::NoPen);
@@ -97,6 +111,10 @@ void StatusSymbol::paintEvent(QPaintEvent*)
             tick.lineTo(c.x() - side * 0.06, c.y() + side * 0.17);
             tick.lineTo(c.x() + side * 0.23, c.y() - side * 0.16);
             painter.drawPath(tick);
+        } else if (m_symbol == Symbol::xmarkCircleFill) {
+            const double arm = side * 0.17;
+            painter.drawLine(QPointF(c.x() - arm, c.y() - arm), QPointF(c.x() + arm, c.y() + arm));
+            painter.drawLine(QPointF(c.x() - arm, c.y() + arm), QPointF(c.x() + arm, c.y() - arm));
         } else {
             painter.drawLine(QPointF(c.x(), c.y() - side * 0.24), QPointF(c.x(), c.y() + side * 0.06));
             painter.drawPoint(QPointF(c.x(), c.y() + side * 0.23));

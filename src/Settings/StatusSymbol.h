@@ -19,6 +19,9 @@ public:
         checkmarkIcloudFill,
         exclamationmarkIcloudFill,
         xmarkIcloud,
+        xmarkCircleFill,
+        // An outlined circle with a lower-case i: a note, not a state.
+        infoCircle,
     };
 
     StatusSymbol(Symbol symbol, QSize size, QWidget* parent = nullptr);

@@ -5,6 +5,8 @@
 // keyboard-access probe the test answers and whose re-check runs on virtual time, and the URLs
 // the pages asked to open.
 
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/Clock.h"
@@ -16,6 +18,7 @@
 #include "Platform/fake/FakeKeyboardTap.h"
 #include "Platform/fake/FakeProcessLauncher.h"
 #include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeSecretStore.h"
 #include "Platform/fake/FakeSoundPlayer.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
@@ -53,9 +56,16 @@ struct SettingsTestServices {
     FakeWindowActivation windows;
     FakeProcessLauncher launcher;
     QList<QUrl> openedUrls;
+    FakeSecretStore secrets;
+    NetworkThreadTransport network;
+    // Where the AI client's public providers live; a port where nothing listens unless the test
+    // points them at a server of its own before build().
+    AIEndpoints aiEndpoints{QStringLiteral("http://127.0.0.1:9/openai/v1"), QStringLiteral("http://127.0.0.1:9/anthropic/v1"),
+                            QStringLiteral("http://127.0.0.1:9/grok/v1"), QStringLiteral("127.0.0.1")};
     std::unique_ptr<SoundService> sound;
     std::unique_ptr<TextExpansionService> engine;
     std::unique_ptr<PersistenceController> persistence;
+    std::unique_ptr<AIService> ai;
 
     static int nextInstance()
     {
@@ -80,6 +90,18 @@ struct SettingsTestServices {
             .terminate = [] {},
             .writeLogLine = [](const QString&) {},
         });
+        ai = std::make_unique<AIService>(AIService::Dependencies{
+            .preferences = preferences, .secrets = secrets, .network = network, .endpoints = aiEndpoints});
+    }
+
+    // A key in the fake secret store, as if saved in an earlier run.
+    void storeKey(AIProvider provider, const QString& key)
+    {
+        secrets.plant(AIService::keychainService(), AIService::keychainAccount(provider), key.toUtf8());
+    }
+    std::optional<QByteArray> storedKey(AIProvider provider)
+    {
+        return secrets.read(AIService::keychainService(), AIService::keychainAccount(provider));
     }
 
     SettingsEnvironment environment()
@@ -89,6 +111,7 @@ struct SettingsTestServices {
         const BackupError none(BackupError::Code::writeFailed, QStringLiteral("No backups in this test."));
         return {*sound,
                 *engine,
+                *ai,
                 [this](const QUrl& url) { openedUrls << url; },
                 *persistence,
                 defaults,

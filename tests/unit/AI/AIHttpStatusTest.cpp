@@ -3,7 +3,7 @@
 // required" to it), through the real transport against a server on 127.0.0.1.
 
 #include "AIHarness.h"
-#include "RecordingServer.h"
+#include "support/RecordingServer.h"
 
 #include <gtest/gtest.h>
 

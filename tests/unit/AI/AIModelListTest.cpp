@@ -1,5 +1,5 @@
 #include "AIHarness.h"
-#include "RecordingServer.h"
+#include "support/RecordingServer.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -27,7 +27,7 @@ TEST(SettingsContentView, ShowsThePageOfItsSectionWithNothingAroundIt)
         {SettingsSection::permissions, "quillmark::PermissionsSettingsView"},
         {SettingsSection::general, nullptr},
         {SettingsSection::backupSync, "quillmark::BackupSyncSettingsView"},
-        {SettingsSection::aiMacros, nullptr},
+        {SettingsSection::aiMacros, "quillmark::AISettingsView"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rawValue(c.section).toStdString());

@@ -1,6 +1,6 @@
 #include <httplib.h>
 
-#include "RecordingServer.h"
+#include "support/RecordingServer.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>
