@@ -85,7 +85,7 @@ protected:
         outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter.fillPath(outline, palette().color(QPalette::Base));
         QColor stroke = TextStyle::color(TextStyle::Tone::secondary, palette());
-        stroke.setAlphaF(stroke.alphaF() * 0.25 / 0.62);
+        stroke.setAlphaF(stroke.alphaF() * 0.25);
         painter.setPen(QPen(stroke, 1));
         painter.drawPath(outline);
     }

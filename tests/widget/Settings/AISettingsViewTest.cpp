@@ -57,20 +57,6 @@ QStringList itemTexts(const QComboBox* picker)
     return texts;
 }
 
-// Chooses the picker row with this text the way a user does: opens the list and clicks it.
-void chooseItem(QComboBox* picker, const QString& text)
-{
-    const int index = picker->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->showPopup();
-    QAbstractItemView* list = picker->view();
-    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
-    const QModelIndex item = list->model()->index(index, 0);
-    list->scrollTo(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
-}
-
 // Whether the widget would be seen on the page (itself and every parent shown).
 bool shown(const QWidget* widget)
 {

@@ -2,7 +2,9 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -34,6 +36,19 @@ QString SettingsPageHost::screenshot(const QString& name)
     const QString path = QDir(artifactsDir()).filePath(name + QStringLiteral(".png"));
     EXPECT_TRUE(window->grab().save(path));
     return path;
+}
+
+void chooseItem(QComboBox* picker, const QString& text)
+{
+    const int index = picker->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(index, 0) << text.toStdString();
+    picker->showPopup();
+    QAbstractItemView* list = picker->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    const QModelIndex item = list->model()->index(index, 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
 }
 
 DarkPalette::DarkPalette() : m_previous(QApplication::palette())

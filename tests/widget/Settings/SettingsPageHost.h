@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <memory>
+
+class QComboBox;
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -36,6 +38,9 @@ private:
     void open();
     void place(QWidget* page);
 };
+
+// Chooses the picker item with exactly this text the way a user does: opens the list and clicks it.
+void chooseItem(QComboBox* picker, const QString& text);
 
 // A dark palette for the whole application while it lives, so that the pages built under it
 // draw as they would on a dark desktop.

@@ -61,20 +61,6 @@ QStringList itemTexts(const QComboBox* picker)
     return texts;
 }
 
-// Chooses the picker item with this text the way a user does: opens the list and clicks it.
-void chooseItem(QComboBox* picker, const QString& text)
-{
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->showPopup();
-    QAbstractItemView* list = picker->view();
-    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
-    const QModelIndex item = list->model()->index(index, 0);
-    list->scrollTo(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
-}
-
 class SoundPage : public ::testing::Test {
 protected:
     SettingsTestServices services;
