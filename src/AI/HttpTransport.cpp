@@ -36,6 +36,7 @@ QString TransportError::localizedDescription() const
     case Kind::secureConnectionFailed:
         return QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
     case Kind::cancelled: return QStringLiteral("cancelled");
+    case Kind::responseTooLarge: return QStringLiteral("The server\u2019s reply was too large.");
     case Kind::other: break;
     }
     return QStringLiteral("The operation couldn\u2019t be completed.");
@@ -112,6 +113,7 @@ public:
         QUrl origin;
         int redirects = 0;
         bool timedOut = false;
+        bool tooLarge = false;
         std::function<void(HttpResult)> done;
         QPointer<QNetworkReply> reply;
         QTimer* timer = nullptr;
@@ -170,6 +172,15 @@ private:
                                    : m_manager->sendCustomRequest(request, exchange->request.method,
                                                                   exchange->request.body);
         exchange->reply = reply;
+        if (const qint64 limit = exchange->request.maximumResponseSize; limit >= 0) {
+            // Checked as the bytes come in, so an endless reply is cut off rather than buffered.
+            connect(reply, &QNetworkReply::downloadProgress, this, [exchange, reply, limit](qint64 received, qint64 total) {
+                if (received > limit || total > limit) {
+                    exchange->tooLarge = true;
+                    reply->abort();
+                }
+            });
+        }
         connect(reply, &QNetworkReply::finished, this, [this, id, exchange, reply] { finished(id, exchange, reply); });
     }
 
@@ -179,6 +190,8 @@ private:
         exchange->reply = nullptr;
         if (exchange->timedOut)
             return complete(id, TransportError{TransportError::Kind::timedOut});
+        if (exchange->tooLarge)
+            return complete(id, TransportError{TransportError::Kind::responseTooLarge});
         if (const auto failure = transportFailure(reply->error())) {
             qCDebug(lcHttp, "transport failure %d", static_cast<int>(reply->error()));
             return complete(id, TransportError{*failure});

@@ -25,6 +25,9 @@ struct HttpRequest {
     QByteArray body;
     // The whole exchange must end within this time, else it fails with timedOut.
     std::chrono::milliseconds timeout{60000};
+    // A reply body longer than this many bytes fails with responseTooLarge as soon as its length is
+    // known, without being read to the end; negative: no bound.
+    qint64 maximumResponseSize = -1;
 
     // The value of the first header of that name (case-insensitive), empty when absent.
     QByteArray header(const QByteArray& name) const;
@@ -45,6 +48,7 @@ struct TransportError {
         connectionLost,        // closed before the whole reply arrived
         secureConnectionFailed, // TLS handshake or certificate refused
         cancelled,
+        responseTooLarge,
         other,
     };
     Kind kind = Kind::other;
