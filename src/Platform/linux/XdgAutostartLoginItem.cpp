@@ -1,0 +1,95 @@
+#include "Platform/linux/XdgAutostartLoginItem.h"
+
+#include "Platform/linux/DesktopEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quillmark {
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString entryPath, QString executablePath)
+    : m_entryPath(std::move(entryPath)), m_executablePath(std::move(executablePath))
+{
+}
+
+QString XdgAutostartLoginItem::standardEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/autostart/quillmark.desktop");
+}
+
+LoginItem::Status XdgAutostartLoginItem::status() const
+{
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(m_entryPath);
+    if (!entry)
+        return QFileInfo::exists(m_entryPath) ? Status::otherProgram : Status::notRegistered;
+    const std::optional<QStringList> arguments = DesktopEntry::execArguments(entry->value(QStringLiteral("Exec")));
+    if (!arguments || arguments->isEmpty())
+        return Status::otherProgram;
+    // Started through env (see registerItem): the program is env's first argument.
+    const bool throughEnv = QFileInfo(arguments->first()).fileName() == QLatin1String("env") && arguments->size() == 2;
+    if (!runsThisExecutable(throughEnv ? arguments->at(1) : arguments->first()))
+        return Status::otherProgram;
+    if (entry->boolean(QStringLiteral("Hidden"), false)
+        || !entry->boolean(QStringLiteral("X-GNOME-Autostart-enabled"), true))
+        return Status::disabled;
+    return Status::enabled;
+}
+
+bool XdgAutostartLoginItem::runsThisExecutable(const QString& program) const
+{
+    // A bare name is looked up on the search path, as the session's launcher does.
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return false;
+    if (path == m_executablePath)
+        return true;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(m_executablePath).canonicalFilePath();
+}
+
+bool XdgAutostartLoginItem::registerItem()
+{
+    if (!QDir().mkpath(QFileInfo(m_entryPath).absolutePath()))
+        return false;
+    // A percent sign is written as "%%" and only becomes one again when the launcher fills in the
+    // field codes. GLib's launcher looks the program up before that, so it would search for a
+    // path with "%%" in it; started through env, the program is an argument and the launcher
+    // looks up env instead.
+    const QStringList arguments = m_executablePath.contains(u'%')
+                                      ? QStringList{QStringLiteral("/usr/bin/env"), m_executablePath}
+                                      : QStringList{m_executablePath};
+    const QString exec = DesktopEntry::escapeValue(DesktopEntry::execLine(arguments));
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Quillmark\n"
+                                        "Comment=Type an abbreviation anywhere and get your snippet\n"
+                                        "Exec=")
+                         + exec
+                         + QStringLiteral("\n"
+                                          "Icon=quillmark\n"
+                                          "Terminal=false\n"
+                                          "X-GNOME-Autostart-enabled=true\n");
+    QSaveFile file(m_entryPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool XdgAutostartLoginItem::unregisterItem()
+{
+    QFile file(m_entryPath);
+    if (!file.exists())
+        return true;
+    return file.remove();
+}
+
+} // namespace quillmark
