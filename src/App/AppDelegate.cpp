@@ -6,6 +6,8 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/LibraryKeys.h"
+#include "Platform/CheckForUpdatesViewModel.h"
+#include "Settings/SettingsKeys.h"
 #include "Store/StoreKeys.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    m_checkForUpdatesViewModel.reset();
     if (m_toolbarFilter) {
         if (QObject* target = m_toolbarFilter->parent())
             target->removeEventFilter(m_toolbarFilter);
@@ -104,6 +107,29 @@ void AppDelegate::showWelcomeIfNeeded()
 {
     if (m_deps.showWelcomeIfNeeded)
         m_deps.showWelcomeIfNeeded();
+}
+
+SoftwareUpdater& AppDelegate::updaterController()
+{
+    if (!m_updaterStarted) {
+        m_updaterStarted = true;
+        m_deps.updater.start(*this);
+    }
+    return m_deps.updater;
+}
+
+CheckForUpdatesViewModel& AppDelegate::checkForUpdatesViewModel()
+{
+    if (!m_checkForUpdatesViewModel)
+        m_checkForUpdatesViewModel = std::make_unique<CheckForUpdatesViewModel>(updaterController());
+    return *m_checkForUpdatesViewModel;
+}
+
+QSet<QString> AppDelegate::allowedUpdateChannels() const
+{
+    if (m_deps.defaults.boolForKey(SettingsKeys::betaUpdatesEnabled.key))
+        return {QStringLiteral("beta")};
+    return {};
 }
 
 void AppDelegate::mainWindowAppeared()

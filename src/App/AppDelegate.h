@@ -3,14 +3,17 @@
 #include "App/ShellServices.h"
 #include "App/SidebarToolbarFilter.h"
 #include "Foundation/Scheduler.h"
+#include "Platform/SoftwareUpdater.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace quillmark {
 
+class CheckForUpdatesViewModel;
 class NotificationCenter;
 class UserDefaults;
 
@@ -19,8 +22,9 @@ class UserDefaults;
 enum class ActivationPolicy { Accessory, Regular };
 
 // Runs the launch sequence, keeps the engine's records in step with the store and follows the
-// main window's appearances. One instance lives for the whole process.
-class AppDelegate final : public QObject {
+// main window's appearances; hosts the software updater and answers its questions. One instance
+// lives for the whole process.
+class AppDelegate final : public QObject, public UpdaterDelegate {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -29,6 +33,8 @@ public:
         UserDefaults& defaults;
         Scheduler& scheduler;
         NotificationCenter& center;
+        // Not started until the delegate is first asked for it.
+        SoftwareUpdater& updater;
         // The expansion sound (SoundService::playExpansionSound in production).
         std::function<void()> playExpansionSound{};
         // Raises and focuses the main window: what activating the application means here.
@@ -54,6 +60,13 @@ public:
     void mainWindowAppeared();
     void mainWindowDisappeared();
 
+    // The updater, started on first use with this delegate as its delegate.
+    SoftwareUpdater& updaterController();
+    // The user interface's view of the updater (starting it), made on first use.
+    CheckForUpdatesViewModel& checkForUpdatesViewModel();
+    // {"beta"} while the beta choice is on at the moment of asking, none otherwise. Any thread.
+    QSet<QString> allowedUpdateChannels() const override;
+
     ActivationPolicy activationPolicy() const { return m_policy; }
     bool expansionConfigured() const { return m_expansionConfigured; }
 
@@ -74,6 +87,8 @@ private:
     bool m_expansionConfigured = false;
     ScheduledWork m_pendingAccessorySwitch;
     QPointer<SidebarToolbarFilter> m_toolbarFilter;
+    bool m_updaterStarted = false;
+    std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdatesViewModel;
 };
 
 } // namespace quillmark

@@ -8,6 +8,7 @@
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
+#include "Platform/CheckForUpdatesViewModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@ void BrightloomApp::configureApplication(QApplication& application)
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
     QApplication::setWindowIcon(ShellIcons::applicationIcon());
     // Closing the main window never ends the application: the tray entry stays.
     application.setQuitOnLastWindowClosed(false);
@@ -40,6 +42,7 @@ BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(paren
         .defaults = m_services.defaults,
         .scheduler = m_services.scheduler,
         .center = m_services.center,
+        .updater = m_services.updater,
         .playExpansionSound = m_services.playExpansionSound,
         .activateApplication = [this] { activate(); },
         .startSettingsSync = m_services.startSettingsSync,
@@ -54,7 +57,11 @@ BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(paren
 
     m_checkForUpdatesAction = new QAction(QStringLiteral("Check for Updates…"), this);
     m_checkForUpdatesAction->setObjectName(QStringLiteral("checkForUpdatesCommand"));
-    m_checkForUpdatesAction->setEnabled(false);
+    // Building the command starts the updater: its view model is made here, at launch.
+    CheckForUpdatesViewModel& updates = m_delegate->checkForUpdatesViewModel();
+    m_checkForUpdatesAction->setEnabled(updates.canCheckForUpdates());
+    connect(&updates, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, m_checkForUpdatesAction, &QAction::setEnabled);
+    connect(m_checkForUpdatesAction, &QAction::triggered, this, &BrightloomApp::checkForUpdatesCommand);
 
     m_quitAction = new QAction(QStringLiteral("Quit Quillmark"), this);
     m_quitAction->setObjectName(QStringLiteral("quitCommand"));
@@ -179,7 +186,8 @@ bool BrightloomApp::eventFilter(QObject* watched, QEvent* event)
 void BrightloomApp::openMainWindow()
 {
     if (!m_mainWindow) {
-        QWidget* content = m_services.makeMainContent ? m_services.makeMainContent() : nullptr;
+        QWidget* content =
+            m_services.makeMainContent ? m_services.makeMainContent(m_delegate->checkForUpdatesViewModel()) : nullptr;
         if (!content)
             content = new MainWindowPlaceholder(m_services.center);
         m_mainWindow = new MainWindow(content, {m_checkForUpdatesAction, m_settingsAction, m_quitAction});
@@ -204,6 +212,11 @@ void BrightloomApp::settingsCommand()
     openMainWindow();
     NotificationCenter* center = &m_services.center;
     m_services.scheduler.after(settingsPanelDelay, this, [center] { postOpenSettingsPanel(*center); });
+}
+
+void BrightloomApp::checkForUpdatesCommand()
+{
+    m_delegate->updaterController().checkForUpdates();
 }
 
 void BrightloomApp::requestQuit()

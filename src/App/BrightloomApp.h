@@ -19,6 +19,7 @@ class QWidget;
 
 namespace quillmark {
 
+class CheckForUpdatesViewModel;
 class MainWindow;
 class MenuBarContentView;
 class NotificationCenter;
@@ -36,10 +37,12 @@ public:
         UserDefaults& defaults;
         Scheduler& scheduler;
         NotificationCenter& center;
+        SoftwareUpdater& updater;
         std::function<void()> playExpansionSound{};
         std::function<void()> startSettingsSync{};
-        // The library's content of the main window; a placeholder when empty.
-        std::function<QWidget*()> makeMainContent{};
+        // The library's content of the main window, given the updater's view for its settings
+        // pages; a placeholder when empty.
+        std::function<QWidget*(CheckForUpdatesViewModel& updates)> makeMainContent{};
         std::function<void(const QUrl&)> openUrl{};
         // Ends the process's event loop.
         std::function<void()> terminate{};
@@ -71,7 +74,7 @@ public:
     QMenu* trayMenu() const { return m_trayMenu.get(); }
 
     QAction* settingsAction() const { return m_settingsAction; }
-    // Disabled until a software updater wires it.
+    // Enabled while the updater can check.
     QAction* checkForUpdatesAction() const { return m_checkForUpdatesAction; }
     QAction* quitAction() const { return m_quitAction; }
 
@@ -80,6 +83,7 @@ public:
     // Raises and focuses the main window when it is open.
     void activate();
     void settingsCommand();
+    void checkForUpdatesCommand();
     void requestQuit();
     void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
 

@@ -4,17 +4,21 @@
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
 #include "App/EditorViews.h"
+#include "App/FeedSoftwareUpdater.h"
 #include "App/PersistentSnippetStore.h"
 #include "App/ProductionLiveSettings.h"
 #include "App/TextExpansionEngine.h"
+#include "App/UpdateAlerts.h"
 #include "Expansion/MacroProcessor.h"
 #include "Expansion/Panels/FillInPanel.h"
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
+#include "Foundation/ApplicationVersion.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Preferences.h"
+#include "Foundation/ProductWebsite.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
@@ -28,6 +32,7 @@
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "Settings/SettingsContentView.h"
 #include "Store/BackupService.h"
@@ -67,10 +72,11 @@ struct ProductionServices::LinuxBackEnds {
     LinuxSoundPlayer soundPlayer;
     LinuxSecretStore secrets;
     DetachedProcessLauncher launcher;
+    XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::standardEntryPath(), QCoreApplication::applicationFilePath()};
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher};
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher, loginItem};
     }
 };
 
@@ -149,6 +155,17 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .timeouts = {},
     });
 
+    // Started by the application delegate when the application object builds its commands.
+    m_updateAlerts = std::make_unique<UpdateAlerts>(openInBrowser);
+    m_updater = std::make_unique<FeedSoftwareUpdater>(FeedSoftwareUpdater::Dependencies{
+        .network = *m_network,
+        .scheduler = Scheduler::main(),
+        .presenter = *m_updateAlerts,
+        .feedUrl = ProductWebsite::updateFeed(),
+        .productHost = ProductWebsite::host(),
+        .currentVersion = applicationVersion(),
+    });
+
     m_liveSettings = std::make_unique<ProductionLiveSettings>(*m_expansion, *m_sound);
     m_backup = std::make_unique<BackupService>(BackupService::Dependencies{
         .persistence = *m_persistence,
@@ -175,6 +192,8 @@ ProductionServices::~ProductionServices()
     m_engine.reset();
     m_backup.reset();
     m_liveSettings.reset();
+    m_updater.reset();
+    m_updateAlerts.reset();
     m_ai.reset();
     m_persistence.reset();
     m_sound.reset();
@@ -231,16 +250,17 @@ BrightloomApp::Services ProductionServices::services()
         .defaults = *m_defaults,
         .scheduler = Scheduler::main(),
         .center = NotificationCenter::defaultCenter(),
+        .updater = *m_updater,
         .playExpansionSound = [this] { m_sound->playExpansionSound(); },
         .startSettingsSync = [this] { m_settingsSync->start(*m_liveSettings); },
         .makeMainContent =
-            [this]() -> QWidget* {
+            [this](CheckForUpdatesViewModel& updates) -> QWidget* {
                 auto* content = new ContentView(nullptr, ContentView::Dependencies{
                                                              .persistence = *m_persistence,
                                                              .notifications = NotificationCenter::defaultCenter(),
                                                              .clock = SystemClock::shared(),
                                                              .editorViews = makeEditorViews(*m_persistence, SystemClock::shared(), *m_ai),
-                                                             .makeSettingsPage = makeSettingsPage(),
+                                                             .makeSettingsPage = makeSettingsPage(updates),
                                                          });
                 m_content = content;
                 return content;
@@ -251,7 +271,7 @@ BrightloomApp::Services ProductionServices::services()
     };
 }
 
-std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSettingsPage()
+std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSettingsPage(CheckForUpdatesViewModel& updates)
 {
     BackupService* backup = m_backup.get();
     const SettingsEnvironment environment{
@@ -265,6 +285,8 @@ std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSetti
         .clock = SystemClock::shared(),
         .createBackup = [backup](const QString& folder) { return backup->createBackup(folder); },
         .restore = [backup](const QString& file) { return backup->restore(file); },
+        .loginItem = m_platform.loginItem,
+        .updaterViewModel = updates,
     };
     return [environment](SettingsSection section, QWidget* parent) -> QWidget* {
         return new SettingsContentView(section, environment, parent);

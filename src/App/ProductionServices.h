@@ -18,8 +18,11 @@ class AccessibilityTrust;
 class BackupService;
 class ContentView;
 class FocusedTextCaret;
+class CheckForUpdatesViewModel;
+class FeedSoftwareUpdater;
 class KeyPoster;
 class KeyboardTap;
+class LoginItem;
 class NetworkThreadTransport;
 class Pasteboard;
 class PersistenceController;
@@ -35,6 +38,7 @@ class SyncFolderKeyValueStore;
 class SyncFolderMirror;
 class TextExpansionEngine;
 class TextExpansionService;
+class UpdateAlerts;
 class UserDefaults;
 class WindowActivation;
 
@@ -49,6 +53,7 @@ struct PlatformServices {
     SoundPlayer& soundPlayer;
     SecretStore& secrets;
     ProcessLauncher& launcher;
+    LoginItem& loginItem;
 };
 
 // The composition root: the one place that builds the application's long-lived services and the
@@ -90,7 +95,7 @@ private:
     ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform);
     void installShared(bool install);
     // The library window's settings pages over the services.
-    std::function<QWidget*(SettingsSection, QWidget*)> makeSettingsPage();
+    std::function<QWidget*(SettingsSection, QWidget*)> makeSettingsPage(CheckForUpdatesViewModel& updates);
 
     std::unique_ptr<LinuxBackEnds> m_backEnds;
     PlatformServices m_platform;
@@ -105,6 +110,8 @@ private:
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<PersistenceController> m_persistence;
     std::unique_ptr<AIService> m_ai;
+    std::unique_ptr<UpdateAlerts> m_updateAlerts;
+    std::unique_ptr<FeedSoftwareUpdater> m_updater;
     std::unique_ptr<ProductionLiveSettings> m_liveSettings;
     // Made by the store while sync is on, owned by it.
     QPointer<SyncFolderMirror> m_syncMirror;

@@ -10,7 +10,9 @@
 namespace quillmark {
 
 class AIService;
+class CheckForUpdatesViewModel;
 class Clock;
+class LoginItem;
 class PersistenceController;
 class Scheduler;
 class SoundService;
@@ -35,6 +37,9 @@ struct SettingsEnvironment {
     // The backup and the restore of the Backup & Sync page, called on a worker thread.
     std::function<BackupResult<QString>(const QString& folderPath)> createBackup;
     std::function<BackupResult<RestoreResult>(const QString& filePath)> restore;
+    LoginItem& loginItem;
+    // The software updater as the application delegate presents it.
+    CheckForUpdatesViewModel& updaterViewModel;
 };
 
 } // namespace quillmark

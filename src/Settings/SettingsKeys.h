@@ -16,6 +16,10 @@ inline const Setting<QByteArray> backupFolderBookmark{QStringLiteral("bl_backupF
 // When "Back Up Now" last wrote a backup, a date.
 inline const Setting<QDateTime> lastBackupDate{QStringLiteral("bl_lastBackupDate")};
 
+// The General page's beta choice; the application delegate reads it whenever the updater asks
+// which channels it may offer. Its key has no "bl_" prefix.
+inline const Setting<bool> betaUpdatesEnabled{QStringLiteral("betaUpdatesEnabled"), false};
+
 } // namespace SettingsKeys
 
 } // namespace quillmark

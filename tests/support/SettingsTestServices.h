@@ -2,8 +2,8 @@
 
 // The services the settings pages present, built from fakes in the test's home: a sound service
 // that records what it plays and what it pushes to the preference mirror, an engine whose
-// keyboard-access probe the test answers and whose re-check runs on virtual time, and the URLs
-// the pages asked to open.
+// keyboard-access probe the test answers and whose re-check runs on virtual time, a login item
+// and an updater that record their calls, and the URLs the pages asked to open.
 
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
@@ -13,12 +13,15 @@
 #include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Platform/CheckForUpdatesViewModel.h"
 #include "Platform/fake/FakeAccessibilityTrust.h"
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakeProcessLauncher.h"
+#include "Platform/fake/FakeLoginItem.h"
 #include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeProcessLauncher.h"
 #include "Platform/fake/FakeSecretStore.h"
+#include "Platform/fake/FakeSoftwareUpdater.h"
 #include "Platform/fake/FakeSoundPlayer.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
@@ -55,6 +58,9 @@ struct SettingsTestServices {
     FakeTextCaret caret;
     FakeWindowActivation windows;
     FakeProcessLauncher launcher;
+    FakeLoginItem loginItem;
+    FakeSoftwareUpdater updater;
+    CheckForUpdatesViewModel updaterViewModel{updater};
     QList<QUrl> openedUrls;
     FakeSecretStore secrets;
     NetworkThreadTransport network;
@@ -118,7 +124,9 @@ struct SettingsTestServices {
                 scheduler,
                 clock,
                 [none](const QString&) -> BackupResult<QString> { return none; },
-                [none](const QString&) -> BackupResult<RestoreResult> { return none; }};
+                [none](const QString&) -> BackupResult<RestoreResult> { return none; },
+                loginItem,
+                updaterViewModel};
     }
 
     // "System:Tink" / "Custom:/path" for everything played since the last call.

@@ -5,6 +5,8 @@
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/LibraryKeys.h"
+#include "Platform/CheckForUpdatesViewModel.h"
+#include "Platform/fake/FakeSoftwareUpdater.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -87,6 +89,7 @@ protected:
             .defaults = defaults,
             .scheduler = scheduler,
             .center = center,
+            .updater = updater,
             .playExpansionSound = [this] { log.add(QStringLiteral("sound.playExpansionSound")); },
             .activateApplication = [this] { log.add(QStringLiteral("activate")); },
             .startSettingsSync = [this] { log.add(QStringLiteral("settingsSync.start")); },
@@ -115,6 +118,7 @@ protected:
     UserDefaults defaults;
     VirtualScheduler scheduler;
     NotificationCenter center;
+    FakeSoftwareUpdater updater;
     QObject filterTarget;
 };
 
@@ -258,6 +262,40 @@ TEST_F(AppDelegateTest, LaunchInstallsTheSidebarToolbarFilter)
     sidebar->setObjectName(QStringLiteral("toggleSidebar"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar.actions().contains(sidebar));
+}
+
+TEST_F(AppDelegateTest, TheBetaChoiceDecidesTheAllowedChannelsAtEachQuestion)
+{
+    AppDelegate delegate(dependencies());
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        QSet<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"absent", [&] { defaults.remove(QStringLiteral("betaUpdatesEnabled")); }, {}},
+        {"off", [&] { defaults.setBool(QStringLiteral("betaUpdatesEnabled"), false); }, {}},
+        {"on", [&] { defaults.setBool(QStringLiteral("betaUpdatesEnabled"), true); }, {QStringLiteral("beta")}},
+        {"off again", [&] { defaults.setBool(QStringLiteral("betaUpdatesEnabled"), false); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.store();
+        EXPECT_EQ(delegate.allowedUpdateChannels(), c.expected);
+    }
+}
+
+TEST_F(AppDelegateTest, TheUpdaterStartsOnFirstUseWithTheDelegateAndOnlyOnce)
+{
+    AppDelegate delegate(dependencies());
+    EXPECT_TRUE(updater.calls.isEmpty()) << "nothing starts the updater before it is asked for";
+
+    CheckForUpdatesViewModel& model = delegate.checkForUpdatesViewModel();
+    EXPECT_EQ(&delegate.checkForUpdatesViewModel(), &model);
+    EXPECT_EQ(&model.updater(), &updater);
+    EXPECT_EQ(&delegate.updaterController(), &updater);
+    EXPECT_EQ(updater.calls, QStringList{QStringLiteral("start")});
+    EXPECT_EQ(updater.delegate, &delegate);
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/LibraryKeys.h"
+#include "Platform/CheckForUpdatesViewModel.h"
+#include "Platform/fake/FakeSoftwareUpdater.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,8 +42,9 @@ protected:
             .defaults = defaults,
             .scheduler = scheduler,
             .center = center,
+            .updater = updater,
             .makeMainContent =
-                [this] {
+                [this](CheckForUpdatesViewModel&) {
                     ++contentsMade;
                     return static_cast<QWidget*>(new MainWindowPlaceholder(center));
                 },
@@ -55,6 +59,7 @@ protected:
     UserDefaults defaults;
     VirtualScheduler scheduler;
     NotificationCenter center;
+    FakeSoftwareUpdater updater;
     QObject observerContext;
     int contentsMade = 0;
 };
@@ -146,6 +151,26 @@ TEST_F(BrightloomAppTest, ApplicationMenuHasNoNewItemAndADisabledUpdateCheck)
     EXPECT_EQ(items, (QStringList{QStringLiteral("Check for Updates…"), QStringLiteral("Settings…"),
                                   QStringLiteral("Quit Quillmark")}));
     EXPECT_FALSE(app->checkForUpdatesAction()->isEnabled());
+}
+
+TEST_F(BrightloomAppTest, CheckForUpdatesFollowsTheUpdaterOneTurnLate)
+{
+    updater.setCanCheckForUpdates(true);
+    auto app = makeApp();
+    EXPECT_EQ(updater.calls, QStringList{QStringLiteral("start")}) << "building the commands starts the updater";
+    QAction* command = app->checkForUpdatesAction();
+    EXPECT_FALSE(command->isEnabled()) << "until the updater's first report reaches the main thread";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(command->isEnabled());
+
+    command->trigger();
+    EXPECT_EQ(updater.calls, (QStringList{QStringLiteral("start"), QStringLiteral("check")}));
+
+    updater.setCanCheckForUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(updater.calls.count(QStringLiteral("check")), 1) << "a disabled command checks nothing";
 }
 
 TEST_F(BrightloomAppTest, QuitGoesThroughTheGuard)

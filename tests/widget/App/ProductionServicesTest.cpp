@@ -10,6 +10,7 @@
 #include "Platform/fake/FakeAccessibilityTrust.h"
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
+#include "Platform/fake/FakeLoginItem.h"
 #include "Platform/fake/FakePasteboard.h"
 #include "Platform/fake/FakeProcessLauncher.h"
 #include "Platform/fake/FakeSecretStore.h"
@@ -46,10 +47,11 @@ struct FakePlatform {
     FakeSoundPlayer soundPlayer;
     FakeSecretStore secrets;
     FakeProcessLauncher launcher;
+    FakeLoginItem loginItem;
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher};
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher, loginItem};
     }
 };
 
