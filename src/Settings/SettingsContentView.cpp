@@ -2,6 +2,7 @@
 
 #include "Settings/AISettingsView.h"
 #include "Settings/BackupSyncSettingsView.h"
+#include "Settings/GeneralSettingsView.h"
 #include "Settings/PermissionsSettingsView.h"
 #include "Settings/SoundSettingsView.h"
 
@@ -25,6 +26,12 @@ SettingsContentView::SettingsContentView(SettingsSection section, const Settings
 QWidget* SettingsContentView::makePage(SettingsSection section, const SettingsEnvironment& environment, QWidget* parent)
 {
     switch (section) {
+    case SettingsSection::general:
+        return new GeneralSettingsView({.loginItem = environment.loginItem,
+                                        .updaterViewModel = environment.updaterViewModel,
+                                        .defaults = environment.defaults,
+                                        .openUrl = environment.openUrl},
+                                       parent);
     case SettingsSection::sound:
         return new SoundSettingsView(environment.soundService, parent);
     case SettingsSection::permissions:
@@ -39,8 +46,6 @@ QWidget* SettingsContentView::makePage(SettingsSection section, const SettingsEn
                                           parent);
     case SettingsSection::aiMacros:
         return new AISettingsView(environment.aiService, environment.openUrl, parent);
-    case SettingsSection::general:
-        break;
     }
     return nullptr;
 }

@@ -25,7 +25,7 @@ TEST(SettingsContentView, ShowsThePageOfItsSectionWithNothingAroundIt)
     const std::vector<Case> cases = {
         {SettingsSection::sound, "quillmark::SoundSettingsView"},
         {SettingsSection::permissions, "quillmark::PermissionsSettingsView"},
-        {SettingsSection::general, nullptr},
+        {SettingsSection::general, "quillmark::GeneralSettingsView"},
         {SettingsSection::backupSync, "quillmark::BackupSyncSettingsView"},
         {SettingsSection::aiMacros, "quillmark::AISettingsView"},
     };
