@@ -1,8 +1,11 @@
 #include "Widgets/Prompter.h"
 
+#include "Widgets/TextStyle.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <memory>
 
@@ -23,11 +26,31 @@ QMessageBox::ButtonRole messageBoxRole(Prompter::Role role)
     return QMessageBox::AcceptRole;
 }
 
+// An alert that comes down from the top edge of its window, the way a sheet does, instead of
+// sitting in the middle of it: the window's content (the text being asked about) stays in view.
+class AlertBox final : public QMessageBox {
+public:
+    explicit AlertBox(QWidget* window) : QMessageBox(window) {}
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // Sizes the box and centres it on the window; then, before it is mapped, up it goes.
+        QMessageBox::showEvent(event);
+        QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+        if (event->spontaneous() || !window || !window->isVisible())
+            return;
+        const QRect area = window->geometry();
+        const QRect frame = frameGeometry();
+        move(area.center().x() - frame.width() / 2, area.top());
+    }
+};
+
 } // namespace
 
 QMessageBox* Prompter::show(QWidget* window, const Alert& alert)
 {
-    auto* box = new QMessageBox(window);
+    auto* box = new AlertBox(window);
     box->setObjectName(objectName());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -40,7 +63,7 @@ QMessageBox* Prompter::show(QWidget* window, const Alert& alert)
 
     auto actions = std::make_shared<std::vector<std::pair<QAbstractButton*, std::function<void()>>>>();
     std::function<void()> cancelAction;
-    bool hasCancel = false;
+    QPushButton* cancelButton = nullptr;
     QPushButton* defaultButton = nullptr;
     for (const Button& choice : alert.buttons) {
         QPushButton* button = box->addButton(choice.text, messageBoxRole(choice.role));
@@ -48,23 +71,31 @@ QMessageBox* Prompter::show(QWidget* window, const Alert& alert)
         if (choice.role == Role::Destructive) {
             button->setObjectName(QStringLiteral("destructiveButton"));
             QPalette palette = button->palette();
-            palette.setColor(QPalette::ButtonText, QColor(0xD7, 0x26, 0x1E));
+            palette.setColor(QPalette::ButtonText, TextStyle::red(palette));
             button->setPalette(palette);
         }
         if (choice.role == Role::Cancel) {
             box->setEscapeButton(button);
             cancelAction = choice.action;
-            hasCancel = true;
-        } else if (!defaultButton) {
+            cancelButton = button;
+        } else if (choice.role == Role::Normal && !defaultButton) {
             defaultButton = button;
         }
         actions->push_back({button, choice.action});
     }
-    if (defaultButton)
+    // Return answers the first ordinary choice, never a destructive one: where there is none
+    // ("Delete …?"), Return keeps things as they are, like Escape.
+    if (!defaultButton)
+        defaultButton = cancelButton;
+    if (defaultButton) {
         box->setDefaultButton(defaultButton);
+        // The key focus starts there too, so that Space cannot press a destructive button.
+        defaultButton->setFocus();
+    }
 
     // The answer is handled once the box has closed, so an action may open the next alert.
     // Closing the box without a click (the window manager, Escape) counts as the cancel button.
+    const bool hasCancel = cancelButton != nullptr;
     QObject::connect(box, &QDialog::finished, box, [box, actions, cancelAction, hasCancel](int) {
         QAbstractButton* clicked = box->clickedButton();
         for (const auto& [button, action] : *actions) {

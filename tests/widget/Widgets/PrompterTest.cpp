@@ -1,0 +1,109 @@
+#include "Widgets/Prompter.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace quillmark::test {
+namespace {
+
+using Role = Prompter::Role;
+
+// A window with one alert over it; every button's action records its text.
+struct AlertOverWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QStringList answers;
+    QPointer<QMessageBox> box;
+
+    explicit AlertOverWindow(const std::vector<std::pair<QString, Role>>& buttons)
+    {
+        window->resize(960, 620);
+        window->move(40, 30);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        Prompter::Alert alert{.title = QStringLiteral("Question"), .message = QStringLiteral("Details"), .buttons = {}};
+        for (const auto& [text, role] : buttons)
+            alert.buttons.push_back({text, role, [this, text = text] { answers << text; }});
+        box = Prompter::show(window.get(), alert);
+        EXPECT_TRUE(waitUntil([&] { return box && box->isVisible(); }));
+    }
+
+    // Presses a key where the keyboard focus of the box is, as the user's keyboard would.
+    void press(Qt::Key key)
+    {
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box.data();
+        QTest::keyClick(target, key);
+        EXPECT_TRUE(waitUntil([&] { return !box; })) << "the box closes after an answer";
+    }
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<QString, Role>> buttons;
+    QString onReturn;
+    QString onSpace;
+    QString onEscape;
+};
+
+class PrompterKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(PrompterKeys, ReturnAndSpaceNeverPressADestructiveButtonAndEscapeCancels)
+{
+    const KeyCase& c = GetParam();
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Return, c.onReturn}, {Qt::Key_Enter, c.onReturn},
+                                        {Qt::Key_Space, c.onSpace}, {Qt::Key_Escape, c.onEscape}}) {
+        SCOPED_TRACE(QTest::toString(key));
+        AlertOverWindow alert(c.buttons);
+        ASSERT_TRUE(alert.box);
+        for (QAbstractButton* button : alert.box->buttons()) {
+            if (alert.box->buttonRole(button) == QMessageBox::DestructiveRole) {
+                EXPECT_NE(button, alert.box->defaultButton()) << "a destructive button is never the default";
+                EXPECT_FALSE(button->hasFocus()) << "nor where the keyboard focus starts";
+            }
+        }
+        alert.press(key);
+        EXPECT_EQ(alert.answers, QStringList{expected});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alerts, PrompterKeys,
+    ::testing::Values(
+        KeyCase{"DeleteConfirmation", {{"Delete", Role::Destructive}, {"Cancel", Role::Cancel}}, "Cancel", "Cancel", "Cancel"},
+        KeyCase{"CancelListedFirst", {{"Cancel", Role::Cancel}, {"Delete Category and Snippets", Role::Destructive}}, "Cancel",
+                "Cancel", "Cancel"},
+        KeyCase{"UnsavedChanges",
+                {{"Save", Role::Normal}, {"Discard Changes", Role::Destructive}, {"Cancel", Role::Cancel}},
+                "Save", "Save", "Cancel"},
+        KeyCase{"DestructiveBeforeTheOrdinaryChoice",
+                {{"Discard Changes", Role::Destructive}, {"Save", Role::Normal}, {"Cancel", Role::Cancel}},
+                "Save", "Save", "Cancel"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Prompter, TheAlertComesDownFromTheTopOfItsWindowAndLeavesTheContentBelowInView)
+{
+    AlertOverWindow alert({{"Save", Role::Normal}, {"Cancel", Role::Cancel}});
+    ASSERT_TRUE(alert.box);
+    const QRect window = alert.window->geometry();
+    const QRect box = alert.box->frameGeometry();
+    EXPECT_EQ(box.top(), window.top());
+    EXPECT_LE(std::abs(box.center().x() - window.center().x()), 1);
+    EXPECT_LT(box.bottom(), window.top() + window.height() / 3) << "the lower two thirds of the window stay uncovered";
+    alert.press(Qt::Key_Escape);
+}
+
+} // namespace
+} // namespace quillmark::test
