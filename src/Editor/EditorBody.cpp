@@ -232,6 +232,7 @@ void EditorBody::showContent()
     } else {
         m_content->setCurrentIndex(m_mode == ContentMode::plain ? plainPage : richPage);
     }
+    setFocusProxy(m_mode == ContentMode::plain ? static_cast<QWidget*>(m_plainView) : m_richPane->textView());
 }
 
 void EditorBody::setPreviewing(bool previewing)

@@ -27,7 +27,8 @@ class RichEditorPane;
 // The body area of the snippet editor: the control row ("Content", the plain/rich mode picker, the
 // AI macro button, the insert-macro button, the preview toggle) and under it the plain text view,
 // the rich editor pane or the preview. It keeps the two bodies, one per mode, and reports every
-// change the user makes to either through edited(); loading reports none.
+// change the user makes to either through edited(); loading reports none. Focusing it focuses the
+// text view of its mode.
 class EditorBody final : public QWidget {
     Q_OBJECT
 public:

@@ -214,6 +214,7 @@ QWidget* SnippetEditorView::buildBody()
 {
     m_body = new EditorBody({m_deps.ai, m_deps.macros, [this] { return nestableAbbreviations(); }}, this);
     connect(m_body, &EditorBody::edited, this, [this] { setDirty(true); });
+    setFocusProxy(m_body);
     return m_body;
 }
 

@@ -35,7 +35,8 @@ class LiveFetch;
 // The pane that edits one stored snippet. It keeps a working copy of the snippet's title,
 // abbreviation, category and body, tracks whether that copy holds unsaved edits, and writes it
 // back only on Save (its button, Control+S, or the window's EditorState.saveAction). A save the
-// store refuses leaves the pane dirty and the stored object as it was.
+// store refuses leaves the pane dirty and the stored object as it was. Focusing the pane focuses
+// the body shown.
 class SnippetEditorView final : public QWidget {
     Q_OBJECT
 public:

@@ -460,7 +460,14 @@ void ContentView::updatePresentation()
     if (vm.showingNewSnippet() && !(m_newSnippetSheet && m_newSnippetSheet->isVisible())) {
         const auto& make = m_deps.editorViews.makeNewSnippetSheet;
         QDialog* sheet = make ? make(
-                                    vm.selectedCategory(), [this](SnippetEntity* created) { m_viewModel->snippetCreated(created); },
+                                    vm.selectedCategory(),
+                                    [this](SnippetEntity* created) {
+                                        m_viewModel->snippetCreated(created);
+                                        // The body is what the user writes next; the window
+                                        // hands it the keys once the sheet has gone.
+                                        if (m_editor && m_editorSnippet == created)
+                                            m_editor->setFocus(Qt::OtherFocusReason);
+                                    },
                                     [this](SnippetEntity* target) { m_viewModel->newSheetNavigateTo(target); }, host)
                               : nullptr;
         presentSheet(sheet, m_newSnippetSheet, [this] { m_viewModel->dismissNewSnippet(); });

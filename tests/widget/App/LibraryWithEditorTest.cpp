@@ -1,0 +1,145 @@
+// The library window with the real editor pane and sheets in it, as the application builds it.
+
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
+#include "App/EditorViews.h"
+#include "Editor/CategoryEditorSheet.h"
+#include "Editor/NewSnippetSheet.h"
+#include "Editor/PlainTextView.h"
+#include "Editor/SnippetEditorView.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Preferences.h"
+#include "Library/ContentView.h"
+#include "Library/SnippetListView.h"
+#include "Platform/fake/FakeSecretStore.h"
+#include "Store/SnippetEntity.h"
+#include "support/RecordingMirror.h"
+#include "support/ScopedPalette.h"
+#include "support/TestEnvironment.h"
+#include "support/TestStore.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quillmark::test {
+namespace {
+
+class NoNetwork final : public HttpTransport {
+public:
+    void send(HttpRequest, std::function<void(HttpResult)>) override {}
+};
+
+struct LibraryWithEditor : TestStore {
+    RecordingMirror mirror;
+    Preferences preferences{*defaults, mirror};
+    NoNetwork network;
+    FakeSecretStore secrets;
+    AIService ai{AIService::Dependencies{.preferences = preferences, .secrets = secrets, .network = network}};
+    NotificationCenter center;
+    std::unique_ptr<QWidget> window;
+    ContentView* view = nullptr;
+
+    // Each one a store of its own, also several within one test.
+    explicit LibraryWithEditor(const QString& name) : TestStore(testHome() + QLatin1Char('/') + name + QStringLiteral(".sqlite")) {}
+
+    void open()
+    {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ContentView(window.get(), ContentView::Dependencies{
+                                                 .persistence = *persistence,
+                                                 .notifications = center,
+                                                 .clock = clock,
+                                                 .editorViews = makeEditorViews(*persistence, clock, ai),
+                                             });
+        layout->addWidget(view);
+        window->resize(960, 620);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    SnippetEditorView* editor() const { return qobject_cast<SnippetEditorView*>(view->editorWidget()); }
+
+    // "+" in the toolbar, an abbreviation, "Create"; returns once the sheet has gone.
+    void createSnippet(const QString& abbreviation)
+    {
+        QTest::mouseClick(view->newSnippetButton(), Qt::LeftButton);
+        NewSnippetSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<NewSnippetSheet*>()) && sheet->isVisible(); }));
+        QTest::keyClicks(sheet->abbreviationField(), abbreviation);
+        QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !window->findChild<NewSnippetSheet*>(); }));
+        // The window manager's part: the window under a closed sheet is active again.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void clickRow(const QString& title)
+    {
+        QListView* list = view->snippetList()->listView();
+        const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.front()).center());
+    }
+
+    // What the user sees: the window with the alert over it where it stands.
+    void screenshot(QMessageBox* box, const QString& name)
+    {
+        QApplication::processEvents();
+        QPixmap picture = window->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(box->frameGeometry().topLeft() - window->geometry().topLeft(), box->grab());
+        painter.end();
+        picture.save(artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+};
+
+TEST(LibraryWithEditor, ANewSnippetsBodyTakesTheKeysAndStaysInViewWhileTheUnsavedAlertAsks)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+        LibraryWithEditor f(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        SnippetEntity* other = f.snippet(QStringLiteral("Other"), QStringLiteral("oth"), QStringLiteral("x"));
+        f.open();
+        f.createSnippet(QStringLiteral("dt"));
+        SnippetEditorView* editor = f.editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->snippet(), other);
+        EXPECT_EQ(QApplication::focusWidget(), editor->plainTextView()) << "after Create the body has the keyboard";
+
+        QTest::keyClicks(QApplication::focusWidget(), "Dear team,");
+        ASSERT_EQ(editor->plainText(), QStringLiteral("Dear team,"));
+        f.clickRow(QStringLiteral("Other"));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = f.view->presentedAlert()) != nullptr; }));
+        ASSERT_EQ(box->text(), QStringLiteral("Unsaved Changes"));
+
+        // The edited body, on screen, not hidden behind the question about it.
+        EXPECT_EQ(f.editor(), editor);
+        EXPECT_EQ(editor->plainText(), QStringLiteral("Dear team,"));
+        const QRect body(editor->plainTextView()->mapToGlobal(QPoint(0, 0)), editor->plainTextView()->size());
+        EXPECT_FALSE(box->frameGeometry().intersects(body));
+        f.screenshot(box, dark ? QStringLiteral("library-unsaved-alert-over-editor-dark") : QStringLiteral("library-unsaved-alert-over-editor"));
+
+        QTest::keyClick(box, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return f.view->presentedAlert() == nullptr; }));
+        EXPECT_EQ(f.editor(), editor);
+        EXPECT_EQ(editor->plainText(), QStringLiteral("Dear team,"));
+        EXPECT_TRUE(editor->isDirty());
+    }
+}
+
+} // namespace
+} // namespace quillmark::test
