@@ -8,6 +8,7 @@
 #include "Editor/PreviewPane.h"
 #include "Editor/RichEditorPane.h"
 #include "Editor/RichTextEditorView.h"
+#include "Widgets/ButtonStyle.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -148,6 +149,7 @@ QWidget* EditorBody::buildControls()
         m_modeGroup->addButton(segment, int(mode));
         segments->addWidget(segment);
     }
+    ButtonStyle::makeSegments(m_modeGroup->buttons());
     controls->addWidget(modePicker);
     connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) { setContentMode(ContentMode(id)); });
 

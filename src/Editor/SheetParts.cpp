@@ -2,6 +2,7 @@
 
 #include "Editor/EditorStyle.h"
 #include "Editor/LabeledField.h"
+#include "Widgets/ButtonStyle.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -56,16 +57,8 @@ QPushButton* makeButton(const QString& text, bool prominent, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     button->setDefault(false);
-    if (prominent) {
-        button->setProperty("prominent", true);
-        const QPalette palette = parent->palette();
-        button->setStyleSheet(
-            QStringLiteral("QPushButton[prominent=\"true\"] { background: %1; color: %2; border: none; border-radius: 5px; padding: 4px 14px; }"
-                           "QPushButton[prominent=\"true\"]:disabled { background: %3; color: %4; }")
-                .arg(EditorStyle::accent(palette).name(), palette.color(QPalette::HighlightedText).name(),
-                     palette.color(QPalette::Disabled, QPalette::Button).name(),
-                     palette.color(QPalette::Disabled, QPalette::ButtonText).name()));
-    }
+    if (prominent)
+        ButtonStyle::makeProminent(button);
     return button;
 }
 

@@ -3,9 +3,27 @@
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 
 namespace quillmark::ButtonStyle {
+
+namespace {
+
+// `from` moved `amount` of the way towards `to`.
+QColor blend(const QColor& from, const QColor& to, double amount)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+}
+
+QColor windowTinted(const QPalette& palette, double amount)
+{
+    return blend(palette.color(QPalette::Window), palette.color(QPalette::WindowText), amount);
+}
+
+} // namespace
 
 void makeProminent(QPushButton* button, const QString& symbol)
 {
@@ -16,15 +34,16 @@ void makeProminent(QPushButton* button, const QString& symbol)
             button->setIcon(QIcon(tinted));
     }
     button->setProperty("prominent", true);
+    const QColor accent = TextStyle::accent(palette);
     // A style sheet rather than the palette: not every widget style fills a button with its
-    // Button colour.
+    // Button colour. Both states keep a one-pixel border so the button keeps its size.
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 5px 14px; }"
-                       "QPushButton:pressed { background: %3; }"
-                       "QPushButton:disabled { background: %4; color: %5; }")
-            .arg(TextStyle::accent(palette).name(), palette.color(QPalette::HighlightedText).name(),
-                 TextStyle::accent(palette).darker(115).name(), palette.color(QPalette::Disabled, QPalette::Button).name(),
-                 palette.color(QPalette::Disabled, QPalette::ButtonText).name()));
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 5px; padding: 4px 14px; }"
+                       "QPushButton:pressed { background: %3; border-color: %3; }"
+                       "QPushButton:disabled { background: %4; color: %5; border-color: %6; }")
+            .arg(accent.name(), palette.color(QPalette::HighlightedText).name(), accent.darker(115).name(),
+                 windowTinted(palette, 0.06).name(), palette.color(QPalette::Disabled, QPalette::ButtonText).name(),
+                 windowTinted(palette, 0.3).name()));
 }
 
 void makeDestructive(QPushButton* button)
@@ -34,6 +53,34 @@ void makeDestructive(QPushButton* button)
     palette.setColor(QPalette::Inactive, QPalette::ButtonText, TextStyle::red(palette));
     button->setPalette(palette);
     button->setProperty("destructive", true);
+}
+
+void makeSegments(const QList<QAbstractButton*>& segments)
+{
+    if (segments.isEmpty())
+        return;
+    const QPalette palette = segments.front()->palette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    // Raised means lighter: the text background where that is lighter than the window (a light
+    // palette), a lighter grey where it is not (a dark one).
+    const QColor selected = base.lightnessF() > window.lightnessF() ? base : windowTinted(palette, 0.28);
+    const QString common =
+        QStringLiteral("QAbstractButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 10px; }"
+                       "QAbstractButton:hover:!checked { background: %4; }"
+                       "QAbstractButton:checked { background: %5; border-color: %6; }")
+            .arg(windowTinted(palette, 0.07).name(), palette.color(QPalette::WindowText).name(), windowTinted(palette, 0.22).name(),
+                 windowTinted(palette, 0.12).name(), selected.name(), windowTinted(palette, 0.4).name());
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        QString ends;
+        if (i == 0)
+            ends += QStringLiteral("QAbstractButton { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }");
+        else
+            ends += QStringLiteral("QAbstractButton { border-left: none; }");
+        if (i == segments.size() - 1)
+            ends += QStringLiteral("QAbstractButton { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }");
+        segments[i]->setStyleSheet(common + ends);
+    }
 }
 
 } // namespace quillmark::ButtonStyle

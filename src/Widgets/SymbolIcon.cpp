@@ -1,7 +1,11 @@
 #include "Widgets/SymbolIcon.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPaintDevice>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -18,6 +22,7 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("tray.full"), {QStringLiteral("mail-inbox-symbolic"), QStringLiteral("folder-documents-symbolic"), QStringLiteral("folder")}},
         {QStringLiteral("text.cursor"), {QStringLiteral("insert-text-symbolic"), QStringLiteral("insert-text")}},
         {QStringLiteral("text.badge.plus"), {QStringLiteral("document-new-symbolic"), QStringLiteral("document-new")}},
+        {QStringLiteral("text.alignleft"), {QStringLiteral("format-justify-left-symbolic"), QStringLiteral("format-justify-left")}},
         {QStringLiteral("textformat"), {QStringLiteral("format-text-rich-symbolic"), QStringLiteral("format-text-bold-symbolic")}},
         {QStringLiteral("arrow.uturn.backward"), {QStringLiteral("edit-undo-symbolic"), QStringLiteral("edit-undo")}},
         {QStringLiteral("checkmark.circle"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("object-select-symbolic")}},
@@ -45,6 +50,69 @@ const QHash<QString, QStringList>& themeNames()
     return names;
 }
 
+void fill(QPixmap& pixmap, const QColor& color)
+{
+    QPainter painter(&pixmap);
+    // Keeps the symbol's shape and coverage, replaces its colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.size() / pixmap.devicePixelRatio()), color);
+}
+
+// A theme's symbolic icon, drawn in the application palette's text colour each time it is
+// painted: the theme draws its symbols dark grey, which vanishes on a dark palette, and a palette
+// changed while the application runs is followed at the next paint.
+class PaletteSymbolEngine final : public QIconEngine {
+public:
+    explicit PaletteSymbolEngine(QIcon symbol) : m_symbol(std::move(symbol)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap shape = m_symbol.pixmap(size, scale, QIcon::Normal, state);
+        if (!shape.isNull())
+            fill(shape, colorFor(mode));
+        return shape;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_symbol.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return m_symbol.availableSizes(mode, state); }
+    QString iconName() override { return m_symbol.name(); }
+    bool isNull() override { return m_symbol.isNull(); }
+    QString key() const override { return QStringLiteral("QuillmarkPaletteSymbol"); }
+    QIconEngine* clone() const override { return new PaletteSymbolEngine(m_symbol); }
+
+private:
+    static QColor colorFor(QIcon::Mode mode)
+    {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled:
+            return palette.color(QPalette::Disabled, QPalette::WindowText);
+        case QIcon::Selected:
+            return palette.color(QPalette::Active, QPalette::HighlightedText);
+        case QIcon::Normal:
+        case QIcon::Active:
+            break;
+        }
+        return palette.color(QPalette::Active, QPalette::WindowText);
+    }
+
+    QIcon m_symbol;
+};
+
 } // namespace
 
 QIcon icon(const QString& symbolName)
@@ -67,8 +135,12 @@ QIcon icon(const QString& symbolName)
     }();
     Q_UNUSED(fallbackSet);
     for (const QString& name : themeNames().value(symbolName)) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (!QIcon::hasThemeIcon(name))
+            continue;
+        // A full-colour fallback keeps its colours; only a one-colour symbol takes the palette's.
+        if (name.endsWith(QLatin1String("-symbolic")))
+            return QIcon(new PaletteSymbolEngine(QIcon::fromTheme(name)));
+        return QIcon::fromTheme(name);
     }
     return {};
 }
@@ -79,11 +151,7 @@ QPixmap tinted(const QString& symbolName, int size, const QColor& color, qreal d
     if (symbol.isNull())
         return {};
     QPixmap pixmap = symbol.pixmap(QSize(size, size), devicePixelRatio);
-    QPainter painter(&pixmap);
-    // Keeps the symbol's shape and coverage, replaces its colour.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size() / pixmap.devicePixelRatio()), color);
-    painter.end();
+    fill(pixmap, color);
     return pixmap;
 }
 

@@ -9,7 +9,9 @@ namespace quillmark {
 
 // Icons named by the symbol names the interface uses ("gear", "trash", "plus"...), found in the
 // desktop's icon theme, with the Adwaita theme as the fallback. A symbol without any icon gives a
-// null icon and the control shows its text alone.
+// null icon and the control shows its text alone. The theme's one-colour (symbolic) icons are
+// drawn in the application palette's text colour (the highlighted-text colour for a selected item,
+// the disabled text colour for a disabled one), so they stay legible on a dark palette.
 namespace SymbolIcon {
 
 QIcon icon(const QString& symbolName);

@@ -9,6 +9,8 @@
 #include "RichText/RtfWriter.h"
 #include "Store/SnippetEntity.h"
 #include "Widgets/Prompter.h"
+#include "support/Pixels.h"
+#include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -343,6 +345,39 @@ TEST(SnippetEditorView, DeleteAsksFirstAndOnlyDeleteCallsTheHost)
     EXPECT_EQ(pane.deletes, 0);
     answer(QStringLiteral("Delete"));
     EXPECT_EQ(pane.deletes, 1);
+}
+
+TEST(SnippetEditorView, TheChosenModeAndTheSymbolsStandOutInALightAndADarkPalette)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ScopedPalette scoped(dark ? ScopedPalette::dark() : QApplication::palette());
+        const QPalette palette = QApplication::palette();
+        EditorFixture f;
+        Pane pane(f, f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team")));
+        QAbstractButton* plain = pane->modeButton(SnippetEditorView::ContentMode::plain);
+        QAbstractButton* rich = pane->modeButton(SnippetEditorView::ContentMode::rich);
+        // A strip along the top of a segment, inside its outline and above its label.
+        const auto fill = [](QAbstractButton* segment) {
+            const QImage image = picture(segment);
+            return averageColor(image, QRect(6, 2, image.width() - 12, 2));
+        };
+        for (QAbstractButton* chosen : {plain, rich}) {
+            chosen->click();
+            QAbstractButton* other = chosen == plain ? rich : plain;
+            ASSERT_TRUE(chosen->isChecked());
+            EXPECT_GE(colorDistance(fill(chosen), fill(other)), 25) << chosen->text().toStdString() << " is seen to be chosen";
+            EXPECT_FALSE(chosen->icon().isNull()) << "each segment shows its symbol";
+        }
+        plain->click();
+
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(pane->deleteButton()), plain, rich}) {
+            SCOPED_TRACE(button->text().toStdString());
+            const QColor ink = inkOf(button->icon().pixmap(16).toImage());
+            EXPECT_LE(colorDistance(ink, palette.color(QPalette::WindowText)), 8) << "the symbol is drawn in the text colour";
+        }
+        saveScreenshot(pane.view.get(), dark ? QStringLiteral("editor-pane-dark") : QStringLiteral("editor-pane"));
+    }
 }
 
 } // namespace
