@@ -62,6 +62,7 @@ CategoryEditorSheet::CategoryEditorSheet(CategoryEntity* category, Dependencies 
     connect(m_name, &QLineEdit::textChanged, this, &CategoryEditorSheet::updateConfirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &CategoryEditorSheet::save);
+    LabeledField::alignColumn(this);
     updateConfirm();
     fitHeight();
 }

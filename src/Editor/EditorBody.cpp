@@ -128,7 +128,9 @@ QWidget* EditorBody::buildControls()
     auto* modePicker = new QWidget(row);
     modePicker->setObjectName(QStringLiteral("modePicker"));
     modePicker->setAccessibleName(QStringLiteral("Mode"));
-    modePicker->setFixedWidth(200);
+    // 200 points, or wider where a large font needs it to show both labels whole.
+    modePicker->setMinimumWidth(200);
+    modePicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* segments = new QHBoxLayout(modePicker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);

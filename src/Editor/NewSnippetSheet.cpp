@@ -145,6 +145,7 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
     connect(m_newCategory, &QToolButton::clicked, this, &NewSnippetSheet::showNewCategory);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &NewSnippetSheet::create);
+    LabeledField::alignColumn(this);
     updateCreate();
     updateConflict();
     fitHeight();
@@ -166,7 +167,8 @@ void NewSnippetSheet::updateConflict()
 {
     const bool wasShown = m_conflictRow->conflict().has_value();
     m_conflictRow->setConflict(AbbreviationConflict::find(m_abbreviation->text(), m_allSnippets->results()));
-    if (wasShown != m_conflictRow->conflict().has_value())
+    // A warning that comes, goes or wraps onto more lines changes the sheet's height.
+    if (wasShown || m_conflictRow->conflict())
         fitHeight();
 }
 

@@ -13,15 +13,11 @@ namespace quillmark::SheetParts {
 
 void addHeading(QBoxLayout* column, const QString& title, QWidget* parent)
 {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(LabeledField::spacing);
-    row->addSpacing(LabeledField::labelWidth);
     QLabel* heading = EditorStyle::plainLabel(title, parent);
     heading->setObjectName(QStringLiteral("sheetHeading"));
     heading->setFont(EditorStyle::font(EditorStyle::Font::title2Bold, parent->font()));
-    row->addWidget(heading);
-    row->addStretch(1);
-    column->addLayout(row);
+    // A row whose label is empty: LabeledField::alignColumn puts it where the fields start.
+    column->addWidget(new LabeledField(QString(), heading, parent));
 }
 
 QLabel* makeErrorLine(QWidget* parent)
@@ -45,6 +41,10 @@ void showError(QLabel* line, const QString& message, int width)
 
 void fitHeight(QWidget* sheet, int width)
 {
+    // Every layout down the tree, not only the top one: a row whose text just changed has only
+    // asked for a relayout, and the sizes cached above it are still the old ones.
+    for (QLayout* nested : sheet->findChildren<QLayout*>())
+        nested->invalidate();
     QLayout* layout = sheet->layout();
     layout->invalidate();
     layout->activate();

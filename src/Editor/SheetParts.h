@@ -12,7 +12,8 @@ namespace quillmark {
 // Pieces the editor's two sheets share.
 namespace SheetParts {
 
-// The heading row: 90 + 12 points free, so the title lines up with the fields, then the title.
+// The heading row: a LabeledField without a label, so that once the form's column is aligned
+// (LabeledField::alignColumn) the title starts where the fields do.
 void addHeading(QBoxLayout* column, const QString& title, QWidget* parent);
 
 // The one-line error under the fields, hidden until showError.
@@ -22,7 +23,7 @@ void showError(QLabel* line, const QString& message, int width);
 // Fixes the sheet's width and makes its height that of its content.
 void fitHeight(QWidget* sheet, int width);
 
-// A button that Return in a text field does not press.
+// A button that Return in a text field does not press; `prominent` gives it the accent style.
 QPushButton* makeButton(const QString& text, bool prominent, QWidget* parent);
 
 } // namespace SheetParts

@@ -207,6 +207,7 @@ QWidget* SnippetEditorView::buildHeader()
         m_selectedCategory = chosen;
         setDirty(true);
     });
+    LabeledField::alignColumn(header);
     return header;
 }
 
