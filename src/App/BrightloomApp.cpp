@@ -1,5 +1,6 @@
 #include "App/BrightloomApp.h"
 
+#include "App/AboutDialog.h"
 #include "App/MainWindow.h"
 #include "App/MenuBarContentView.h"
 #include "App/ShellIcons.h"
@@ -48,6 +49,11 @@ BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(paren
         .startSettingsSync = m_services.startSettingsSync,
     });
 
+    m_aboutAction = new QAction(QStringLiteral("About Quillmark"), this);
+    m_aboutAction->setObjectName(QStringLiteral("aboutCommand"));
+    m_aboutAction->setMenuRole(QAction::AboutRole);
+    connect(m_aboutAction, &QAction::triggered, this, &BrightloomApp::showAbout);
+
     m_settingsAction = new QAction(QStringLiteral("Settings…"), this);
     m_settingsAction->setObjectName(QStringLiteral("settingsCommand"));
     m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -71,6 +77,7 @@ BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(paren
 
 BrightloomApp::~BrightloomApp()
 {
+    delete m_aboutDialog.data();
     delete m_trayWindow.data();
     delete m_mainWindow.data();
 }
@@ -190,7 +197,7 @@ void BrightloomApp::openMainWindow()
             m_services.makeMainContent ? m_services.makeMainContent(m_delegate->checkForUpdatesViewModel()) : nullptr;
         if (!content)
             content = new MainWindowPlaceholder(m_services.center);
-        m_mainWindow = new MainWindow(content, {m_checkForUpdatesAction, m_settingsAction, m_quitAction});
+        m_mainWindow = new MainWindow(content, {m_aboutAction, m_checkForUpdatesAction, m_settingsAction, m_quitAction});
     }
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
@@ -217,6 +224,22 @@ void BrightloomApp::settingsCommand()
 void BrightloomApp::checkForUpdatesCommand()
 {
     m_delegate->updaterController().checkForUpdates();
+}
+
+void BrightloomApp::showAbout()
+{
+    if (!m_aboutDialog) {
+        m_aboutDialog = new AboutDialog(m_mainWindow);
+        m_aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_aboutDialog->show();
+    m_aboutDialog->raise();
+    m_aboutDialog->activateWindow();
+}
+
+AboutDialog* BrightloomApp::aboutDialog() const
+{
+    return m_aboutDialog.data();
 }
 
 void BrightloomApp::requestQuit()

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace quillmark {
 
+class AboutDialog;
 class CheckForUpdatesViewModel;
 class MainWindow;
 class MenuBarContentView;
@@ -73,6 +74,7 @@ public:
     MenuBarContentView* trayWindow() const;
     QMenu* trayMenu() const { return m_trayMenu.get(); }
 
+    QAction* aboutAction() const { return m_aboutAction; }
     QAction* settingsAction() const { return m_settingsAction; }
     // Enabled while the updater can check.
     QAction* checkForUpdatesAction() const { return m_checkForUpdatesAction; }
@@ -84,6 +86,9 @@ public:
     void activate();
     void settingsCommand();
     void checkForUpdatesCommand();
+    // The About window, over the main window; one at a time, brought forward when open.
+    void showAbout();
+    AboutDialog* aboutDialog() const;
     void requestQuit();
     void setQuitGuard(QuitGuard guard) { m_quitGuard = std::move(guard); }
 
@@ -102,8 +107,10 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     QPointer<MainWindow> m_mainWindow;
     QPointer<MenuBarContentView> m_trayWindow;
+    QPointer<AboutDialog> m_aboutDialog;
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<QMenu> m_trayMenu;
+    QAction* m_aboutAction = nullptr;
     QAction* m_settingsAction = nullptr;
     QAction* m_checkForUpdatesAction = nullptr;
     QAction* m_quitAction = nullptr;

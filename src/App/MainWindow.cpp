@@ -15,6 +15,8 @@ MainWindow::MainWindow(QWidget* content, const Commands& commands, QWidget* pare
     // No "New" item anywhere: there is one window and it is not a document.
     QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Quillmark"));
     appMenu->setObjectName(QStringLiteral("applicationMenu"));
+    if (commands.about)
+        appMenu->addAction(commands.about);
     if (commands.checkForUpdates)
         appMenu->addAction(commands.checkForUpdates);
     appMenu->addSeparator();

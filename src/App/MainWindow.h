@@ -14,6 +14,7 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     struct Commands {
+        QAction* about = nullptr;
         QAction* checkForUpdates = nullptr;
         QAction* settings = nullptr;
         QAction* quit = nullptr;

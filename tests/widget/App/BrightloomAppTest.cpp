@@ -1,22 +1,27 @@
+#include "App/AboutDialog.h"
 #include "App/BrightloomApp.h"
 #include "App/MainWindow.h"
 #include "App/MenuBarContentView.h"
 #include "App/TrayPopupPlacement.h"
 #include "FakeShellServices.h"
+#include "Foundation/ApplicationVersion.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/LibraryKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 #include "Platform/fake/FakeSoftwareUpdater.h"
+#include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,8 +153,8 @@ TEST_F(BrightloomAppTest, ApplicationMenuHasNoNewItemAndADisabledUpdateCheck)
             items << action->text();
         }
     }
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Check for Updates…"), QStringLiteral("Settings…"),
-                                  QStringLiteral("Quit Quillmark")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("About Quillmark"), QStringLiteral("Check for Updates…"),
+                                  QStringLiteral("Settings…"), QStringLiteral("Quit Quillmark")}));
     EXPECT_FALSE(app->checkForUpdatesAction()->isEnabled());
 }
 
@@ -171,6 +176,31 @@ TEST_F(BrightloomAppTest, CheckForUpdatesFollowsTheUpdaterOneTurnLate)
     EXPECT_FALSE(command->isEnabled());
     command->trigger();
     EXPECT_EQ(updater.calls.count(QStringLiteral("check")), 1) << "a disabled command checks nothing";
+}
+
+TEST_F(BrightloomAppTest, AboutShowsTheIconNameAndVersionInOneWindow)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+        auto app = makeApp();
+        app->openMainWindow();
+        app->aboutAction()->trigger();
+        AboutDialog* about = app->aboutDialog();
+        ASSERT_NE(about, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        EXPECT_EQ(about->windowTitle(), QStringLiteral("About Quillmark"));
+        EXPECT_EQ(about->nameLabel()->text(), QStringLiteral("Quillmark"));
+        EXPECT_EQ(about->versionLabel()->text(), QStringLiteral("Version ") + applicationVersion());
+        ASSERT_FALSE(about->iconLabel()->pixmap().isNull());
+        EXPECT_GE(about->iconLabel()->pixmap().deviceIndependentSize().width(), 48);
+        about->grab().save(artifactsDir() + (dark ? QStringLiteral("/about-dark.png") : QStringLiteral("/about.png")));
+
+        app->aboutAction()->trigger();
+        EXPECT_EQ(app->aboutDialog(), about) << "one About window, brought forward";
+        about->close();
+        EXPECT_TRUE(waitUntil([&] { return app->aboutDialog() == nullptr; }));
+    }
 }
 
 TEST_F(BrightloomAppTest, QuitGoesThroughTheGuard)
