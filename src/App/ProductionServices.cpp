@@ -7,6 +7,7 @@
 #include "App/FeedSoftwareUpdater.h"
 #include "App/PersistentSnippetStore.h"
 #include "App/ProductionLiveSettings.h"
+#include "App/SyncOnboardingView.h"
 #include "App/TextExpansionEngine.h"
 #include "App/UpdateAlerts.h"
 #include "Expansion/MacroProcessor.h"
@@ -259,8 +260,12 @@ BrightloomApp::Services ProductionServices::services()
                                                              .persistence = *m_persistence,
                                                              .notifications = NotificationCenter::defaultCenter(),
                                                              .clock = SystemClock::shared(),
+                                                             .preferences = *m_preferences,
+                                                             .scheduler = Scheduler::main(),
                                                              .editorViews = makeEditorViews(*m_persistence, SystemClock::shared(), *m_ai),
                                                              .makeSettingsPage = makeSettingsPage(updates),
+                                                             .makeSyncOnboardingSheet = SyncOnboardingView::factory(
+                                                                 {.scheduler = Scheduler::main(), .persistence = *m_persistence}),
                                                          });
                 m_content = content;
                 return content;

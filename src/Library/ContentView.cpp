@@ -61,8 +61,8 @@ QLabel* centredLabel(const QString& text, QWidget* parent)
 ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(parent), m_deps(std::move(dependencies))
 {
     setObjectName(QStringLiteral("contentView"));
-    m_viewModel = std::make_unique<ContentViewModel>(
-        ContentViewModel::Dependencies{m_deps.persistence.viewContext(), m_deps.persistence, m_deps.clock});
+    m_viewModel = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{
+        m_deps.persistence.viewContext(), m_deps.persistence, m_deps.clock, m_deps.preferences, m_deps.scheduler});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +109,8 @@ ContentView::~ContentView()
     // Alerts and sheets live on the window and call back into this view: they go first. Then the
     // columns, whose lists still report to the view-model while they are taken down.
     for (QDialog* open : {static_cast<QDialog*>(m_unsavedAlert.data()), static_cast<QDialog*>(m_deleteCategoryAlert.data()),
-                          static_cast<QDialog*>(m_deleteSnippetsAlert.data()), m_newSnippetSheet.data(), m_categorySheet.data()})
+                          static_cast<QDialog*>(m_deleteSnippetsAlert.data()), m_newSnippetSheet.data(), m_categorySheet.data(),
+                          m_syncOnboardingSheet.data()})
         delete open;
     delete m_splitter;
     delete m_toolbar;
@@ -477,6 +478,42 @@ void ContentView::updatePresentation()
         QDialog* sheet = make ? make(vm.editingCategory(), [this] { m_viewModel->categoryEditorDone(); }, host) : nullptr;
         presentSheet(sheet, m_categorySheet, [this] { m_viewModel->dismissCategoryEditor(); });
     }
+    updateSyncOnboarding();
+}
+
+void ContentView::updateSyncOnboarding()
+{
+    ContentViewModel& vm = *m_viewModel;
+    if (!vm.showingSyncOnboarding()) {
+        if (m_syncOnboardingSheet) {
+            // Later, not now: the sheet's own button may be what dismissed it.
+            m_syncOnboardingSheet->hide();
+            m_syncOnboardingSheet->deleteLater();
+            m_syncOnboardingSheet = nullptr;
+        }
+        return;
+    }
+    // A sheet belongs on the window it is about: one due while the window is closed waits for it.
+    if (!isVisible())
+        return;
+    if (m_syncOnboardingSheet) {
+        // Closing the window took its sheet away; the sheet was not answered.
+        if (!m_syncOnboardingSheet->isVisible())
+            m_syncOnboardingSheet->open();
+        return;
+    }
+    const auto& make = m_deps.makeSyncOnboardingSheet;
+    QDialog* sheet = make ? make([this] { m_viewModel->dismissSyncOnboarding(); }, [this] { m_viewModel->showBackupSettings(); },
+                                 [this](std::function<void()> relaunch) { m_viewModel->guardRelaunch(std::move(relaunch)); },
+                                 window())
+                          : nullptr;
+    if (!sheet) {
+        vm.dismissSyncOnboarding();
+        return;
+    }
+    sheet->setWindowModality(Qt::WindowModal);
+    m_syncOnboardingSheet = sheet;
+    sheet->open();
 }
 
 void ContentView::presentSheet(QDialog* sheet, QPointer<QDialog>& slot, const std::function<void()>& dismissed)
@@ -538,6 +575,7 @@ void ContentView::showEvent(QShowEvent* event)
         return;
     m_appeared = true;
     m_deps.notifications.post(LibraryKeys::mainWindowAppeared);
+    updateSyncOnboarding();
 }
 
 void ContentView::hideEvent(QHideEvent* event)

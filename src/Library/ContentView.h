@@ -30,6 +30,8 @@ class EditorState;
 class EmptyStateView;
 class NotificationCenter;
 class PersistenceController;
+class Preferences;
+class Scheduler;
 class SettingsNavView;
 class SidebarView;
 class SnippetEntity;
@@ -58,14 +60,25 @@ public:
         std::function<QDialog*(CategoryEntity* category, std::function<void()> onDone, QWidget* parent)> makeCategorySheet;
     };
 
+    // The sync offer shown after the first snippet. `onDismiss` closes it (every way out calls it
+    // first), `onOpenBackupSettings` shows the Backup & Sync page, and `beforeRelaunch` runs the
+    // relaunch that turning sync on needs once no unsaved edit stands in its way. The window opens
+    // the sheet window-modal and takes it down when it is dismissed.
+    using SyncOnboardingFactory =
+        std::function<QDialog*(std::function<void()> onDismiss, std::function<void()> onOpenBackupSettings,
+                               std::function<void(std::function<void()> relaunch)> beforeRelaunch, QWidget* parent)>;
+
     struct Dependencies {
         PersistenceController& persistence;
         NotificationCenter& notifications;
         const Clock& clock;
+        Preferences& preferences;
+        Scheduler& scheduler;
         EditorViews editorViews{};
         // The settings page for a section, built anew whenever the section changes; none leaves
         // the detail column empty.
         std::function<QWidget*(SettingsSection section, QWidget* parent)> makeSettingsPage{};
+        SyncOnboardingFactory makeSyncOnboardingSheet{};
     };
 
     // Column widths, in points: minimum, ideal, maximum.
@@ -104,6 +117,7 @@ public:
     // The sheets while they are open.
     QDialog* newSnippetSheet() const { return m_newSnippetSheet; }
     QDialog* categorySheet() const { return m_categorySheet; }
+    QDialog* syncOnboardingSheet() const { return m_syncOnboardingSheet; }
     SnippetEntity* editorSnippet() const { return m_editorSnippet; }
     // What the detail column shows for "Recently Deleted" (a detail view or the bulk panel), and
     // the bulk edit panel, while they are shown.
@@ -128,6 +142,7 @@ private:
     QWidget* makeEditor(SnippetEntity* snippet);
     void updateWindowTitle();
     void presentSheet(QDialog* sheet, QPointer<QDialog>& slot, const std::function<void()>& dismissed);
+    void updateSyncOnboarding();
 
     Dependencies m_deps;
     std::unique_ptr<ContentViewModel> m_viewModel;
@@ -164,6 +179,7 @@ private:
 
     QPointer<QDialog> m_newSnippetSheet;
     QPointer<QDialog> m_categorySheet;
+    QPointer<QDialog> m_syncOnboardingSheet;
     QPointer<QMessageBox> m_unsavedAlert;
     QPointer<QMessageBox> m_deleteCategoryAlert;
     QPointer<QMessageBox> m_deleteSnippetsAlert;

@@ -1,10 +1,14 @@
 #include "Library/ContentViewModel.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/Preferences.h"
+#include "Foundation/Scheduler.h"
 #include "Library/DeleteConfirmationText.h"
+#include "Library/LibraryKeys.h"
 #include "Library/SnippetSearch.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
+#include "Store/StoreKeys.h"
 #include "Store/ViewContext.h"
 
 #include <algorithm>
@@ -40,9 +44,12 @@ ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
     connect(m_allSnippets.get(), &LiveFetchBase::resultsChanged, this, [this] {
         emit categoriesChanged();
         refilter(true);
+        snippetCountChanged();
     });
-    // The first list is not a change: nothing is pruned when the window opens.
+    // The first list is not a change: nothing is pruned when the window opens, and a library that
+    // already holds one snippet is not offered sync for it.
     refilter(false);
+    m_snippetCount = qsizetype(m_allSnippets->results().size());
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -328,6 +335,51 @@ void ContentViewModel::showBackupSettings()
             m_showingSettings = true;
             m_selectedSettingsSection = SettingsSection::backupSync;
         });
+    });
+}
+
+void ContentViewModel::snippetCountChanged()
+{
+    const auto count = qsizetype(m_allSnippets->results().size());
+    if (count == m_snippetCount)
+        return;
+    m_snippetCount = count;
+    firstSnippetSyncPrompt(count);
+}
+
+void ContentViewModel::firstSnippetSyncPrompt(qsizetype count)
+{
+    if (count != 1)
+        return;
+    if (m_deps.preferences.value(LibraryKeys::hasShownSyncPrompt))
+        return;
+    if (m_deps.preferences.value(StoreKeys::iCloudSyncEnabled))
+        return;
+    // Stored before the delay, so that a count that changes again meanwhile schedules nothing more.
+    m_deps.preferences.write(LibraryKeys::hasShownSyncPrompt, true);
+    m_deps.scheduler.after(syncPromptDelay, this, [this] {
+        m_showingSyncOnboarding = true;
+        emit presentationChanged();
+    });
+}
+
+void ContentViewModel::dismissSyncOnboarding()
+{
+    if (!m_showingSyncOnboarding)
+        return;
+    m_showingSyncOnboarding = false;
+    emit presentationChanged();
+}
+
+void ContentViewModel::guardRelaunch(std::function<void()> relaunch)
+{
+    guarded([this, relaunch = std::move(relaunch)] {
+        // A save that failed leaves its editor dirty, and the relaunch would drop those edits. Flags
+        // of an editor that is gone hold nothing a relaunch could lose.
+        if (m_editorState.isDirty() && m_editorState.hasSaveAction())
+            return;
+        if (relaunch)
+            relaunch();
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ template <class Entity>
 class LiveFetch;
 class ManagedObject;
 class PersistenceController;
+class Preferences;
+class Scheduler;
 class SnippetEntity;
 class ViewContext;
 
@@ -36,7 +39,13 @@ public:
         ViewContext& viewContext;
         PersistenceController& persistence;
         const Clock& clock;
+        // The first-snippet sync offer's flag and the sync switch.
+        Preferences& preferences;
+        Scheduler& scheduler;
     };
+
+    // From the library's first snippet to the sync offer.
+    static constexpr std::chrono::milliseconds syncPromptDelay{600};
 
     enum class ContentPage { settingsNav, trashList, snippetList };
     enum class DetailPage {
@@ -79,6 +88,7 @@ public:
     CategoryEntity* categoryToDelete() const { return m_categoryToDelete; }
     bool showingCategoryDeleteConfirm() const { return m_showingCategoryDeleteConfirm; }
     bool showingDeleteSnippetsConfirm() const { return m_showingDeleteSnippetsConfirm; }
+    bool showingSyncOnboarding() const { return m_showingSyncOnboarding; }
 
     ContentPage contentPage() const;
     DetailPage detailPage() const;
@@ -115,6 +125,11 @@ public:
     void openSettingsPanelReceived();
     // The sync offer's choice of backups: the Backup & Sync page.
     void showBackupSettings();
+    // Every way out of the sync offer.
+    void dismissSyncOnboarding();
+    // Runs `relaunch`, which ends this process, once no unsaved edit stands in its way: with
+    // unsaved edits it asks first, and after "Save" it runs only if the save went through.
+    void guardRelaunch(std::function<void()> relaunch);
 
     void newCategory();
     void editCategory(CategoryEntity* category);
@@ -172,6 +187,8 @@ private:
     void pruneSelection();
     bool isEditingDirty(const SnippetEntity* snippet) const;
     void clearDirtyIfTrashed();
+    void snippetCountChanged();
+    void firstSnippetSyncPrompt(qsizetype count);
 
     Dependencies m_deps;
     EditorState m_editorState;
@@ -195,6 +212,9 @@ private:
     bool m_showingCategoryDeleteConfirm = false;
     bool m_showingDeleteSnippetsConfirm = false;
     bool m_lastNavigationAnimated = false;
+    // The live snippet count last seen; the one found at construction prompts nothing.
+    qsizetype m_snippetCount = 0;
+    bool m_showingSyncOnboarding = false;
 };
 
 } // namespace quillmark

@@ -46,6 +46,10 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("square.and.arrow.down"), {QStringLiteral("document-save-symbolic")}},
         {QStringLiteral("info.circle"), {QStringLiteral("dialog-information-symbolic")}},
         {QStringLiteral("checkmark.circle.fill"), {QStringLiteral("emblem-ok-symbolic"), QStringLiteral("object-select-symbolic")}},
+        // The sync offer after the first snippet.
+        {QStringLiteral("icloud.fill"), {QStringLiteral("weather-overcast-symbolic"), QStringLiteral("folder-remote-symbolic")}},
+        {QStringLiteral("externaldrive.fill"), {QStringLiteral("drive-harddisk-symbolic"), QStringLiteral("drive-harddisk")}},
+        {QStringLiteral("chevron.right"), {QStringLiteral("go-next-symbolic"), QStringLiteral("go-next")}},
     };
     return names;
 }

@@ -74,6 +74,11 @@ QColor green(const QPalette& palette)
     return isDark(palette) ? QColor(0x30, 0xD1, 0x58) : QColor(0x34, 0xC7, 0x59);
 }
 
+QColor blue(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+}
+
 QColor orange(const QPalette& palette)
 {
     return isDark(palette) ? QColor(0xFF, 0xA0, 0x30) : QColor(0xE8, 0x83, 0x00);

@@ -23,6 +23,7 @@ QColor red(const QPalette& palette);
 QColor orange(const QPalette& palette);
 // The colour of a granted or finished state, a shade lighter on a dark background.
 QColor green(const QPalette& palette);
+QColor blue(const QPalette& palette);
 
 // Applies a style and tone to a label-like widget.
 void apply(QWidget* widget, Style style, Tone tone = Tone::primary);

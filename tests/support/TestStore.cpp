@@ -10,7 +10,8 @@ namespace quillmark::test {
 TestStore::TestStore(const QString& path, const QDateTime& start)
     : storePath(path),
       clock(start),
-      defaults(std::make_unique<UserDefaults>(QFileInfo(path).absolutePath() + QStringLiteral("/preferences.json")))
+      defaults(std::make_unique<UserDefaults>(QFileInfo(path).absolutePath() + QStringLiteral("/preferences.json"))),
+      preferences(std::make_unique<Preferences>(*defaults, preferenceMirror))
 {
     QDir().mkpath(QFileInfo(storePath).absolutePath());
     persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{

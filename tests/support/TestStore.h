@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Foundation/Clock.h"
+#include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeProcessLauncher.h"
 #include "Store/PersistenceController.h"
+#include "support/RecordingMirror.h"
 #include "support/StoreSeeder.h"
 
 #include <QDateTime>
@@ -15,7 +17,8 @@
 namespace quillmark::test {
 
 // A real store file opened by its controller, with what it needs beside it: a test clock, virtual
-// time, a launcher that starts nothing, preferences of its own, and the seeder that fills it.
+// time, a launcher that starts nothing, preferences of its own (and a mirror that records what
+// they share), and the seeder that fills it.
 struct TestStore {
     explicit TestStore(const QString& storePath, const QDateTime& start = TestClock().now());
     ~TestStore();
@@ -36,6 +39,8 @@ struct TestStore {
     VirtualScheduler scheduler;
     FakeProcessLauncher launcher;
     std::unique_ptr<UserDefaults> defaults;
+    RecordingMirror preferenceMirror;
+    std::unique_ptr<Preferences> preferences;
     std::unique_ptr<PersistenceController> persistence;
     std::unique_ptr<StoreSeeder> seed;
 };

@@ -1,7 +1,7 @@
-// The editor in the running application: a snippet made through the New Snippet sheet and the
-// editor pane, typed by the keyboard into our own window, expands in another window once saved;
-// a rich snippet formatted with the keyboard keeps its formatting on the clipboard it is pasted
-// from.
+// The editor in the running application: a snippet made through the New Snippet sheet (the sync
+// offer that follows the first snippet put aside) and the editor pane, typed by the keyboard into
+// our own window, expands in another window once saved; a rich snippet formatted with the
+// keyboard keeps its formatting on the clipboard it is pasted from.
 
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
@@ -204,6 +204,17 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     if (!closed)
         snapshot(QStringLiteral("e2e-sheet-still-open"));
     ASSERT_TRUE(closed) << "Create did not close the sheet";
+
+    // The library's first snippet brings the offer to keep it safe, over the window; Escape is
+    // "Maybe Later".
+    QString offer;
+    ASSERT_TRUE(eventually([&] { return !(offer = appWindow(app.pid(), QStringLiteral("First snippet saved!"))).isEmpty(); }))
+        << "the sync offer did not open after the first snippet";
+    snapshot(QStringLiteral("e2e-sync-onboarding-sheet"));
+    ASSERT_TRUE(focus(offer));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+    ASSERT_TRUE(eventually([&] { return appWindow(app.pid(), QStringLiteral("First snippet saved!")).isEmpty(); }))
+        << "Escape did not close the sync offer";
 
     // The editor of the new snippet: its body fills the lower part of the detail column.
     ASSERT_TRUE(eventually([&] { return !appWindow(app.pid(), QStringLiteral("Greeting")).isEmpty(); }))

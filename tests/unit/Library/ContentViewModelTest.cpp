@@ -1,6 +1,8 @@
 #include "LibraryFixture.h"
 
 #include "Library/ContentViewModel.h"
+#include "Library/LibraryKeys.h"
+#include "Store/StoreKeys.h"
 #include "Store/ViewContext.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ using namespace quillmark;
 using namespace quillmark::test;
 using Detail = ContentViewModel::DetailPage;
 using Content = ContentViewModel::ContentPage;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -191,6 +194,7 @@ TEST(ContentViewModel, guardedNavigationsOverDirtyAndEachAnswer)
     auto a = [](LibraryFixture& f) { return f.vm->filteredSnippets().back(); };
     auto b = [](LibraryFixture& f) { return f.vm->filteredSnippets().front(); };
     static bool quitRan = false;
+    static bool relaunchRan = false;
     const Navigation navigations[] = {
         {"list click", [&](LibraryFixture& f) { f.vm->requestListSelection({b(f)}); },
          [&](LibraryFixture& f) { return f.vm->selectedSnippet() == b(f); }},
@@ -212,6 +216,8 @@ TEST(ContentViewModel, guardedNavigationsOverDirtyAndEachAnswer)
         {"snippet created in the sheet", [&](LibraryFixture& f) { f.vm->snippetCreated(b(f)); },
          [&](LibraryFixture& f) { return f.vm->selectedSnippet() == b(f); }},
         {"quit", [](LibraryFixture& f) { f.vm->guardQuit([] { quitRan = true; }); }, [](LibraryFixture&) { return quitRan; }},
+        {"the sync offer's relaunch", [](LibraryFixture& f) { f.vm->guardRelaunch([] { relaunchRan = true; }); },
+         [](LibraryFixture&) { return relaunchRan; }},
     };
     enum class Answer { none, save, discard, cancel };
     struct Outcome {
@@ -232,6 +238,7 @@ TEST(ContentViewModel, guardedNavigationsOverDirtyAndEachAnswer)
         for (const Outcome& o : outcomes) {
             SCOPED_TRACE(testing::Message() << nav.name << " / answer " << int(o.answer));
             quitRan = false;
+            relaunchRan = false;
             LibraryFixture f;
             f.category(QStringLiteral("Empty"));
             f.snippet(QStringLiteral("a"));
@@ -485,4 +492,144 @@ TEST(ContentViewModel, newSnippetSheetCallbacksSelectAndLeaveSettings)
     EXPECT_EQ(vm.editingCategory(), nullptr);
     vm.newCategory();
     EXPECT_EQ(vm.editingCategory(), nullptr);
+}
+
+TEST(ContentViewModel, aRelaunchNeverDropsEditsWhoseSaveFailed)
+{
+    LibraryFixture f;
+    f.snippet(QStringLiteral("a"));
+    f.settle();
+    ContentViewModel& vm = *f.vm;
+    vm.requestListSelection({vm.filteredSnippets().front()});
+
+    // An editor whose save does not go through: it stays dirty, as the real one does.
+    auto editor = std::make_unique<QObject>();
+    int attempts = 0;
+    vm.editorState().setSaveAction(editor.get(), [&] { ++attempts; });
+    vm.editorState().setDirty(true);
+    int relaunches = 0;
+    vm.guardRelaunch([&] { ++relaunches; });
+    ASSERT_TRUE(vm.showingUnsavedAlert());
+    vm.unsavedAlertSave();
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(relaunches, 0) << "the edits are still only in the editor";
+    EXPECT_TRUE(vm.editorState().isDirty());
+
+    // Flags left by an editor that is gone stand for nothing a relaunch could lose.
+    editor.reset();
+    vm.guardRelaunch([&] { ++relaunches; });
+    ASSERT_TRUE(vm.showingUnsavedAlert());
+    vm.unsavedAlertSave();
+    EXPECT_EQ(relaunches, 1);
+}
+
+TEST(ContentViewModel, theSyncOfferFollowsTheFirstSnippetOnly)
+{
+    struct Case {
+        const char* name;
+        int liveAtOpen;
+        int trashedAtOpen;
+        bool syncOn;
+        bool shownBefore;
+        std::function<void(LibraryFixture&)> change;
+        bool offers;
+    };
+    const auto add = [](int count) {
+        return [count](LibraryFixture& f) {
+            for (int i = 0; i < count; ++i)
+                f.snippet(QStringLiteral("new %1").arg(i));
+        };
+    };
+    const Case cases[] = {
+        {"a first snippet in an empty library", 0, 0, false, false, add(1), true},
+        {"two snippets at once", 0, 0, false, false, add(2), false},
+        {"a library that already held one when the window opened", 1, 0, false, false,
+         [](LibraryFixture& f) {
+             SnippetEntity* only = f.vm->allSnippets().front();
+             only->setTitle(QStringLiteral("renamed"));
+             f.persistence->save();
+         },
+         false},
+        {"two shrinking to one", 2, 0, false, false,
+         [](LibraryFixture& f) { f.persistence->trashSnippets({f.vm->allSnippets().front()}); }, true},
+        {"one restored from the trash", 0, 1, false, false,
+         [](LibraryFixture& f) { f.persistence->restoreSnippet(f.persistence->fetchAllSnippets().front()); }, true},
+        {"sync already on", 0, 0, true, false, add(1), false},
+        {"offered before", 0, 0, false, true, add(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryFixture f;
+        // The library as it was before the window opened: no window watched it being filled.
+        f.vm.reset();
+        f.defaults->remove(LibraryKeys::hasShownSyncPrompt.key);
+        for (int i = 0; i < c.liveAtOpen; ++i)
+            f.snippet(QStringLiteral("live %1").arg(i));
+        for (int i = 0; i < c.trashedAtOpen; ++i)
+            f.persistence->trashSnippets({f.snippet(QStringLiteral("trashed %1").arg(i))});
+        f.preferences->write(StoreKeys::iCloudSyncEnabled, c.syncOn);
+        if (c.shownBefore)
+            f.preferences->write(LibraryKeys::hasShownSyncPrompt, true);
+        f.settle();
+        f.reopenViewModel();
+
+        c.change(f);
+        f.settle();
+        EXPECT_EQ(f.preferences->value(LibraryKeys::hasShownSyncPrompt), c.offers || c.shownBefore)
+            << "stored as soon as it is scheduled, and only then";
+        f.scheduler.advance(ContentViewModel::syncPromptDelay);
+        EXPECT_EQ(f.vm->showingSyncOnboarding(), c.offers);
+    }
+}
+
+TEST(ContentViewModel, theSyncOfferComesOnceAfterSixTenthsOfASecond)
+{
+    LibraryFixture f;
+    ContentViewModel& vm = *f.vm;
+    int presentations = 0;
+    QObject::connect(&vm, &ContentViewModel::presentationChanged, [&] { presentations += vm.showingSyncOnboarding() ? 1 : 0; });
+
+    SnippetEntity* first = f.snippet(QStringLiteral("first"));
+    f.settle();
+    EXPECT_TRUE(f.preferences->value(LibraryKeys::hasShownSyncPrompt));
+    // The count goes to two and back to one before the offer shows: nothing more is scheduled.
+    SnippetEntity* second = f.snippet(QStringLiteral("second"));
+    f.settle();
+    f.persistence->trashSnippets({second});
+    f.settle();
+    f.scheduler.advance(599ms);
+    EXPECT_FALSE(vm.showingSyncOnboarding());
+    f.scheduler.advance(1ms);
+    EXPECT_TRUE(vm.showingSyncOnboarding());
+    EXPECT_EQ(presentations, 1);
+    vm.dismissSyncOnboarding();
+    EXPECT_FALSE(vm.showingSyncOnboarding());
+
+    // Emptied and started again: never offered a second time.
+    f.persistence->trashSnippets({first});
+    f.settle();
+    f.snippet(QStringLiteral("again"));
+    f.settle();
+    f.scheduler.advance(10s);
+    EXPECT_FALSE(vm.showingSyncOnboarding());
+    EXPECT_EQ(presentations, 1);
+}
+
+TEST(ContentViewModel, aFirstSnippetMadeWhileSyncWasOnLeavesTheOfferForLater)
+{
+    LibraryFixture f;
+    f.preferences->write(StoreKeys::iCloudSyncEnabled, true);
+    SnippetEntity* synced = f.snippet(QStringLiteral("synced"));
+    f.settle();
+    f.scheduler.advance(10s);
+    EXPECT_FALSE(f.vm->showingSyncOnboarding());
+    EXPECT_FALSE(f.preferences->stored(LibraryKeys::hasShownSyncPrompt).has_value());
+
+    f.preferences->write(StoreKeys::iCloudSyncEnabled, false);
+    f.persistence->trashSnippets({synced});
+    f.settle();
+    f.snippet(QStringLiteral("local"));
+    f.settle();
+    f.scheduler.advance(ContentViewModel::syncPromptDelay);
+    EXPECT_TRUE(f.vm->showingSyncOnboarding());
 }

@@ -22,7 +22,7 @@ LibraryFixture::~LibraryFixture()
 
 void LibraryFixture::reopenViewModel()
 {
-    vm = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{context(), *persistence, clock});
+    vm = std::make_unique<ContentViewModel>(ContentViewModel::Dependencies{context(), *persistence, clock, *preferences, scheduler});
 }
 
 void LibraryFixture::settle()

@@ -8,12 +8,10 @@
 #include "Editor/PlainTextView.h"
 #include "Editor/SnippetEditorView.h"
 #include "Foundation/NotificationCenter.h"
-#include "Foundation/Preferences.h"
 #include "Library/ContentView.h"
 #include "Library/SnippetListView.h"
 #include "Platform/fake/FakeSecretStore.h"
 #include "Store/SnippetEntity.h"
-#include "support/RecordingMirror.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -40,11 +38,9 @@ public:
 };
 
 struct LibraryWithEditor : TestStore {
-    RecordingMirror mirror;
-    Preferences preferences{*defaults, mirror};
     NoNetwork network;
     FakeSecretStore secrets;
-    AIService ai{AIService::Dependencies{.preferences = preferences, .secrets = secrets, .network = network}};
+    AIService ai{AIService::Dependencies{.preferences = *preferences, .secrets = secrets, .network = network}};
     NotificationCenter center;
     std::unique_ptr<QWidget> window;
     ContentView* view = nullptr;
@@ -61,6 +57,8 @@ struct LibraryWithEditor : TestStore {
                                                  .persistence = *persistence,
                                                  .notifications = center,
                                                  .clock = clock,
+                                                 .preferences = *preferences,
+                                                 .scheduler = scheduler,
                                                  .editorViews = makeEditorViews(*persistence, clock, ai),
                                              });
         layout->addWidget(view);

@@ -37,7 +37,6 @@ EditorFixture::EditorFixture()
     : TestStore(testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite"), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC))
 {
     EXPECT_TRUE(context().isStoreLoaded());
-    preferences = std::make_unique<Preferences>(*defaults, mirror);
     ai = std::make_unique<AIService>(AIService::Dependencies{.preferences = *preferences, .secrets = secrets, .network = network});
 }
 

@@ -39,8 +39,6 @@ struct EditorFixture : TestStore {
     EditorFixture();
     ~EditorFixture();
 
-    RecordingMirror mirror;
-    std::unique_ptr<Preferences> preferences;
     NoNetwork network;
     FakeSecretStore secrets;
     std::unique_ptr<AIService> ai;

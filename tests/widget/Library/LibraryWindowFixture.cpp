@@ -38,8 +38,11 @@ void LibraryWindowFixture::open(ContentView::EditorViews editorViews)
                                              .persistence = *persistence,
                                              .notifications = center,
                                              .clock = clock,
+                                             .preferences = *preferences,
+                                             .scheduler = scheduler,
                                              .editorViews = std::move(editorViews),
                                              .makeSettingsPage = makeSettingsPage,
+                                             .makeSyncOnboardingSheet = makeSyncOnboardingSheet,
                                          });
     layout->addWidget(view);
     window->resize(960, 620);

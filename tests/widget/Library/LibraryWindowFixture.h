@@ -27,6 +27,7 @@ struct LibraryWindowFixture : TestStore {
     std::unique_ptr<QWidget> window;
     ContentView* view = nullptr;
     std::function<QWidget*(SettingsSection, QWidget*)> makeSettingsPage;
+    ContentView::SyncOnboardingFactory makeSyncOnboardingSheet;
 
     LibraryWindowFixture();
     ~LibraryWindowFixture();
