@@ -47,6 +47,7 @@ BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(paren
         .playExpansionSound = m_services.playExpansionSound,
         .activateApplication = [this] { activate(); },
         .startSettingsSync = m_services.startSettingsSync,
+        .showWelcomeIfNeeded = m_services.showWelcomeIfNeeded,
     });
 
     m_aboutAction = new QAction(QStringLiteral("About Quillmark"), this);

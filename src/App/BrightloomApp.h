@@ -41,6 +41,8 @@ public:
         SoftwareUpdater& updater;
         std::function<void()> playExpansionSound{};
         std::function<void()> startSettingsSync{};
+        // The launch sequence's first-run callout.
+        std::function<void()> showWelcomeIfNeeded{};
         // The library's content of the main window, given the updater's view for its settings
         // pages; a placeholder when empty.
         std::function<QWidget*(CheckForUpdatesViewModel& updates)> makeMainContent{};

@@ -3,6 +3,7 @@
 #include "AI/AIEndpoints.h"
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
+#include "App/AppKeys.h"
 #include "App/EditorViews.h"
 #include "App/FeedSoftwareUpdater.h"
 #include "App/PersistentSnippetStore.h"
@@ -10,6 +11,7 @@
 #include "App/SyncOnboardingView.h"
 #include "App/TextExpansionEngine.h"
 #include "App/UpdateAlerts.h"
+#include "App/WelcomeOverlayWindowController.h"
 #include "Expansion/MacroProcessor.h"
 #include "Expansion/Panels/FillInPanel.h"
 #include "Expansion/SoundService.h"
@@ -30,6 +32,7 @@
 #include "Platform/linux/DetachedProcessLauncher.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
+#include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11WindowActivation.h"
@@ -179,6 +182,16 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
 
     m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
     m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
+
+    m_welcome = std::make_unique<WelcomeOverlayWindowController>(
+        WelcomeOverlayWindowController::Dependencies{
+            .preferences = *m_preferences,
+            .scheduler = Scheduler::main(),
+            .isSystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+            .mainScreen = &WelcomeOverlayWindowController::primaryScreenArea,
+            .isCompositing = &X11CompositingProbe::isActive,
+        },
+        AppKeys::hasShownWelcome.key);
     installShared(true);
 
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProductionServices::shutdown);
@@ -189,6 +202,7 @@ ProductionServices::~ProductionServices()
     shutdown();
     installShared(false);
     // Users before what they use, in reverse order of construction.
+    m_welcome.reset();
     m_store.reset();
     m_engine.reset();
     m_backup.reset();
@@ -254,6 +268,7 @@ BrightloomApp::Services ProductionServices::services()
         .updater = *m_updater,
         .playExpansionSound = [this] { m_sound->playExpansionSound(); },
         .startSettingsSync = [this] { m_settingsSync->start(*m_liveSettings); },
+        .showWelcomeIfNeeded = [this] { m_welcome->showIfNeeded(); },
         .makeMainContent =
             [this](CheckForUpdatesViewModel& updates) -> QWidget* {
                 auto* content = new ContentView(nullptr, ContentView::Dependencies{

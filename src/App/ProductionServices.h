@@ -40,6 +40,7 @@ class TextExpansionEngine;
 class TextExpansionService;
 class UpdateAlerts;
 class UserDefaults;
+class WelcomeOverlayWindowController;
 class WindowActivation;
 
 // The operating-system parts the services run on.
@@ -119,6 +120,7 @@ private:
 
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;
+    std::unique_ptr<WelcomeOverlayWindowController> m_welcome;
     QPointer<ContentView> m_content;
     bool m_shutDown = false;
 };

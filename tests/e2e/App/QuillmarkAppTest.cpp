@@ -1,5 +1,6 @@
 #include "AppSession.h"
 
+#include "App/AppKeys.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
@@ -71,6 +72,14 @@ void seedStore(const std::vector<Seed>& seeds)
     ASSERT_FALSE(store.viewContext().save().has_value());
 }
 
+// The first-run callout has been seen: it stays away from the tray popup's pictures.
+void markWelcomeShown()
+{
+    UserDefaults preferences(UserDefaults::standardFilePath());
+    preferences.setBool(AppKeys::hasShownWelcome.key, true);
+    ASSERT_TRUE(preferences.synchronize());
+}
+
 // Whether the picture holds a patch of pixels of about this colour (the status dot is 8 by 8).
 bool showsColour(const QImage& image, const QColor& colour)
 {
@@ -110,6 +119,7 @@ TEST(QuillmarkApp, StartsInTheTrayAndExpandsASeededSnippet)
 {
     ASSERT_TRUE(ensureTray()) << qPrintable(XSession::current()->error());
     seedStore({{";sig", "Best regards, Ada", false}, {";gone", "trashed text", true}, {";addr", "1 Main Street", false}});
+    markWelcomeShown();
 
     RunningApp app;
     ASSERT_TRUE(app.start());
@@ -163,6 +173,7 @@ TEST(QuillmarkApp, TrayPopupWarnsWithoutKeyboardAccess)
     XSession display(withoutKeyboardAccess());
     ASSERT_TRUE(display.start() && display.startTray()) << qPrintable(display.error());
     seedStore({{";sig", "Best regards, Ada", false}});
+    markWelcomeShown();
 
     RunningApp app;
     ASSERT_TRUE(app.start(display.display()));
@@ -175,6 +186,37 @@ TEST(QuillmarkApp, TrayPopupWarnsWithoutKeyboardAccess)
     EXPECT_TRUE(showsColour(shot, orange));
     EXPECT_FALSE(showsColour(shot, green));
     EXPECT_TRUE(app.isRunning());
+}
+
+TEST(QuillmarkApp, TheFirstLaunchPointsAtTheTrayWithoutTakingTheFocus)
+{
+    ASSERT_TRUE(ensureTray()) << qPrintable(XSession::current()->error());
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+
+    RunningApp app;
+    ASSERT_TRUE(app.start());
+    QString callout;
+    ASSERT_TRUE(eventually([&] { return !(callout = app.visibleWindowOfWidth(260)).isEmpty(); }, 30000))
+        << "the welcome callout did not show";
+    const QRect area = app.geometry(callout);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(area.right() + 1, screen.right() + 1 - 16) << "16 from the screen's right edge";
+    EXPECT_LT(area.top(), screen.top() + 60) << "at the top, under the panels";
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    EXPECT_TRUE(shot.save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-welcome-callout.png"))));
+
+    // Typing goes on where it went: the callout took neither the focus nor the keyboard.
+    const QString active = QString::fromLatin1(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed());
+    EXPECT_EQ(active, target.windowId());
+    ASSERT_TRUE(typeText(QStringLiteral("still here")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("still here"))) << target.text().toStdString();
+
+    // "Got it", in the card's lower left corner, closes it.
+    const QPoint gotIt(area.left() + 40, area.bottom() - 44);
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(gotIt.x()),
+                                    QString::number(gotIt.y()), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(eventually([&] { return app.visibleWindowOfWidth(260).isEmpty(); }, 5000)) << "\"Got it\" did not close it";
 }
 
 } // namespace
