@@ -55,6 +55,8 @@ QMessageBox* Prompter::show(QWidget* window, const Alert& alert)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setIcon(QMessageBox::NoIcon);
+    if (!alert.icon.isNull())
+        box->setIconPixmap(alert.icon.pixmap(64, 64));
     // Titles and messages carry user data (snippet and category names): never markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
         QString title;
         QString message;
         std::vector<Button> buttons;
+        // Shown beside the texts when set.
+        QIcon icon{};
     };
 
     // Opens the alert over `window` and returns at once. Exactly one button's action runs, after
