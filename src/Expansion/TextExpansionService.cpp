@@ -201,6 +201,9 @@ void TextExpansionService::handleKeyDown(const KeyDownEvent& event, const Active
     const KeyDownRules::Outcome outcome = KeyDownRules::apply(input, m_buffer, index.get());
     if (!outcome.match)
         return;
+    // Keys typed on from here would reach the target before the erase, the paste and the caret
+    // move; they are held back until the body is in place.
+    m_deps.tap.holdKeys();
     // The clipboard and the scheduler belong to the main thread.
     SnippetRecord record = index->records()[outcome.match->index];
     const qsizetype count = outcome.match->characterCount;

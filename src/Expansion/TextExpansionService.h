@@ -134,7 +134,10 @@ private:
     void refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft);
     void insertExpansion(std::shared_ptr<Expansion> expansion);
     void pasteExpansion(std::shared_ptr<Expansion> expansion);
-    void moveCursorBack(const QString& textAfterCaret);
+    struct HeldKeys;
+    void releaseHeldKeysOncePasted(std::shared_ptr<HeldKeys> held, int checksLeft);
+    void releaseHeldKeys(const std::shared_ptr<HeldKeys>& held);
+    void moveCursorBack(const QString& textAfterCaret, std::shared_ptr<HeldKeys> held);
     void restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft);
 
     Dependencies m_deps;

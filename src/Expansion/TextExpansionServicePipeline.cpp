@@ -15,6 +15,7 @@
 #include "RichText/RtfWriter.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -35,6 +36,10 @@ constexpr int kRefocusAttempts = 25;
 // would paste the user's old clipboard. The restore waits for the fetch, this often, this long.
 constexpr auto kFetchCheckInterval = 50ms;
 constexpr int kFetchChecks = 40;
+// Keys typed on after the abbreviation are held until the target has fetched the paste (and the
+// caret has moved): looked for this often, for at most a second after the paste.
+constexpr auto kHeldKeysCheckInterval = 5ms;
+constexpr int kHeldKeysChecks = 200;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -74,6 +79,13 @@ struct TextExpansionService::Expansion {
     MacroProcessor::FillValues fillValues;
 };
 
+// The keys held back since the match, and what their release waits for.
+struct TextExpansionService::HeldKeys {
+    bool pasteDelivered = false;
+    bool caretPending = false;
+    bool released = false;
+};
+
 void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed,
                                    quint64 window)
 {
@@ -109,10 +121,13 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
     }
     m_deps.tap.setEnabled(true);
     if (!m_fillIn) {
+        m_deps.tap.releaseHeldKeys();
         m_expanding.store(false);
         return;
     }
     QPointer<TextExpansionService> self(this);
+    // What was typed on goes where the keyboard goes now: into the form.
+    const auto releaseWhenShown = qScopeGuard([this] { m_deps.tap.releaseHeldKeys(); });
     m_fillIn->show(
         fields,
         [self, expansion](const FillInPresenter::Values& values) {
@@ -195,19 +210,49 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     m_deps.tap.setEnabled(true);
     auto savedItems = std::make_shared<const std::vector<PasteboardItem>>(std::move(saved));
     m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems] { restorePasteboard(savedItems, kFetchChecks); });
-    if (!textAfterCaret.isEmpty())
-        m_deps.scheduler.after(kCaretDelay, this, [this, textAfterCaret] { moveCursorBack(textAfterCaret); });
+    auto held = std::make_shared<HeldKeys>();
+    held->caretPending = !textAfterCaret.isEmpty();
+    if (held->caretPending)
+        m_deps.scheduler.after(kCaretDelay, this, [this, textAfterCaret, held] { moveCursorBack(textAfterCaret, held); });
+    releaseHeldKeysOncePasted(held, kHeldKeysChecks);
     if (m_onExpansion)
         m_onExpansion();
 }
 
-void TextExpansionService::moveCursorBack(const QString& textAfterCaret)
+void TextExpansionService::releaseHeldKeysOncePasted(std::shared_ptr<HeldKeys> held, int checksLeft)
+{
+    if (held->released)
+        return;
+    // A target that pastes asynchronously would otherwise take the keys before the body. Once
+    // another owner has the clipboard, nothing more of ours will be fetched.
+    if (!held->pasteDelivered)
+        held->pasteDelivered = m_deps.pasteboard.contentsDelivered() || !m_deps.pasteboard.ownsContents();
+    if ((held->pasteDelivered && !held->caretPending) || checksLeft <= 0) {
+        releaseHeldKeys(held);
+        return;
+    }
+    // Delivered: the caret step releases them.
+    if (!held->pasteDelivered)
+        m_deps.scheduler.after(kHeldKeysCheckInterval, this,
+                               [this, held, checksLeft] { releaseHeldKeysOncePasted(held, checksLeft - 1); });
+}
+
+void TextExpansionService::releaseHeldKeys(const std::shared_ptr<HeldKeys>& held)
+{
+    held->released = true;
+    m_deps.tap.releaseHeldKeys();
+}
+
+void TextExpansionService::moveCursorBack(const QString& textAfterCaret, std::shared_ptr<HeldKeys> held)
 {
     // The accessibility layer counts code points; a Left press moves over one user-perceived
     // character.
-    if (m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
-        return;
-    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
+    if (!m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
+        m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
+    // Keys typed on belong at the caret's new place.
+    held->caretPending = false;
+    if (held->pasteDelivered)
+        releaseHeldKeys(held);
 }
 
 void TextExpansionService::restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft)

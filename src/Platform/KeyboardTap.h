@@ -53,6 +53,17 @@ public:
     // Callable from any thread.
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
+
+    // Holds back what the user's keyboards type: from this call until releaseHeldKeys() their keys
+    // reach no application, and then they are posted again in the order typed. Called on the tap
+    // thread from the handler, so that no key slips past between the one that called it and the
+    // hold. A keyboard that cannot be held types on as before; a hold nobody releases ends by
+    // itself (kHoldLimit), and stop() releases it too.
+    virtual void holdKeys() {}
+    // Ends the hold and posts what it held back. Any thread; nothing happens without a hold.
+    virtual void releaseHeldKeys() {}
+
+    static constexpr int kHoldLimitMs = 1500;
 };
 
 } // namespace quillmark

@@ -31,6 +31,9 @@ public:
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }
+    // Fetched, and our answer has gone out to the application that asked, so that whatever is
+    // posted after this reaches that application after the data.
+    virtual bool contentsDelivered() { return contentsFetchedSinceWrite(); }
     // Whether the pasteboard still holds what was last written here: false once another owner
     // (another application, or another copy in this one) has replaced it.
     virtual bool ownsContents() { return true; }

@@ -24,6 +24,7 @@ void FakeKeyboardTap::stop()
 {
     if (!m_running)
         return;
+    releaseHeldKeys();
     m_running = false;
     m_handler = nullptr;
     m_ended = nullptr;
@@ -51,8 +52,32 @@ void FakeKeyboardTap::setEnabled(bool enabled)
         onEvent(enabled ? QStringLiteral("tap on") : QStringLiteral("tap off"));
 }
 
+void FakeKeyboardTap::holdKeys()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    if (onEvent)
+        onEvent(QStringLiteral("keys held"));
+}
+
+void FakeKeyboardTap::releaseHeldKeys()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (onEvent)
+        onEvent(QStringLiteral("keys released"));
+    for (const auto& [event, application] : std::exchange(m_held, {}))
+        deliver(event, application);
+}
+
 bool FakeKeyboardTap::deliver(const KeyDownEvent& event, const ActiveApplication& application)
 {
+    if (m_holding) {
+        m_held.emplace_back(event, application);
+        return false;
+    }
     if (!m_running || !m_enabled || !m_handler)
         return false;
     m_handler(event, application);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace quillmark {
 
@@ -19,7 +21,12 @@ public:
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return m_enabled; }
 
-    // True when the event reached the handler.
+    void holdKeys() override;
+    void releaseHeldKeys() override;
+    bool isHolding() const { return m_holding; }
+
+    // True when the event reached the handler. While keys are held, an event is kept back and
+    // reaches the handler when they are released, as the real tap sees a held key posted again.
     bool deliver(const KeyDownEvent& event, const ActiveApplication& application = {});
     // Types each character of the text as one plain key.
     void type(const QString& text, const ActiveApplication& application = {});
@@ -29,8 +36,8 @@ public:
 
     bool failToStart = false;
     int startCount = 0;
-    // Told "tap on" / "tap off" at every change of the gate, and "tap started" / "tap stopped" /
-    // "tap ended".
+    // Told "tap on" / "tap off" at every change of the gate, "tap started" / "tap stopped" /
+    // "tap ended", and "keys held" / "keys released".
     std::function<void(const QString&)> onEvent;
 
 private:
@@ -38,6 +45,8 @@ private:
     EndHandler m_ended;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_enabled{true};
+    bool m_holding = false;
+    std::vector<std::pair<KeyDownEvent, ActiveApplication>> m_held;
 };
 
 } // namespace quillmark

@@ -47,6 +47,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     bool fetched = false;
+    // The targets under which our last write answers with data.
+    std::set<xcb_atom_t> served;
 
     TimeSource()
     {
@@ -88,12 +90,39 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             if (notify->window == id && notify->atom == atom)
                 seen = true;
         } else if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
-            // A paste asks for the data of a format; asking for the list of formats is no paste.
+            // A paste asks for the data of a format we offer. Asking for the list of formats is
+            // no paste, nor is asking for one we do not have (GTK asks for its own rich format
+            // first and for text only after that fails).
             const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-            if (request->selection == clipboardAtom && request->target != targetsAtom)
+            if (request->selection == clipboardAtom && served.count(request->target))
                 fetched = true;
         }
         return false; // Qt goes on to take its time from the event
+    }
+
+    // The X targets Qt serves the formats under: a format's own name, and for plain text the
+    // text targets of the selection protocol.
+    void expect(const QStringList& formats)
+    {
+        fetched = false;
+        served.clear();
+        if (!connection)
+            return;
+        QList<QByteArray> names;
+        for (const QString& format : formats) {
+            names << format.toUtf8();
+            if (format == QLatin1String("text/plain"))
+                names << "UTF8_STRING" << "STRING" << "TEXT" << "COMPOUND_TEXT";
+        }
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const QByteArray& name : names)
+            cookies.push_back(xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()));
+        for (const auto& cookie : cookies) {
+            if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+                served.insert(reply->atom);
+                std::free(reply);
+            }
+        }
     }
 
     void refresh()
@@ -121,7 +150,7 @@ void ClipboardPasteboard::refreshServerTime()
     m_time->refresh();
 }
 
-void ClipboardPasteboard::written()
+void ClipboardPasteboard::written(const QStringList& formats)
 {
     QClipboard* board = clipboard();
     if (!m_watch) {
@@ -134,7 +163,7 @@ void ClipboardPasteboard::written()
     // Qt tells of our own write at once, so only a later change counts.
     m_changesAtWrite = m_changes;
     if (m_time)
-        m_time->fetched = false;
+        m_time->expect(formats);
 }
 
 bool ClipboardPasteboard::ownsContents()
@@ -144,6 +173,19 @@ bool ClipboardPasteboard::ownsContents()
         return true;
     // Another owner took the selection, or this process copied something else.
     return board->ownsClipboard() && m_changes == m_changesAtWrite;
+}
+
+bool ClipboardPasteboard::contentsDelivered()
+{
+    if (!contentsFetchedSinceWrite())
+        return false;
+    if (m_time && m_time->connection) {
+        // Qt answered the request on its own connection; once a round trip on it returns, the
+        // server has sent the answer on before anything we post from now on.
+        xcb_flush(m_time->connection);
+        std::free(xcb_get_input_focus_reply(m_time->connection, xcb_get_input_focus(m_time->connection), nullptr));
+    }
+    return true;
 }
 
 bool ClipboardPasteboard::contentsFetchedSinceWrite()
@@ -198,7 +240,7 @@ void ClipboardPasteboard::setPlainText(const QString& text)
     if (QClipboard* board = clipboard()) {
         refreshServerTime();
         board->setText(text, QClipboard::Clipboard);
-        written();
+        written({QStringLiteral("text/plain")});
     }
 }
 
@@ -216,8 +258,9 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
         }
     }
     refreshServerTime();
+    const QStringList offered = data->formats();
     board->setMimeData(data, QClipboard::Clipboard);
-    written();
+    written(offered);
 }
 
 } // namespace quillmark

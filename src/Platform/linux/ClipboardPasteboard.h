@@ -3,6 +3,7 @@
 #include "Platform/Pasteboard.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,6 +24,7 @@ public:
     void writeItems(const std::vector<PasteboardItem>& items) override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
+    bool contentsDelivered() override;
     // True while this process owns the CLIPBOARD selection with the contents it last wrote.
     bool ownsContents() override;
 
@@ -31,7 +33,7 @@ private:
     // Qt stamps with the time of the last event it saw, which is old in a process that mostly
     // watches other applications; this brings that time up to date first.
     void refreshServerTime();
-    void written();
+    void written(const QStringList& formats);
 
     struct TimeSource;
     std::unique_ptr<TimeSource> m_time;

@@ -8,6 +8,7 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-compose.h>
@@ -18,11 +19,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -92,6 +96,15 @@ struct SourceKeyboard {
     }
 };
 
+// One key event of a held keyboard, as the grab delivered it.
+struct HeldKey {
+    unsigned keycode = 0;
+    bool press = false;
+    // The modifiers the keyboard had (depressed and latched), for posting the key again.
+    unsigned modifiers = 0;
+    int master = 0; // the keyboard's master device when the hold began
+};
+
 struct X11KeyboardTap::Session {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
@@ -113,6 +126,16 @@ struct X11KeyboardTap::Session {
     xcb_atom_t pidAtom = XCB_ATOM_NONE;
     ActiveApplication active;
     int wakeFd = -1;
+    // Keys held back during an expansion: the grabbed keyboards with their masters, and what
+    // they typed meanwhile, in order.
+    int releaseFd = -1;
+    bool canHold = false;
+    int coreXTestKeyboard = -1;
+    std::vector<std::pair<int, int>> heldKeyboards;
+    std::vector<HeldKey> heldKeys;
+    std::chrono::steady_clock::time_point holdEnds;
+    // The first key of each real modifier (Shift, Lock, Control, Mod1..Mod5), for posting.
+    std::array<unsigned, 8> modifierKeys{};
     Handler handler;
     EndHandler ended;
     const std::atomic<bool>* enabled = nullptr;
@@ -138,6 +161,8 @@ struct X11KeyboardTap::Session {
             XCloseDisplay(display);
         if (wakeFd >= 0)
             ::close(wakeFd);
+        if (releaseFd >= 0)
+            ::close(releaseFd);
     }
 
     bool open()
@@ -184,8 +209,12 @@ struct X11KeyboardTap::Session {
         pidAtom = internAtom("_NET_WM_PID");
         refreshActiveWindow();
         XFlush(display);
+        int xtestEvent = 0, xtestError = 0, xtestMajor = 0, xtestMinor = 0;
+        canHold = XTestQueryExtension(display, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor);
+        coreXTestKeyboard = findCoreXTestKeyboard();
         wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        return wakeFd >= 0;
+        releaseFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        return wakeFd >= 0 && releaseFd >= 0;
     }
 
     xcb_atom_t internAtom(const char* name)
@@ -266,6 +295,8 @@ struct X11KeyboardTap::Session {
         if (!map)
             return;
         xkb_mod_mask_t option = 0, command = 0;
+        for (int mod = 0; mod < 8; ++mod)
+            modifierKeys[static_cast<std::size_t>(mod)] = map->max_keypermod > 0 ? map->modifiermap[mod * map->max_keypermod] : 0;
         for (int mod = 3; mod < 8; ++mod) {
             for (int k = 0; k < map->max_keypermod; ++k) {
                 const ::KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
@@ -415,6 +446,191 @@ struct X11KeyboardTap::Session {
         deliverRepeats(keyboard, keyboard.tracker.released(keycode, static_cast<quint32>(raw.time), keyboard.settings));
     }
 
+
+    // The keyboard our own presses come through, which is never held: the core keyboard's XTEST
+    // device.
+    int findCoreXTestKeyboard()
+    {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        std::string coreName;
+        for (int i = 0; i < count; ++i) {
+            if (info[i].deviceid == deviceId)
+                coreName = info[i].name;
+        }
+        const std::string suffix = " keyboard";
+        if (coreName.size() > suffix.size() && coreName.compare(coreName.size() - suffix.size(), suffix.size(), suffix) == 0)
+            coreName.insert(coreName.size() - suffix.size(), " XTEST");
+        int id = -1;
+        for (int i = 0; i < count; ++i) {
+            if (info[i].use == XISlaveKeyboard && info[i].attachment == deviceId && coreName == info[i].name)
+                id = info[i].deviceid;
+        }
+        XIFreeDeviceInfo(info);
+        return id;
+    }
+
+    bool holding() const { return !heldKeyboards.empty(); }
+
+    bool isHeld(int device) const
+    {
+        return std::any_of(heldKeyboards.begin(), heldKeyboards.end(), [device](const auto& k) { return k.first == device; });
+    }
+
+    // Grabs every keyboard but the one we post through. Their keys now come to us alone.
+    void hold()
+    {
+        if (!canHold || holding())
+            return;
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_KeyPress);
+        XISetMask(bits, XI_KeyRelease);
+        const Window root = DefaultRootWindow(display);
+        for (int i = 0; i < count; ++i) {
+            const XIDeviceInfo& device = info[i];
+            if (device.use != XISlaveKeyboard || !device.enabled || device.deviceid == coreXTestKeyboard)
+                continue;
+            XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
+            if (XIGrabDevice(display, device.deviceid, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
+                == GrabSuccess)
+                heldKeyboards.emplace_back(device.deviceid, device.attachment);
+            else
+                qCDebug(lcTap) << "keyboard" << device.name << "cannot be held";
+        }
+        XIFreeDeviceInfo(info);
+        holdEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs);
+    }
+
+    void heldKeyArrived(const XIDeviceEvent& event)
+    {
+        if (!isHeld(event.deviceid) && !holdWasJustReleased)
+            return;
+        int master = 0;
+        for (const auto& [device, attachment] : heldKeyboards) {
+            if (device == event.deviceid)
+                master = attachment;
+        }
+        if (master == 0)
+            master = lastHeldMaster(event.deviceid);
+        const unsigned modifiers = static_cast<unsigned>(event.mods.base | event.mods.latched);
+        heldKeys.push_back({static_cast<unsigned>(event.detail), event.evtype == XI_KeyPress, modifiers, master});
+    }
+
+    int lastHeldMaster(int device) const
+    {
+        for (const auto& [id, master] : releasedKeyboards) {
+            if (id == device)
+                return master;
+        }
+        return 0;
+    }
+
+    bool isModifierKey(unsigned keycode) const
+    {
+        return std::find(modifierKeys.begin(), modifierKeys.end(), keycode) != modifierKeys.end()
+            || isModifierSym(xkb_state_key_get_one_sym(state, keycode));
+    }
+
+    static bool isModifierSym(xkb_keysym_t sym)
+    {
+        switch (sym) {
+        case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: case XKB_KEY_Control_L: case XKB_KEY_Control_R:
+        case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: case XKB_KEY_Meta_L: case XKB_KEY_Meta_R:
+        case XKB_KEY_Super_L: case XKB_KEY_Super_R: case XKB_KEY_Hyper_L: case XKB_KEY_Hyper_R:
+        case XKB_KEY_ISO_Level3_Shift: case XKB_KEY_ISO_Level5_Shift: case XKB_KEY_Mode_switch:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Posts the held keys through the core XTEST keyboard, in order. Modifier keys are not posted
+    // themselves: before each key the modifiers it was typed with are brought about, since one
+    // held from before the hold may not be in the core keyboard's state any more.
+    void post(std::vector<HeldKey> keys)
+    {
+        XkbStateRec core{};
+        XkbGetState(display, XkbUseCoreKbd, &core);
+        // Shift, Control, Mod1 to Mod5; Lock is a lock, posted as the key it is.
+        constexpr unsigned kPosted = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+        unsigned current = (core.base_mods | core.latched_mods) & kPosted;
+        unsigned ours = 0;
+        std::vector<unsigned> down;
+        const auto setModifiers = [&](unsigned wanted) {
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const unsigned mask = 1u << bit;
+                const unsigned key = modifierKeys[bit];
+                if (!(kPosted & mask) || key == 0 || (mask & Mod2Mask))
+                    continue; // NumLock lives on Mod2 and is a lock too
+                if ((wanted & mask) && !(current & mask)) {
+                    XTestFakeKeyEvent(display, key, True, CurrentTime);
+                    current |= mask;
+                    ours |= mask;
+                } else if (!(wanted & mask) && (ours & mask)) {
+                    XTestFakeKeyEvent(display, key, False, CurrentTime);
+                    current &= ~mask;
+                    ours &= ~mask;
+                }
+            }
+        };
+        for (const HeldKey& key : keys) {
+            // The keyboard's own master follows what it typed, for its later keys.
+            if (key.master != 0 && key.master != deviceId)
+                xkb_state_update_key(stateOf(key.master), key.keycode, key.press ? XKB_KEY_DOWN : XKB_KEY_UP);
+            if (isModifierKey(key.keycode))
+                continue;
+            if (key.press) {
+                setModifiers(key.modifiers & kPosted);
+                XTestFakeKeyEvent(display, key.keycode, True, CurrentTime);
+                if (std::find(down.begin(), down.end(), key.keycode) == down.end())
+                    down.push_back(key.keycode);
+            } else if (auto it = std::find(down.begin(), down.end(), key.keycode); it != down.end()) {
+                XTestFakeKeyEvent(display, key.keycode, False, CurrentTime);
+                down.erase(it);
+            }
+        }
+        // A key still held by the user is not left down on the XTEST keyboard (it would repeat
+        // there); the keyboard sends its release when the user lets go.
+        for (unsigned keycode : down)
+            XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+        setModifiers(0);
+    }
+
+    // Ends the hold: what it caught is posted first and the grabs end in the same batch, so keys
+    // typed after the release come after the held ones.
+    void release()
+    {
+        if (!holding())
+            return;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            process(event);
+        }
+        post(std::exchange(heldKeys, {}));
+        for (const auto& [device, master] : heldKeyboards)
+            XIUngrabDevice(display, device, CurrentTime);
+        releasedKeyboards = std::exchange(heldKeyboards, {});
+        XSync(display, False);
+        // Keys the grab caught while the release was on its way.
+        holdWasJustReleased = true;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            process(event);
+        }
+        holdWasJustReleased = false;
+        if (!heldKeys.empty()) {
+            post(std::exchange(heldKeys, {}));
+            XSync(display, False);
+        }
+    }
+
+    std::vector<std::pair<int, int>> releasedKeyboards;
+    bool holdWasJustReleased = false;
+
     void hierarchyChanged()
     {
         // Devices came or went, and their ids may be reused.
@@ -428,9 +644,19 @@ struct X11KeyboardTap::Session {
     {
         if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
             if (XGetEventData(display, &event.xcookie)) {
+                const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
                 switch (event.xcookie.evtype) {
-                case XI_RawKeyPress: keyPressed(*static_cast<XIRawEvent*>(event.xcookie.data)); break;
-                case XI_RawKeyRelease: keyReleased(*static_cast<XIRawEvent*>(event.xcookie.data)); break;
+                case XI_RawKeyPress:
+                    // A held keyboard's keys come back through the core keyboard when posted again.
+                    if (!isHeld(raw->sourceid))
+                        keyPressed(*raw);
+                    break;
+                case XI_RawKeyRelease:
+                    if (!isHeld(raw->sourceid))
+                        keyReleased(*raw);
+                    break;
+                case XI_KeyPress:
+                case XI_KeyRelease: heldKeyArrived(*static_cast<const XIDeviceEvent*>(event.xcookie.data)); break;
                 case XI_HierarchyChanged: hierarchyChanged(); break;
                 default: break;
                 }
@@ -477,16 +703,32 @@ struct X11KeyboardTap::Session {
                 XNextEvent(display, &event);
                 process(event);
             }
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            int timeout = -1;
+            if (holding()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(holdEnds - std::chrono::steady_clock::now());
+                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+            }
+            pollfd fds[3] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {releaseFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 3, timeout);
+            if (ready < 0 && errno != EINTR) {
                 qCWarning(lcTap) << "waiting for X events failed:" << strerror(errno);
                 return;
             }
-            if (fds[1].revents)
+            if (fds[1].revents) {
+                release(); // what the user typed is not lost with the tap
                 return;
+            }
             if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 qCWarning(lcTap) << "the X connection hung up";
                 return;
+            }
+            if (fds[2].revents) {
+                uint64_t count = 0;
+                [[maybe_unused]] const auto read = ::read(releaseFd, &count, sizeof(count));
+                release();
+            } else if (ready == 0 && holding()) {
+                qCDebug(lcTap) << "a hold nobody released ended by itself";
+                release();
             }
         }
     }
@@ -537,6 +779,20 @@ void X11KeyboardTap::stop()
     if (m_session->thread.joinable())
         m_session->thread.join();
     m_session.reset();
+}
+
+void X11KeyboardTap::holdKeys()
+{
+    if (m_session)
+        m_session->hold();
+}
+
+void X11KeyboardTap::releaseHeldKeys()
+{
+    if (!m_session)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_session->releaseFd, &one, sizeof(one));
 }
 
 bool X11KeyboardTap::isRunning() const

@@ -23,6 +23,11 @@ public:
     bool isRunning() const override;
     void setEnabled(bool enabled) override { m_enabled.store(enabled); }
     bool isEnabled() const override { return m_enabled.load(); }
+    // Grabs every keyboard device but the core XTEST keyboard our own presses come through; a
+    // grab dies with our X connection, so a killed program leaves the keyboards free. Tap thread
+    // only, from the handler.
+    void holdKeys() override;
+    void releaseHeldKeys() override;
 
     // The virtual key code and flags of an X keysym and X modifier state (for tests).
     static quint16 keyCodeForKeysym(quint32 keysym);

@@ -10,6 +10,7 @@
 #include "Store/ViewContext.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Typist.h"
 #include "support/XSession.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -220,3 +222,23 @@ TEST(QuillmarkApp, TheFirstLaunchPointsAtTheTrayWithoutTakingTheFocus)
 }
 
 } // namespace
+
+TEST(QuillmarkApp, KilledWhileHoldingTypedOnKeysItLeavesTheKeyboardWorking)
+{
+    ASSERT_TRUE(ensureTray()) << qPrintable(XSession::current()->error());
+    // With a {cursor} the keys typed on are held until the caret has moved, about half a second.
+    seedStore({{";cur", "Dear {cursor}friend", false}});
+    RunningApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(eventually([&] { return !app.trayIconWindow().isEmpty(); }, 30000)) << "the tray icon never appeared";
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(typeText(QStringLiteral(";cur")));
+    ASSERT_TRUE(eventually([] { return Typist::shared().isHeldElsewhere(); }, 5000)) << "the keys were never held";
+    ::kill(static_cast<pid_t>(app.pid()), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return !app.isRunning(); }));
+    // The grab died with the program's X connection.
+    EXPECT_FALSE(Typist::shared().isHeldElsewhere());
+    ASSERT_TRUE(typeText(QStringLiteral(" after")));
+    EXPECT_TRUE(eventually([&] { return target.text().endsWith(QStringLiteral(" after")); })) << target.text().toStdString();
+}

@@ -3,6 +3,9 @@
 #include "support/TargetWindow.h"
 #include "support/XSession.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
 namespace quillmark::e2e {
 
 Typist& Typist::shared()
@@ -34,6 +37,22 @@ bool Typist::start()
         return false;
     m_deviceId = line.mid(6).toInt();
     return true;
+}
+
+bool Typist::isHeldElsewhere() const
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XIEventMask mask{m_deviceId, static_cast<int>(sizeof(bits)), bits};
+    const int status = XIGrabDevice(display, m_deviceId, DefaultRootWindow(display), CurrentTime, None, XIGrabModeAsync,
+                                    XIGrabModeAsync, False, &mask);
+    if (status == GrabSuccess)
+        XIUngrabDevice(display, m_deviceId, CurrentTime);
+    XCloseDisplay(display);
+    return status == AlreadyGrabbed;
 }
 
 int Typist::send(const QString& command)

@@ -23,6 +23,9 @@ public:
     bool start();
     // The XInput id of the keyboard it types through.
     int deviceId() const { return m_deviceId; }
+    // Whether another client holds that keyboard with a grab now. Asked by trying to grab it,
+    // so nothing may be typed meanwhile.
+    bool isHeldElsewhere() const;
 
     // Sends a command and returns at once; its number, for waitFor().
     int send(const QString& command);

@@ -154,6 +154,7 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
     h.type(QStringLiteral("sig"));
     h.scheduler.advance(2000ms);
     const QStringList expected{
+        "0: keys held",
         "50: tap off",
         "50: press 51x3",
         "110: pasteboard read",
@@ -164,6 +165,7 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
         "110: sound",
         "460: caret back 2 refused",
         "460: press 123x2",
+        "460: keys released",
         "710: pasteboard cleared",
         "710: pasteboard items 1",
     };
@@ -283,7 +285,8 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     h.userClipboard({kUserItem});
     h.type(QStringLiteral("dear"));
     h.scheduler.advance(110ms);
-    EXPECT_EQ(h.log, (QStringList{"50: tap off", "50: press 51x4", "110: tap on", "110: form Name,Day"}));
+    EXPECT_EQ(h.log, (QStringList{"0: keys held", "50: tap off", "50: press 51x4", "110: tap on", "110: form Name,Day",
+                                  "110: keys released"}));
     // The form is ours: it has the focus now.
     h.windows.active = 99;
     h.windows.delayPolls = 3;
@@ -329,7 +332,8 @@ TEST(TextExpansionPipeline, FillInFormCancelEndsWithTheAbbreviationErasedAndNoth
     EXPECT_FALSE(h.engine->isExpanding());
     EXPECT_TRUE(h.tap.isEnabled());
     h.scheduler.advance(2000ms);
-    EXPECT_EQ(h.log, (QStringList{"50: tap off", "50: press 51x4", "110: tap on", "110: form Name"}));
+    EXPECT_EQ(h.log, (QStringList{"0: keys held", "50: tap off", "50: press 51x4", "110: tap on", "110: form Name",
+                                  "110: keys released"}));
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
     h.type(QStringLiteral("sig"));
     h.scheduler.advance(2000ms);
@@ -345,13 +349,18 @@ TEST(TextExpansionPipeline, NothingRunsOnceTheEngineIsGone)
         h.userClipboard({kUserItem});
         h.type(QStringLiteral("sig"));
         h.scheduler.advance(stage);
-        const QStringList before = h.log;
+        const auto ownEnd = [](const QString& line) {
+            return line.endsWith(QLatin1String("tap stopped")) || line.endsWith(QLatin1String("keys released"));
+        };
+        QStringList before = h.log;
+        before.removeIf(ownEnd);
         h.engine.reset();
         h.scheduler.advance(5000ms);
         QStringList after = h.log;
-        after.removeIf([](const QString& line) { return line.endsWith(QLatin1String("tap stopped")); });
+        after.removeIf(ownEnd);
         EXPECT_EQ(after, before) << stage.count();
         EXPECT_FALSE(h.tap.isRunning()) << "the tap ends with the engine";
+        EXPECT_FALSE(h.tap.isHolding()) << "and gives back what it held";
     }
     // A hand-over still queued when the engine goes is dropped too.
     EngineHarness h;
@@ -496,5 +505,47 @@ TEST(TextExpansionPipeline, ACopyMadeDuringTheExpansionIsNeverOverwritten)
         h.scheduler.advance(3000ms);
         EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("fresh copy")) << targetFetches;
         EXPECT_FALSE(h.log.contains(QStringLiteral("710: pasteboard items 1"))) << targetFetches;
+    }
+}
+
+TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
+{
+    constexpr int kNever = -1;
+    struct Case {
+        const char* name;
+        QString body;
+        int fetchedAt;      // ms after the match; the paste is at 110
+        int copiedElsewhereAt;
+        int releasedAt;
+    };
+    const std::vector<Case> cases{
+        {"fetched with the paste", "Best", 0, kNever, 110},
+        {"a slow target: once it has fetched", "Best", 203, kNever, 205},
+        {"a target that never fetches: a second after the paste", "Best", kNever, kNever, 1110},
+        {"another owner took the clipboard: nothing more to wait for", "Best", kNever, 301, 305},
+        {"{cursor}: after the caret has moved", QStringLiteral("Hi{cursor}!"), 0, kNever, 460},
+        {"{cursor} with a slow target: once both are done", QStringLiteral("Hi{cursor}!"), 600, kNever, 605},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", c.body, false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetched = c.fetchedAt == 0;
+        h.type(QStringLiteral("sig"));
+        EXPECT_TRUE(h.tap.isHolding()) << c.name << ": held from the match";
+        for (int t = 1; t <= 1500; ++t) {
+            h.scheduler.advance(1ms);
+            if (t == c.fetchedAt)
+                h.pasteboard.fetched = true;
+            if (t == c.copiedElsewhereAt)
+                h.pasteboard.copyElsewhere(QStringLiteral("other"));
+            if (!h.tap.isHolding()) {
+                EXPECT_EQ(t, c.releasedAt) << c.name;
+                break;
+            }
+        }
+        EXPECT_FALSE(h.tap.isHolding()) << c.name;
+        EXPECT_EQ(h.log.filter(QStringLiteral("keys released")).size(), 1) << c.name;
     }
 }

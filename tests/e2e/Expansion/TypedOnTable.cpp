@@ -1,0 +1,91 @@
+#include "TypedOnTable.h"
+
+#include "RealEngine.h"
+
+#include "support/Typist.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmark::e2e {
+
+namespace {
+
+// A body of `length` characters of plain words; with `cursorBefore`, a {cursor} that many
+// characters before its end.
+QString body(int length, int cursorBefore = -1)
+{
+    static const QString words = QStringLiteral("Kind regards from the north shore, where the ferries run late. ");
+    QString text;
+    while (text.size() < length)
+        text += words;
+    text.truncate(length);
+    if (text.endsWith(QLatin1Char(' ')))
+        text.back() = QLatin1Char('.');
+    if (cursorBefore >= 0)
+        text.insert(text.size() - cursorBefore, QStringLiteral("{cursor}"));
+    return text;
+}
+
+struct TypedOn {
+    const char* name;
+    QStringList keys;
+    bool cursor;
+    // The target's text given the body as pasted (without {cursor}).
+    std::function<QString(const QString&)> expected;
+};
+
+const std::vector<TypedOn>& typedOn()
+{
+    static const std::vector<TypedOn> list{
+        {"text", {"space", "m", "o", "r", "e"}, false, [](const QString& b) { return b + QStringLiteral(" more"); }},
+        {"Return then text", {"Return", "n", "e", "x", "t"}, false, [](const QString& b) { return b + QStringLiteral("\nnext"); }},
+        {"BackSpace", {"BackSpace", "x"}, false, [](const QString& b) { return b.chopped(1) + QStringLiteral("x"); }},
+        {"an arrow key", {"Left", "x"}, false, [](const QString& b) { return b.chopped(1) + QStringLiteral("x") + b.right(1); }},
+        {"text at the {cursor}", {"space", "m", "o", "r", "e"}, true,
+         [](const QString& b) { return b.chopped(5) + QStringLiteral(" more") + b.right(5); }},
+    };
+    return list;
+}
+
+} // namespace
+
+void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
+{
+    TargetWindow target(kind);
+    ASSERT_TRUE(target.start());
+    const std::vector<int> lengths{10, 100, 1000};
+    std::vector<SnippetRecord> records;
+    // One abbreviation per body, all typed as three letters.
+    QStringList abbreviations;
+    for (int length : lengths) {
+        for (bool cursor : {false, true}) {
+            const QString abbreviation = QStringLiteral("q%1%2").arg(QChar(static_cast<char16_t>(u'a' + abbreviations.size() / 2))).arg(cursor ? 'c' : 'p');
+            abbreviations << abbreviation;
+            records.push_back({abbreviation, body(length, cursor ? 5 : -1), false, {}});
+        }
+    }
+    RealEngine real(std::move(records));
+    Typist& typist = Typist::shared();
+    for (int pace : {12, 30, 50, 80, 120, 200}) {
+        for (std::size_t b = 0; b < lengths.size(); ++b) {
+            for (const TypedOn& on : typedOn()) {
+                const QString abbreviation = abbreviations[static_cast<int>(b * 2 + (on.cursor ? 1 : 0))];
+                const QString pasted = body(lengths[b], on.cursor ? 5 : -1).remove(QStringLiteral("{cursor}"));
+                const QString expected = on.expected(pasted);
+                ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+                ASSERT_TRUE(target.waitForText(QString()));
+                QStringList keys;
+                for (QChar c : abbreviation)
+                    keys << QString(c);
+                keys << on.keys;
+                ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace)));
+                EXPECT_TRUE(target.waitForText(expected, 10000) && real.idle())
+                    << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
+                    << target.text().right(40).toStdString() << "\" (" << target.text().size() << " characters, "
+                    << expected.size() << " expected)";
+            }
+        }
+    }
+}
+
+} // namespace quillmark::e2e

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "support/TargetWindow.h"
+
+namespace quillmark::e2e {
+
+// Keys typed right after an abbreviation, at paces from very fast to ordinary typing, with
+// bodies of 10, 100 and 1,000 characters: every key must reach the target after the body (at the
+// {cursor} place when there is one), once and in order.
+void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind);
+
+} // namespace quillmark::e2e
