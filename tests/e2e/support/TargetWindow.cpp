@@ -66,6 +66,14 @@ QString TargetWindow::text() const { return state().value(QStringLiteral("text")
 int TargetWindow::caret() const { return state().value(QStringLiteral("caret")).toInt(-1); }
 int TargetWindow::pastes() const { return state().value(QStringLiteral("pastes")).toInt(); }
 
+QList<qint64> TargetWindow::keyArrivals() const
+{
+    QList<qint64> arrivals;
+    for (const auto& value : state().value(QStringLiteral("keys")).toArray())
+        arrivals << value.toString().toLongLong();
+    return arrivals;
+}
+
 QStringList TargetWindow::lastPasteFormats() const
 {
     QStringList formats;

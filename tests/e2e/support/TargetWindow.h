@@ -27,6 +27,8 @@ public:
     QString text() const;
     int caret() const;
     int pastes() const;
+    // When the Qt text edit received each of its last keys (steady clock, microseconds).
+    QList<qint64> keyArrivals() const;
     QStringList lastPasteFormats() const;
     // The "text/rtf" bytes the last paste offered; empty when it offered none.
     QByteArray lastPasteRtf() const;

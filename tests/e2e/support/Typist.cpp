@@ -3,6 +3,8 @@
 #include "support/TargetWindow.h"
 #include "support/XSession.h"
 
+#include <utility>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -65,14 +67,28 @@ bool Typist::waitFor(int command, int timeoutMs)
 {
     return eventually(
         [&] {
-            while (m_process.canReadLine()) {
-                if (m_process.readLine().trimmed() == "done")
-                    ++m_done;
-            }
+            readLines();
             return m_done >= command || m_process.state() == QProcess::NotRunning;
         },
         timeoutMs)
         && m_done >= command;
+}
+
+void Typist::readLines()
+{
+    while (m_process.canReadLine()) {
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line == "done")
+            ++m_done;
+        else if (line.startsWith("sent "))
+            m_sentTimes << line.mid(5).toLongLong();
+    }
+}
+
+QList<qint64> Typist::takeSentTimes()
+{
+    readLines();
+    return std::exchange(m_sentTimes, {});
 }
 
 bool Typist::run(const QString& command, int timeoutMs)

@@ -39,11 +39,17 @@ public:
     // Keys and chords in xdotool's names ("Return", "ctrl+a", "shift+Left").
     int keys(const QStringList& names, int paceMs);
 
+    // When the keys pressed since the last call left the typist (steady clock, microseconds).
+    QList<qint64> takeSentTimes();
+
 private:
     QProcess m_process;
     int m_deviceId = -1;
     int m_sent = 0;
     int m_done = 0;
+    QList<qint64> m_sentTimes;
+
+    void readLines();
 };
 
 } // namespace quillmark::e2e

@@ -6,6 +6,7 @@
 // that takes plain text only.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,8 @@
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextEdit>
+
+#include <chrono>
 
 namespace {
 
@@ -57,6 +60,17 @@ public:
     }
 
 protected:
+    // When each key arrived (steady clock, microseconds), for measuring how long keys take.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_keyArrivals.append(QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count()));
+        if (m_keyArrivals.size() > 64)
+            m_keyArrivals.removeFirst();
+        QTextEdit::keyPressEvent(event);
+    }
+
     void insertFromMimeData(const QMimeData* source) override
     {
         m_lastFormats = source->formats();
@@ -75,6 +89,7 @@ private:
             {QStringLiteral("pastes"), m_pastes},
             {QStringLiteral("formats"), QJsonArray::fromStringList(m_lastFormats)},
             {QStringLiteral("rtf"), QString::fromLatin1(m_lastRtf.toBase64())},
+            {QStringLiteral("keys"), QJsonArray::fromStringList(m_keyArrivals)},
         };
         if (m_rich)
             state.insert(QStringLiteral("pieces"), pieces(*document()));
@@ -85,6 +100,7 @@ private:
     bool m_rich;
     QStringList m_lastFormats;
     QByteArray m_lastRtf;
+    QStringList m_keyArrivals;
     int m_pastes = 0;
 };
 

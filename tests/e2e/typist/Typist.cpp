@@ -12,7 +12,8 @@
 //   down NAME / up NAME     presses or releases one key and leaves it so
 //   sleep MS
 //   rate DELAY_MS INTERVAL_MS   the autorepeat of this keyboard
-// At start it prints "ready ID" with the XInput id of its keyboard.
+// At start it prints "ready ID" with the XInput id of its keyboard, and "sent MICROSECONDS" (steady
+// clock) for every key it presses.
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -108,6 +109,12 @@ void fake(unsigned keycode, bool press)
     if (press)
         followFocus();
     XTestFakeDeviceKeyEvent(display, device, keycode, press ? True : False, nullptr, 0, CurrentTime);
+    if (press) {
+        // When the key left, on the steady clock, for tests that measure how long keys take.
+        XFlush(display);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("sent %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    }
 }
 
 // Where a keysym sits in the current keymap: the key and the level (0 plain, 1 Shift, 2 AltGr,
