@@ -41,6 +41,9 @@ const std::vector<TypedOn>& typedOn()
         {"Return then text", {"Return", "n", "e", "x", "t"}, false, [](const QString& b) { return b + QStringLiteral("\nnext"); }},
         {"BackSpace", {"BackSpace", "x"}, false, [](const QString& b) { return b.chopped(1) + QStringLiteral("x"); }},
         {"an arrow key", {"Left", "x"}, false, [](const QString& b) { return b.chopped(1) + QStringLiteral("x") + b.right(1); }},
+        {"a capital and Tab", {"shift+m", "Tab", "x"}, false, [](const QString& b) { return b + QStringLiteral("M\tx"); }},
+        // Select all, then type over it: only after the body does that leave a lone x.
+        {"a shortcut", {"ctrl+a", "x"}, false, [](const QString&) { return QStringLiteral("x"); }},
         {"text at the {cursor}", {"space", "m", "o", "r", "e"}, true,
          [](const QString& b) { return b.chopped(5) + QStringLiteral(" more") + b.right(5); }},
     };
