@@ -134,10 +134,10 @@ private:
     void refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft);
     void insertExpansion(std::shared_ptr<Expansion> expansion);
     void pasteExpansion(std::shared_ptr<Expansion> expansion);
-    struct HeldKeys;
-    void releaseHeldKeysOncePasted(std::shared_ptr<HeldKeys> held, int checksLeft);
-    void releaseHeldKeys(const std::shared_ptr<HeldKeys>& held);
-    void moveCursorBack(const QString& textAfterCaret, std::shared_ptr<HeldKeys> held);
+    struct AfterPaste;
+    void watchPasteFetch(std::shared_ptr<AfterPaste> after, int checksLeft);
+    void continueAfterPaste(const std::shared_ptr<AfterPaste>& after);
+    void moveCursorBack(const QString& textAfterCaret);
     void restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft);
 
     Dependencies m_deps;

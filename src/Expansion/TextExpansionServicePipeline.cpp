@@ -37,7 +37,8 @@ constexpr int kRefocusAttempts = 25;
 constexpr auto kFetchCheckInterval = 50ms;
 constexpr int kFetchChecks = 40;
 // Keys typed on after the abbreviation are held until the target has fetched the paste (and the
-// caret has moved): looked for this often, for at most a second after the paste.
+// caret has moved, which waits for the fetch too): looked for this often, for at most a second
+// after the paste.
 constexpr auto kHeldKeysCheckInterval = 5ms;
 constexpr int kHeldKeysChecks = 200;
 
@@ -79,11 +80,13 @@ struct TextExpansionService::Expansion {
     MacroProcessor::FillValues fillValues;
 };
 
-// The keys held back since the match, and what their release waits for.
-struct TextExpansionService::HeldKeys {
+// What follows the paste once the target has the body: the caret move (at its time) and the
+// release of the keys held back since the match.
+struct TextExpansionService::AfterPaste {
     bool pasteDelivered = false;
-    bool caretPending = false;
-    bool released = false;
+    bool caretDue = false;
+    QString textAfterCaret;
+    bool done = false;
 };
 
 void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed,
@@ -210,49 +213,54 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     m_deps.tap.setEnabled(true);
     auto savedItems = std::make_shared<const std::vector<PasteboardItem>>(std::move(saved));
     m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems] { restorePasteboard(savedItems, kFetchChecks); });
-    auto held = std::make_shared<HeldKeys>();
-    held->caretPending = !textAfterCaret.isEmpty();
-    if (held->caretPending)
-        m_deps.scheduler.after(kCaretDelay, this, [this, textAfterCaret, held] { moveCursorBack(textAfterCaret, held); });
-    releaseHeldKeysOncePasted(held, kHeldKeysChecks);
+    auto after = std::make_shared<AfterPaste>();
+    after->textAfterCaret = textAfterCaret;
+    if (!textAfterCaret.isEmpty()) {
+        m_deps.scheduler.after(kCaretDelay, this, [this, after] {
+            after->caretDue = true;
+            continueAfterPaste(after);
+        });
+    }
+    watchPasteFetch(after, kHeldKeysChecks);
     if (m_onExpansion)
         m_onExpansion();
 }
 
-void TextExpansionService::releaseHeldKeysOncePasted(std::shared_ptr<HeldKeys> held, int checksLeft)
+void TextExpansionService::watchPasteFetch(std::shared_ptr<AfterPaste> after, int checksLeft)
 {
-    if (held->released)
-        return;
-    // A target that pastes asynchronously would otherwise take the keys before the body. Once
-    // another owner has the clipboard, nothing more of ours will be fetched.
-    if (!held->pasteDelivered)
-        held->pasteDelivered = m_deps.pasteboard.contentsDelivered() || !m_deps.pasteboard.ownsContents();
-    if ((held->pasteDelivered && !held->caretPending) || checksLeft <= 0) {
-        releaseHeldKeys(held);
+    // A target that pastes asynchronously would otherwise take the keys, or the caret move, before
+    // the body. Once another owner has the clipboard, nothing more of ours will be fetched; a
+    // target that never fetches is waited for a second.
+    after->pasteDelivered = m_deps.pasteboard.contentsDelivered() || !m_deps.pasteboard.ownsContents() || checksLeft <= 0;
+    if (after->pasteDelivered) {
+        continueAfterPaste(after);
         return;
     }
-    // Delivered: the caret step releases them.
-    if (!held->pasteDelivered)
-        m_deps.scheduler.after(kHeldKeysCheckInterval, this,
-                               [this, held, checksLeft] { releaseHeldKeysOncePasted(held, checksLeft - 1); });
+    m_deps.scheduler.after(kHeldKeysCheckInterval, this,
+                           [this, after, checksLeft] { watchPasteFetch(after, checksLeft - 1); });
 }
 
-void TextExpansionService::releaseHeldKeys(const std::shared_ptr<HeldKeys>& held)
+void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>& after)
 {
-    held->released = true;
+    if (after->done || !after->pasteDelivered)
+        return;
+    if (!after->textAfterCaret.isEmpty()) {
+        if (!after->caretDue)
+            return;
+        moveCursorBack(after->textAfterCaret);
+    }
+    // Keys typed on belong after the body, at the caret's place.
+    after->done = true;
     m_deps.tap.releaseHeldKeys();
 }
 
-void TextExpansionService::moveCursorBack(const QString& textAfterCaret, std::shared_ptr<HeldKeys> held)
+void TextExpansionService::moveCursorBack(const QString& textAfterCaret)
 {
     // The accessibility layer counts code points; a Left press moves over one user-perceived
     // character.
-    if (!m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
-        m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
-    // Keys typed on belong at the caret's new place.
-    held->caretPending = false;
-    if (held->pasteDelivered)
-        releaseHeldKeys(held);
+    if (m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
+        return;
+    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
 }
 
 void TextExpansionService::restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft)

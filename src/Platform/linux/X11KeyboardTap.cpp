@@ -3,6 +3,7 @@
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyRepeatTracker.h"
+#include "Platform/linux/ModifierKeysyms.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -527,23 +528,10 @@ struct X11KeyboardTap::Session {
         return 0;
     }
 
+    // Locks (Caps Lock, Num Lock) are no modifier keys here: they are posted as the keys they are.
     bool isModifierKey(unsigned keycode) const
     {
-        return std::find(modifierKeys.begin(), modifierKeys.end(), keycode) != modifierKeys.end()
-            || isModifierSym(xkb_state_key_get_one_sym(state, keycode));
-    }
-
-    static bool isModifierSym(xkb_keysym_t sym)
-    {
-        switch (sym) {
-        case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: case XKB_KEY_Control_L: case XKB_KEY_Control_R:
-        case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: case XKB_KEY_Meta_L: case XKB_KEY_Meta_R:
-        case XKB_KEY_Super_L: case XKB_KEY_Super_R: case XKB_KEY_Hyper_L: case XKB_KEY_Hyper_R:
-        case XKB_KEY_ISO_Level3_Shift: case XKB_KEY_ISO_Level5_Shift: case XKB_KEY_Mode_switch:
-            return true;
-        default:
-            return false;
-        }
+        return isModifierKeysym(xkb_state_key_get_one_sym(state, keycode));
     }
 
     // Posts the held keys through the core XTEST keyboard, in order. Modifier keys are not posted

@@ -2,6 +2,7 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/linux/ModifierKeysyms.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -23,19 +24,6 @@ namespace {
 
 // Evdev code of the key that carries V on a US layout, plus the X offset of 8.
 constexpr XKeyCode kUsVKeycode = 55;
-
-bool isModifierKeysym(KeySym sym)
-{
-    switch (sym) {
-    case XK_Shift_L: case XK_Shift_R: case XK_Control_L: case XK_Control_R:
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R:
-    case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R:
-    case XK_ISO_Level3_Shift: case XK_ISO_Level5_Shift: case XK_Mode_switch:
-        return true;
-    default:
-        return false;
-    }
-}
 
 class Keymap {
 public:

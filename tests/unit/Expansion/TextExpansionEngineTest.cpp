@@ -6,6 +6,7 @@
 #include "RichText/RtfWriter.h"
 #include "RichText/TextDocumentBridge.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -517,14 +518,17 @@ TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
         int fetchedAt;      // ms after the match; the paste is at 110
         int copiedElsewhereAt;
         int releasedAt;
+        int caretMovedAt;   // the Left press for a {cursor}
     };
     const std::vector<Case> cases{
-        {"fetched with the paste", "Best", 0, kNever, 110},
-        {"a slow target: once it has fetched", "Best", 203, kNever, 205},
-        {"a target that never fetches: a second after the paste", "Best", kNever, kNever, 1110},
-        {"another owner took the clipboard: nothing more to wait for", "Best", kNever, 301, 305},
-        {"{cursor}: after the caret has moved", QStringLiteral("Hi{cursor}!"), 0, kNever, 460},
-        {"{cursor} with a slow target: once both are done", QStringLiteral("Hi{cursor}!"), 600, kNever, 605},
+        {"fetched with the paste", "Best", 0, kNever, 110, kNever},
+        {"a slow target: once it has fetched", "Best", 203, kNever, 205, kNever},
+        {"a target that never fetches: a second after the paste", "Best", kNever, kNever, 1110, kNever},
+        {"another owner took the clipboard: nothing more to wait for", "Best", kNever, 301, 305, kNever},
+        {"{cursor}: after the caret has moved", QStringLiteral("Hi{cursor}!"), 0, kNever, 460, 460},
+        // Moving the caret before the body is in would move it in the old text.
+        {"{cursor} with a slow target: the caret waits for the fetch too", QStringLiteral("Hi{cursor}!"), 600, kNever, 605, 605},
+        {"{cursor} with a target that never fetches", QStringLiteral("Hi{cursor}!"), kNever, kNever, 1110, 1110},
     };
     for (const Case& c : cases) {
         EngineHarness h;
@@ -547,5 +551,13 @@ TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
         }
         EXPECT_FALSE(h.tap.isHolding()) << c.name;
         EXPECT_EQ(h.log.filter(QStringLiteral("keys released")).size(), 1) << c.name;
+        const QStringList caret = h.log.filter(QStringLiteral("press 123"));
+        if (c.caretMovedAt == kNever) {
+            EXPECT_TRUE(caret.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(caret, QStringList{QStringLiteral("%1: press 123").arg(c.caretMovedAt)}) << c.name;
+            // The caret comes before the keys typed on.
+            EXPECT_LT(h.log.indexOf(caret.value(0)), h.log.indexOf(QRegularExpression(QStringLiteral(".*keys released")))) << c.name;
+        }
     }
 }
