@@ -4,6 +4,8 @@
 // off. Goal: well under a millisecond for ordinary bodies, so the fixed delays are all the user
 // waits for.
 
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Preferences.h"
@@ -13,6 +15,7 @@
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
 #include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeSecretStore.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
 #include "RichText/AttributedText.h"
@@ -32,6 +35,10 @@ struct NoMirror final : PreferenceMirror {
     void push(const QString&, const QVariant&) override {}
 };
 
+struct NoNetwork final : HttpTransport {
+    void send(HttpRequest, std::function<void(HttpResult)>) override {}
+};
+
 struct Engine {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("preferences.json"))};
@@ -46,8 +53,11 @@ struct Engine {
     FakePasteboard pasteboard;
     FakeTextCaret caret;
     FakeWindowActivation windows;
+    FakeSecretStore secrets;
+    NoNetwork network;
+    AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
     TextExpansionService service{TextExpansionService::Dependencies{
-        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, macros, QStringLiteral("Quillmark")}};
+        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, macros, QStringLiteral("Quillmark")}};
 
     Engine() { service.startEventTap(); }
 

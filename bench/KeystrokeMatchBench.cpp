@@ -4,6 +4,8 @@
 // than the scan; a snapshot of 10,000 records rebuilt in under 20 ms.
 
 #include "Expansion/SnippetIndex.h"
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
 #include "Expansion/TextExpansionService.h"
 #include "Expansion/TypingBuffer.h"
 #include "Foundation/Preferences.h"
@@ -14,6 +16,7 @@
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
 #include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeSecretStore.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
 
@@ -60,6 +63,10 @@ struct NoMirror final : PreferenceMirror {
     void push(const QString&, const QVariant&) override {}
 };
 
+struct NoNetwork final : HttpTransport {
+    void send(HttpRequest, std::function<void(HttpResult)>) override {}
+};
+
 struct Engine {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("preferences.json"))};
@@ -72,8 +79,11 @@ struct Engine {
     FakePasteboard pasteboard;
     FakeTextCaret caret;
     FakeWindowActivation windows;
+    FakeSecretStore secrets;
+    NoNetwork network;
+    AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
     TextExpansionService service{TextExpansionService::Dependencies{
-        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, MacroProcessor::Environment::system(),
+        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, MacroProcessor::Environment::system(),
         QStringLiteral("Quillmark")}};
 };
 

@@ -536,7 +536,22 @@ QFuture<AIResult<QString>> AIService::generate(const QString& prompt)
 void AIService::generate(const QString& prompt, QObject* context,
                          std::function<void(const AIResult<QString>&)> done)
 {
-    generate(prompt).then(context, [done = std::move(done)](const AIResult<QString>& result) { done(result); });
+    // The guard and the callback are touched on the main thread only: the thread that finishes the
+    // request just carries them to a queued call on this object, which lives there.
+    struct Reply {
+        QPointer<QObject> context;
+        std::function<void(const AIResult<QString>&)> done;
+    };
+    auto reply = std::make_shared<Reply>(Reply{context, std::move(done)});
+    generate(prompt).then([this, reply](const AIResult<QString>& result) {
+        QMetaObject::invokeMethod(
+            this,
+            [reply, result] {
+                if (reply->context)
+                    reply->done(result);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QFuture<AIResult<QStringList>> AIService::fetchModels(const AISettings& settings, const QString& key)

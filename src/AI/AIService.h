@@ -133,7 +133,8 @@ public:
     // caller: the secret store and the network are reached on worker threads. The settings are
     // taken once, as one snapshot, and the key read is that snapshot's provider's key.
     QFuture<AIResult<QString>> generate(const QString& prompt);
-    // The same, with `done` run on the thread of `context` (never when `context` is gone first).
+    // The same, with `done` run on the main thread, never once `context` (an object of the main
+    // thread) is gone.
     void generate(const QString& prompt, QObject* context,
                   std::function<void(const AIResult<QString>&)> done);
 

@@ -107,6 +107,14 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
     m_settingsSync = std::make_unique<SettingsSyncService>(*m_keyValueStore, *m_defaults);
     m_preferences = std::make_unique<Preferences>(*m_defaults, *m_settingsSync);
     m_network = std::make_unique<NetworkThreadTransport>();
+    // Before the engine, which sends its AI macros through it.
+    m_ai = std::make_unique<AIService>(AIService::Dependencies{
+        .preferences = *m_preferences,
+        .secrets = m_platform.secrets,
+        .network = *m_network,
+        .endpoints = AIEndpoints::production(),
+        .timeouts = {},
+    });
 
     m_expansion = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
         .preferences = *m_preferences,
@@ -117,6 +125,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .pasteboard = m_platform.pasteboard,
         .caret = m_platform.caret,
         .windows = m_platform.windows,
+        .ai = *m_ai,
         .macros = MacroProcessor::Environment::system(),
         .ownIdentifier = QCoreApplication::applicationName(),
     });
@@ -151,14 +160,6 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
             QMetaObject::invokeMethod(mirror.get(), &SyncFolderMirror::start, Qt::QueuedConnection);
             return mirror;
         },
-    });
-
-    m_ai = std::make_unique<AIService>(AIService::Dependencies{
-        .preferences = *m_preferences,
-        .secrets = m_platform.secrets,
-        .network = *m_network,
-        .endpoints = AIEndpoints::production(),
-        .timeouts = {},
     });
 
     // Started by the application delegate when the application object builds its commands.
@@ -230,10 +231,10 @@ ProductionServices::~ProductionServices()
     m_liveSettings.reset();
     m_updater.reset();
     m_updateAlerts.reset();
-    m_ai.reset();
     m_persistence.reset();
     m_sound.reset();
     m_expansion.reset();
+    m_ai.reset();
     m_network.reset();
     m_preferences.reset();
     m_settingsSync.reset();

@@ -63,8 +63,9 @@ struct PlatformServices {
 // them down again at quit.
 //
 // Built in the order the application delegate takes them, each after what it needs: the user
-// defaults, the preference mirror and the network thread; then the expansion engine, the sound,
-// the store, and the AI client; then what works across them (the backup). Taken down in reverse when the application is about to quit: the
+// defaults, the preference mirror, the network thread and the AI client; then the expansion engine
+// (which sends its AI macros through the client), the sound and the store; then what works across
+// them (the backup). Taken down in reverse when the application is about to quit: the
 // key tap (its thread joined), the network thread, the preferences written out, the store closed.
 class ProductionServices final : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "Expansion/TextExpansionService.h"
 
 #include "Expansion/ExpansionKeys.h"
+#include "Expansion/GeneratingIndicator.h"
 #include "Expansion/KeyDownRules.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Preferences.h"
@@ -40,6 +41,9 @@ TextExpansionService::~TextExpansionService()
 {
     // The tap thread calls into this object; it must be gone first.
     m_deps.tap.stop();
+    // A reply still awaited is dropped with the engine; its sign goes too.
+    if (m_awaitingAI && m_indicator)
+        m_indicator->hide();
 }
 
 TextExpansionService& TextExpansionService::shared()

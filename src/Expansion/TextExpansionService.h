@@ -21,9 +21,11 @@
 
 namespace quillmark {
 
+class AIService;
 class AccessibilityTrust;
 struct PasteboardItem;
 class FillInPresenter;
+class GeneratingIndicator;
 class FocusedTextCaret;
 class KeyPoster;
 class Pasteboard;
@@ -54,6 +56,8 @@ public:
         Pasteboard& pasteboard;
         FocusedTextCaret& caret;
         WindowActivation& windows;
+        // Answers {ai:…} macros while AI macros are on.
+        AIService& ai;
         // The clock, locale, time zone and clipboard that macros are resolved with.
         const MacroProcessor::Environment& macros;
         // This application's identifier, as the keyboard source reports frontmost applications.
@@ -84,6 +88,8 @@ public:
     // The form that asks for fill-in values; without one, a body with fill-in fields ends its
     // expansion as if the form had been cancelled.
     void setFillInPresenter(FillInPresenter* presenter) { m_fillIn = presenter; }
+    // The sign shown while an AI reply is awaited; without one nothing is shown.
+    void setGeneratingIndicator(GeneratingIndicator* indicator) { m_indicator = indicator; }
 
     // Checks access; with it creates the tap, without it prompts and checks again every 1.5 s
     // until access is granted.
@@ -120,6 +126,9 @@ private:
     struct Expansion;
 
     std::shared_ptr<const SnippetIndex> snapshot() const;
+    // The body the AI path takes (a rich one as its plain text), or none when it is not taken:
+    // AI macros are off or the body holds no {ai…} macro.
+    std::optional<QString> aiBody(const Expansion& expansion) const;
     // Qt can keep the application "active" after its last focused window was hidden (the
     // fill-in form, for one), so a window of ours must hold the focus as well.
     void refreshAppActive();
@@ -131,12 +140,21 @@ private:
     // The insertion pipeline, main thread.
     void eraseAbbreviation(std::shared_ptr<Expansion> expansion);
     void collectFillIns(std::shared_ptr<Expansion> expansion);
-    void refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft);
+    // Gives the focus back to the window the abbreviation was typed in, waits until it has it (a
+    // bounded wait) and then goes on.
+    void refocus(std::shared_ptr<Expansion> expansion, int attemptsLeft,
+                 std::function<void(std::shared_ptr<Expansion>)> then);
     void insertExpansion(std::shared_ptr<Expansion> expansion);
     void pasteExpansion(std::shared_ptr<Expansion> expansion);
     struct AfterPaste;
     void watchPasteFetch(std::shared_ptr<AfterPaste> after, int checksLeft);
     void continueAfterPaste(const std::shared_ptr<AfterPaste>& after);
+    void insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body);
+    void aiReplyArrived(std::shared_ptr<Expansion> expansion);
+    void pastePlainText(const QString& text, const QString& textAfterCaret);
+    // Control+V, the tap back on, the restore and caret steps scheduled, the sound.
+    void finishPaste(std::vector<PasteboardItem> saved, const QString& textAfterCaret);
+    void endWithoutPaste();
     void moveCursorBack(const QString& textAfterCaret);
     void restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft);
 
@@ -154,6 +172,9 @@ private:
     // Set by the tap thread once the current tap has handed over a key.
     std::atomic<bool> m_tapDeliveredKey{false};
     FillInPresenter* m_fillIn = nullptr;
+    GeneratingIndicator* m_indicator = nullptr;
+    // An AI request is under way: the indicator is showing.
+    bool m_awaitingAI = false;
 
     TypingBuffer m_buffer; // the tap thread's
 

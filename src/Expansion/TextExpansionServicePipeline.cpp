@@ -1,7 +1,9 @@
 // The insertion pipeline: everything after the key-down handler found an abbreviation. Every step
 // runs on the main thread in a work item bound to the engine, so nothing runs once it is gone.
 
+#include "AI/AIService.h"
 #include "Expansion/FillInPresenter.h"
+#include "Expansion/GeneratingIndicator.h"
 #include "Expansion/MacroProcessor.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/TextHelpers.h"
@@ -16,6 +18,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -65,6 +68,48 @@ std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count)
     return presses;
 }
 
+// Marks the AI macro's place in the resolved text until the reply takes it.
+QString makeAIPlaceholder()
+{
+    return QStringLiteral("\u27E8\u27E8QUILLMARK_AI_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+           + QStringLiteral("\u27E9\u27E9");
+}
+
+// Spaces and tabs off both ends; line breaks stay.
+QString trimmedPrompt(const QString& prompt)
+{
+    qsizetype first = 0;
+    qsizetype last = prompt.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (first < last && blank(prompt[first]))
+        ++first;
+    while (last > first && blank(prompt[last - 1]))
+        --last;
+    return prompt.mid(first, last - first);
+}
+
+bool hasCursorMacro(const QString& text)
+{
+    const std::vector<MacroProcessor::Macro> found = MacroProcessor::macros(text);
+    return std::any_of(found.begin(), found.end(),
+                       [](const MacroProcessor::Macro& macro) { return macro.keyword == QLatin1String("cursor"); });
+}
+
+bool hasAIMacro(const QString& text)
+{
+    const std::vector<MacroProcessor::Macro> found = MacroProcessor::macros(text);
+    return std::any_of(found.begin(), found.end(),
+                       [](const MacroProcessor::Macro& macro) { return macro.keyword == QLatin1String("ai"); });
+}
+
+void appendNew(FillInFields& fields, const FillInFields& more)
+{
+    for (const FillInField& field : more) {
+        if (!fields.contains(field))
+            fields.append(field);
+    }
+}
+
 } // namespace
 
 struct TextExpansionService::Expansion {
@@ -78,6 +123,9 @@ struct TextExpansionService::Expansion {
     // The window that was active when the abbreviation was typed; 0 when unknown.
     quint64 window = 0;
     MacroProcessor::FillValues fillValues;
+    // The AI path's result, once the reply has taken the placeholder's place.
+    QString aiText;
+    QString aiTextAfterCaret;
 };
 
 // What follows the paste once the target has the body: the caret move (at its time) and the
@@ -88,6 +136,21 @@ struct TextExpansionService::AfterPaste {
     QString textAfterCaret;
     bool done = false;
 };
+
+std::optional<QString> TextExpansionService::aiBody(const Expansion& expansion) const
+{
+    if (!m_deps.ai.isEnabled())
+        return std::nullopt;
+    // The plain form: a rich body's own text when its RTF reads, else the plain body.
+    QString body = expansion.expandedText;
+    if (expansion.isRichText && expansion.rtfData) {
+        if (const std::optional<AttributedText> rich = RtfReader::read(*expansion.rtfData))
+            body = rich->string();
+    }
+    if (!hasAIMacro(body))
+        return std::nullopt;
+    return body;
+}
 
 void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed,
                                    quint64 window)
@@ -117,7 +180,20 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
 
 void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
 {
-    const FillInFields fields = MacroProcessor::extractFillInFields(expansion->expandedText);
+    FillInFields fields = MacroProcessor::extractFillInFields(expansion->expandedText);
+    if (const std::optional<QString> body = aiBody(*expansion)) {
+        // The AI path resolves the prompt with the form's values too, so its fields are asked for
+        // as well (the body's scan ends a macro at its first "}", which hides them), in the order
+        // they stand in the body.
+        if (const auto range = MacroProcessor::findAIMacroRange(*body)) {
+            FillInFields ordered;
+            appendNew(ordered, MacroProcessor::extractFillInFields(body->left(range->location)));
+            appendNew(ordered, MacroProcessor::extractFillInFields(MacroProcessor::extractAIPrompt(*body).value_or(QString())));
+            appendNew(ordered, MacroProcessor::extractFillInFields(body->mid(range->end())));
+            appendNew(ordered, fields);
+            fields = ordered;
+        }
+    }
     if (fields.isEmpty()) {
         insertExpansion(expansion);
         return;
@@ -141,7 +217,9 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
             // The form still has the focus now; the paste waits until it has closed and the
             // target window has the focus again.
             self->m_deps.scheduler.after(0ms, self, [self, expansion] {
-                self->refocusAndInsert(expansion, kRefocusAttempts);
+                self->refreshAppActive(); // the form has closed by now
+                self->refocus(expansion, kRefocusAttempts,
+                              [self](std::shared_ptr<Expansion> e) { self->insertExpansion(std::move(e)); });
             });
         },
         [self] {
@@ -152,24 +230,26 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
         });
 }
 
-void TextExpansionService::refocusAndInsert(std::shared_ptr<Expansion> expansion, int attemptsLeft)
+void TextExpansionService::refocus(std::shared_ptr<Expansion> expansion, int attemptsLeft,
+                                   std::function<void(std::shared_ptr<Expansion>)> then)
 {
-    if (attemptsLeft == kRefocusAttempts)
-        refreshAppActive(); // the form has closed by now
     if (expansion->window == 0 || m_deps.windows.activeWindow() == expansion->window || attemptsLeft <= 0) {
-        insertExpansion(expansion);
+        then(std::move(expansion));
         return;
     }
     if (attemptsLeft == kRefocusAttempts)
         m_deps.windows.activate(expansion->window);
-    m_deps.scheduler.after(kRefocusInterval, this,
-                           [this, expansion, attemptsLeft] { refocusAndInsert(expansion, attemptsLeft - 1); });
+    m_deps.scheduler.after(kRefocusInterval, this, [this, expansion, attemptsLeft, then = std::move(then)] {
+        refocus(expansion, attemptsLeft - 1, then);
+    });
 }
 
 void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 {
-    // The AI path arrives with the AI client: until then a body with an AI macro takes the normal
-    // paste and the macro is pasted as written.
+    if (const std::optional<QString> body = aiBody(*expansion)) {
+        insertAIExpansion(std::move(expansion), *body);
+        return;
+    }
     pasteExpansion(expansion);
 }
 
@@ -208,7 +288,96 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
         // The plain offset counts user-perceived characters.
         textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
     }
+    finishPaste(std::move(saved), textAfterCaret);
+}
 
+void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body)
+{
+    const std::optional<MacroProcessor::Range> range = MacroProcessor::findAIMacroRange(body);
+    if (!range) {
+        // {ai} without a colon, or braces that never balance: the macro is pasted as written.
+        pasteExpansion(expansion);
+        return;
+    }
+    const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
+    const auto resolve = [&](const QString& text) {
+        return MacroProcessor::process(text, expansion->clipboard, expansion->fillValues, lookup, m_deps.macros);
+    };
+    const QString placeholder = makeAIPlaceholder();
+    const QString beforeText = body.left(range->location);
+    const QString afterText = body.mid(range->end());
+    const MacroProcessor::Result before = resolve(beforeText);
+    const MacroProcessor::Result after = resolve(afterText);
+    const QString joined = before.text + placeholder + after.text;
+    const QString prompt = resolve(trimmedPrompt(MacroProcessor::extractAIPrompt(body).value_or(QString()))).text;
+    // Where a {cursor} puts the caret once the reply is in: after the macro it is measured in
+    // what follows; before it, the reply and what follows count as well. The last one wins, as
+    // in a body without an AI macro.
+    const bool caretAfter = hasCursorMacro(afterText);
+    const bool caretBefore = !caretAfter && hasCursorMacro(beforeText);
+    const QString afterCaretInBefore = TextHelpers::graphemeSuffix(before.text, before.cursorOffset);
+    const QString afterCaretInAfter = TextHelpers::graphemeSuffix(after.text, after.cursorOffset);
+
+    if (m_indicator)
+        m_indicator->show();
+    m_awaitingAI = true;
+    // The provider may take long: keys typed on since the match, and while it answers, reach the
+    // target as they are typed, unwatched. The tap stays off and the expansion under way until
+    // the restore.
+    m_deps.tap.releaseHeldKeys();
+    m_deps.ai.generate(prompt, this, [=, this](const AIResult<QString>& result) {
+        m_awaitingAI = false;
+        if (m_indicator)
+            m_indicator->hide();
+        const QString reply = result.ok() ? result.value()
+                                          : QStringLiteral("[AI error: ") + result.failure().description() + QLatin1Char(']');
+        QString text = joined;
+        text.replace(placeholder, reply);
+        expansion->aiText = text;
+        expansion->aiTextAfterCaret = caretAfter    ? afterCaretInAfter
+                                      : caretBefore ? afterCaretInBefore + reply + after.text
+                                                    : QString();
+        m_deps.tap.setEnabled(false);
+        aiReplyArrived(expansion);
+    });
+}
+
+void TextExpansionService::aiReplyArrived(std::shared_ptr<Expansion> expansion)
+{
+    // The reply belongs where the abbreviation was typed, however long the user worked elsewhere
+    // meanwhile: that window gets the focus back first, and a window that is gone gets nothing.
+    const quint64 window = expansion->window;
+    if (window != 0 && m_deps.windows.activeWindow() != window && !m_deps.windows.exists(window)) {
+        endWithoutPaste();
+        return;
+    }
+    refocus(std::move(expansion), kRefocusAttempts, [this](std::shared_ptr<Expansion> e) {
+        if (e->window != 0 && m_deps.windows.activeWindow() != e->window && !m_deps.windows.exists(e->window)) {
+            endWithoutPaste();
+            return;
+        }
+        pastePlainText(e->aiText, e->aiTextAfterCaret);
+    });
+}
+
+void TextExpansionService::pastePlainText(const QString& text, const QString& textAfterCaret)
+{
+    std::vector<PasteboardItem> saved = m_deps.pasteboard.items();
+    m_deps.pasteboard.clear();
+    m_deps.pasteboard.setPlainText(text);
+    finishPaste(std::move(saved), textAfterCaret);
+}
+
+void TextExpansionService::endWithoutPaste()
+{
+    // The clipboard was never touched, so the user's is still in place.
+    m_deps.tap.setEnabled(true);
+    m_deps.tap.releaseHeldKeys();
+    m_expanding.store(false);
+}
+
+void TextExpansionService::finishPaste(std::vector<PasteboardItem> saved, const QString& textAfterCaret)
+{
     m_deps.keyPoster.post({{KeyCode::V, KeyFlag::Command}});
     m_deps.tap.setEnabled(true);
     auto savedItems = std::make_shared<const std::vector<PasteboardItem>>(std::move(saved));

@@ -14,6 +14,8 @@ public:
     virtual quint64 activeWindow() = 0;
     // Asks the window manager to activate the window; true when the request was sent.
     virtual bool activate(quint64 window) = 0;
+    // False once the window is known to be closed; true while it is open or nothing is known.
+    virtual bool exists(quint64 window) = 0;
 };
 
 } // namespace quillmark

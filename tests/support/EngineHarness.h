@@ -3,7 +3,9 @@
 // An engine wired to fakes and virtual time, with one log of everything the outside world saw,
 // each line stamped with the virtual time in milliseconds.
 
+#include "AI/AIService.h"
 #include "Expansion/FillInPresenter.h"
+#include "Expansion/GeneratingIndicator.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/Clock.h"
@@ -12,10 +14,12 @@
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
 #include "Platform/fake/FakePasteboard.h"
+#include "Platform/fake/FakeSecretStore.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
 #include "support/RecordingMirror.h"
 #include "support/TestEnvironment.h"
+#include "support/TestTransports.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -45,6 +49,25 @@ public:
     std::function<void(const QString&)> onEvent;
 };
 
+class FakeIndicator final : public GeneratingIndicator {
+public:
+    void show() override
+    {
+        shown = true;
+        if (onEvent)
+            onEvent(QStringLiteral("indicator shown"));
+    }
+    void hide() override
+    {
+        shown = false;
+        if (onEvent)
+            onEvent(QStringLiteral("indicator hidden"));
+    }
+
+    bool shown = false;
+    std::function<void(const QString&)> onEvent;
+};
+
 struct EngineHarness {
     VirtualScheduler scheduler;
     UserDefaults defaults{testHome() + QStringLiteral("/engine-preferences.json")};
@@ -61,6 +84,11 @@ struct EngineHarness {
     FakeTextCaret caret;
     FakeWindowActivation windows;
     FakeFillIn fillIn;
+    FakeIndicator indicator;
+    // The AI client: off until a test switches it on; its requests wait for the test's answer.
+    FakeSecretStore secrets;
+    ScriptedTransport network;
+    std::unique_ptr<AIService> ai;
     QStringList log;
     std::unique_ptr<TextExpansionService> engine;
 
@@ -77,15 +105,27 @@ struct EngineHarness {
         caret.onEvent = record;
         windows.onEvent = record;
         fillIn.onEvent = record;
+        indicator.onEvent = record;
+        ai = std::make_unique<AIService>(AIService::Dependencies{preferences, secrets, network, {}, {}});
         makeEngine();
+    }
+
+    // AI macros on, answered by an OpenAI-compatible endpoint with a key.
+    void enableAI()
+    {
+        ai->setProvider(AIProvider::custom);
+        ai->setCustomBaseURL(QStringLiteral("http://127.0.0.1:9/v1"));
+        secrets.plant(AIService::keychainService(), AIService::keychainAccount(AIProvider::custom), "sk-test");
+        ai->setIsEnabled(true);
     }
 
     void makeEngine()
     {
         engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, macros, QStringLiteral("Quillmark")});
+            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, *ai, macros, QStringLiteral("Quillmark")});
         engine->setAppActive(false);
         engine->setFillInPresenter(&fillIn);
+        engine->setGeneratingIndicator(&indicator);
         engine->setOnExpansion([this] { log << QString::number(scheduler.now().count()) + QStringLiteral(": sound"); });
     }
 

@@ -69,9 +69,10 @@ struct SettingsTestServices {
     AIEndpoints aiEndpoints{QStringLiteral("http://127.0.0.1:9/openai/v1"), QStringLiteral("http://127.0.0.1:9/anthropic/v1"),
                             QStringLiteral("http://127.0.0.1:9/grok/v1"), QStringLiteral("127.0.0.1")};
     std::unique_ptr<SoundService> sound;
+    // Before the engine, which sends its AI macros through it.
+    std::unique_ptr<AIService> ai;
     std::unique_ptr<TextExpansionService> engine;
     std::unique_ptr<PersistenceController> persistence;
-    std::unique_ptr<AIService> ai;
 
     static int nextInstance()
     {
@@ -85,8 +86,7 @@ struct SettingsTestServices {
     void build()
     {
         sound = std::make_unique<SoundService>(SoundService::Dependencies{preferences, player, soundsFolder()});
-        engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, macros, QStringLiteral("Quillmark")});
+
         persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
             .storePath = testHome() + QStringLiteral("/settings-store-%1.sqlite").arg(nextInstance()),
             .clock = clock,
@@ -98,6 +98,8 @@ struct SettingsTestServices {
         });
         ai = std::make_unique<AIService>(AIService::Dependencies{
             .preferences = preferences, .secrets = secrets, .network = network, .endpoints = aiEndpoints});
+        engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
+            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, *ai, macros, QStringLiteral("Quillmark")});
     }
 
     // A key in the fake secret store, as if saved in an earlier run.

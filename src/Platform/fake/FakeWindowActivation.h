@@ -5,12 +5,14 @@
 #include <QString>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace quillmark {
 
 // The active window, set by the test; activate() makes the window active after `delayPolls`
-// further calls of activeWindow() (never when `refuse` is set).
+// further calls of activeWindow() (never when `refuse` is set). Every window exists until the test
+// closes it.
 class FakeWindowActivation final : public WindowActivation {
 public:
     quint64 activeWindow() override
@@ -36,8 +38,11 @@ public:
         }
         return true;
     }
+    bool exists(quint64 window) override { return !closed.contains(window); }
 
     quint64 active = 0;
+    // Windows that have been closed.
+    std::set<quint64> closed;
     int delayPolls = 0;
     bool refuse = false;
     std::vector<quint64> activations;

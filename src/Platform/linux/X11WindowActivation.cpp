@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace quillmark {
 
 X11WindowActivation::X11WindowActivation() = default;
@@ -41,6 +43,30 @@ quint64 X11WindowActivation::activeWindow()
     if (data)
         XFree(data);
     return window;
+}
+
+bool X11WindowActivation::exists(quint64 window)
+{
+    Display* dpy = display();
+    if (!dpy || window == 0)
+        return true;
+    // Asking the window itself about a closed window is an X error, which Xlib's default handler
+    // answers by ending the process; the manager's list asks nothing of the window.
+    const Atom property = XInternAtom(dpy, "_NET_CLIENT_LIST", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = true;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), property, 0, 65536, False, XA_WINDOW, &type, &format, &count,
+                           &remaining, &data) == Success
+        && data && type == XA_WINDOW && format == 32) {
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        found = std::find(windows, windows + count, static_cast<unsigned long>(window)) != windows + count;
+    }
+    if (data)
+        XFree(data);
+    return found;
 }
 
 bool X11WindowActivation::activate(quint64 window)

@@ -15,6 +15,9 @@ public:
 
     quint64 activeWindow() override;
     bool activate(quint64 window) override;
+    // Through the window manager's list of client windows (_NET_CLIENT_LIST); without one nothing
+    // is known.
+    bool exists(quint64 window) override;
 
 private:
     Display* display();

@@ -12,7 +12,7 @@ namespace quillmark::e2e {
 RealEngine::RealEngine(std::vector<SnippetRecord> records)
     : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")),
       engine(std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-          preferences, Scheduler::main(), tap, trust, poster, pasteboard, caret, windows,
+          preferences, Scheduler::main(), tap, trust, poster, pasteboard, caret, windows, ai,
           MacroProcessor::Environment::system(), QStringLiteral("Quillmark")}))
 {
     FillInPanel::install(*engine);

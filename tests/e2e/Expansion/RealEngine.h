@@ -1,8 +1,10 @@
 #pragma once
 
 // The whole engine against the test's X server: the X11 keyboard source, XTest presses, the real
-// clipboard and the fill-in form, as the program wires them.
+// clipboard, the fill-in form and the AI client over the network, as the program wires them.
 
+#include "AI/AIService.h"
+#include "AI/HttpTransport.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/Preferences.h"
 #include "Foundation/UserDefaults.h"
@@ -12,6 +14,7 @@
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/XTestKeyPoster.h"
+#include "Platform/fake/FakeSecretStore.h"
 #include "support/TargetWindow.h"
 
 #include <QByteArray>
@@ -42,6 +45,10 @@ struct RealEngine {
     ClipboardPasteboard pasteboard;
     AtspiTextCaret caret;
     X11WindowActivation windows;
+    // The AI client sends to whatever endpoint a test sets; its keys are kept in memory.
+    FakeSecretStore secrets;
+    NetworkThreadTransport network;
+    AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
     std::unique_ptr<TextExpansionService> engine;
 };
 

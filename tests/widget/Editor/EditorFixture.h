@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AI/AIService.h"
-#include "AI/HttpTransport.h"
 #include "Editor/SnippetEditorView.h"
 #include "Foundation/Preferences.h"
 #include "Library/EditorState.h"
@@ -9,6 +8,7 @@
 #include "support/RecordingMirror.h"
 #include "support/ScopedPalette.h"
 #include "support/TestStore.h"
+#include "support/TestTransports.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -26,12 +26,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace quillmark::test {
-
-// The editor's AI client never sends anything.
-class NoNetwork final : public HttpTransport {
-public:
-    void send(HttpRequest, std::function<void(HttpResult)>) override {}
-};
 
 // A real store file in the test's home, a test clock, an AI client over fakes, and the shared
 // state the editor reports to.
