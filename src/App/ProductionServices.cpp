@@ -15,6 +15,7 @@
 #include "App/UpdateAlerts.h"
 #include "App/WelcomeOverlayWindowController.h"
 #include "Expansion/MacroProcessor.h"
+#include "Expansion/Panels/AIGeneratingPanel.h"
 #include "Expansion/Panels/FillInPanel.h"
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
@@ -29,6 +30,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
 #include "Platform/SoundPlayer.h"
+#include "Platform/linux/AtspiFocusedElementFrame.h"
 #include "Platform/linux/AtspiTextCaret.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/DetachedProcessLauncher.h"
@@ -75,6 +77,7 @@ struct ProductionServices::LinuxBackEnds {
     ClipboardPasteboard pasteboard;
     AtspiTextCaret caret;
     X11WindowActivation windows;
+    AtspiFocusedElementFrame focusedElement;
     LinuxSoundPlayer soundPlayer;
     LinuxSecretStore secrets;
     DetachedProcessLauncher launcher;
@@ -82,7 +85,7 @@ struct ProductionServices::LinuxBackEnds {
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher, loginItem};
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem};
     }
 };
 
@@ -130,6 +133,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .ownIdentifier = QCoreApplication::applicationName(),
     });
     FillInPanel::install(*m_expansion);
+    AIGeneratingPanel::install(*m_expansion, m_platform.focusedElement);
 
     m_sound = std::make_unique<SoundService>(SoundService::Dependencies{
         .preferences = *m_preferences,

@@ -17,6 +17,7 @@ class AIService;
 class AccessibilityTrust;
 class BackupService;
 class ContentView;
+class FocusedElementFrame;
 class FocusedTextCaret;
 class CheckForUpdatesViewModel;
 class FeedSoftwareUpdater;
@@ -52,6 +53,7 @@ struct PlatformServices {
     Pasteboard& pasteboard;
     FocusedTextCaret& caret;
     WindowActivation& windows;
+    FocusedElementFrame& focusedElement;
     SoundPlayer& soundPlayer;
     SecretStore& secrets;
     ProcessLauncher& launcher;

@@ -8,6 +8,7 @@
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeAccessibilityTrust.h"
+#include "Platform/fake/FakeFocusedElementFrame.h"
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
 #include "Platform/fake/FakeLoginItem.h"
@@ -44,6 +45,7 @@ struct FakePlatform {
     FakePasteboard pasteboard;
     FakeTextCaret caret;
     FakeWindowActivation windows;
+    FakeFocusedElementFrame focusedElement;
     FakeSoundPlayer soundPlayer;
     FakeSecretStore secrets;
     FakeProcessLauncher launcher;
@@ -51,7 +53,7 @@ struct FakePlatform {
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, soundPlayer, secrets, launcher, loginItem};
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem};
     }
 };
 
