@@ -1,5 +1,6 @@
 #include "RealEngine.h"
 
+#include "Expansion/Panels/AIGeneratingPanel.h"
 #include "Expansion/Panels/FillInPanel.h"
 #include "Foundation/Scheduler.h"
 #include "support/TestEnvironment.h"
@@ -16,6 +17,7 @@ RealEngine::RealEngine(std::vector<SnippetRecord> records)
           MacroProcessor::Environment::system(), QStringLiteral("Quillmark")}))
 {
     FillInPanel::install(*engine);
+    AIGeneratingPanel::install(*engine, focusedElement);
     engine->updateSnippets(std::move(records));
     engine->start();
 }

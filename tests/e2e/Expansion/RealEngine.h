@@ -1,13 +1,15 @@
 #pragma once
 
 // The whole engine against the test's X server: the X11 keyboard source, XTest presses, the real
-// clipboard, the fill-in form and the AI client over the network, as the program wires them.
+// clipboard, the fill-in form, the AI client over the network and the generating indicator, as the
+// program wires them.
 
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/Preferences.h"
 #include "Foundation/UserDefaults.h"
+#include "Platform/linux/AtspiFocusedElementFrame.h"
 #include "Platform/linux/AtspiTextCaret.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
@@ -45,6 +47,7 @@ struct RealEngine {
     ClipboardPasteboard pasteboard;
     AtspiTextCaret caret;
     X11WindowActivation windows;
+    AtspiFocusedElementFrame focusedElement;
     // The AI client sends to whatever endpoint a test sets; its keys are kept in memory.
     FakeSecretStore secrets;
     NetworkThreadTransport network;
