@@ -4,25 +4,12 @@
 // off. Goal: well under a millisecond for ordinary bodies, so the fixed delays are all the user
 // waits for.
 
-#include "AI/AIService.h"
-#include "AI/HttpTransport.h"
-#include "Expansion/TextExpansionService.h"
-#include "Foundation/Clock.h"
-#include "Foundation/Preferences.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakePasteboard.h"
-#include "Platform/fake/FakeSecretStore.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
+#include "BenchEngine.h"
+
 #include "RichText/AttributedText.h"
 #include "RichText/RtfWriter.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -31,34 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct NoMirror final : PreferenceMirror {
-    void push(const QString&, const QVariant&) override {}
-};
-
-struct NoNetwork final : HttpTransport {
-    void send(HttpRequest, std::function<void(HttpResult)>) override {}
-};
-
-struct Engine {
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("preferences.json"))};
-    NoMirror mirror;
-    Preferences preferences{defaults, mirror};
-    VirtualScheduler scheduler;
-    TestClock clock;
-    MacroProcessor::Environment macros{clock, QStringLiteral("en_US"), QStringLiteral("UTC"), {}};
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust trust;
-    FakeKeyPoster poster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
-    FakeSecretStore secrets;
-    NoNetwork network;
-    AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
-    TextExpansionService service{TextExpansionService::Dependencies{
-        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, macros, QStringLiteral("Quillmark")}};
-
+struct Engine : bench::BenchEngine {
     Engine() { service.startEventTap(); }
 
     // False when the body was not pasted.

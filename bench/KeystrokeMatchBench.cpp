@@ -3,25 +3,14 @@
 // records' snapshot. Goals: under 5 µs per key at 100,000 records and at least 100 times cheaper
 // than the scan; a snapshot of 10,000 records rebuilt in under 20 ms.
 
+#include "BenchEngine.h"
+
 #include "Expansion/SnippetIndex.h"
-#include "AI/AIService.h"
-#include "AI/HttpTransport.h"
 #include "Expansion/TextExpansionService.h"
 #include "Expansion/TypingBuffer.h"
-#include "Foundation/Preferences.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakePasteboard.h"
-#include "Platform/fake/FakeSecretStore.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -59,33 +48,7 @@ QString typedLetters()
     return text;
 }
 
-struct NoMirror final : PreferenceMirror {
-    void push(const QString&, const QVariant&) override {}
-};
-
-struct NoNetwork final : HttpTransport {
-    void send(HttpRequest, std::function<void(HttpResult)>) override {}
-};
-
-struct Engine {
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("preferences.json"))};
-    NoMirror mirror;
-    Preferences preferences{defaults, mirror};
-    VirtualScheduler scheduler;
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust trust;
-    FakeKeyPoster poster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
-    FakeSecretStore secrets;
-    NoNetwork network;
-    AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
-    TextExpansionService service{TextExpansionService::Dependencies{
-        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, MacroProcessor::Environment::system(),
-        QStringLiteral("Quillmark")}};
-};
+using Engine = bench::BenchEngine;
 
 void BM_HandleKeyDown(benchmark::State& state)
 {
