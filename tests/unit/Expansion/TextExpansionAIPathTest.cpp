@@ -74,7 +74,9 @@ TEST(TextExpansionAIPath, TheReplyTakesTheMacroPlaceInTheResolvedTextPastedAsPla
     AIEngine h({{"ai", QStringLiteral("Dear {clipboard},\n{ai: \tGreet {clipboard} warmly\n\t }\n{snippet:sig}"), false, {}},
                 {"sig", QStringLiteral("Best, {clipboard}"), false, {}}});
     h.typeUntilRequest(QStringLiteral("ai"));
-    EXPECT_EQ(h.log, (QStringList{"50: tap off", "50: press 51x2", "110: indicator shown"}));
+    EXPECT_EQ(h.log, (QStringList{"0: keys held", "50: tap off", "50: press 51x2", "110: indicator shown",
+                                  "110: keys released"}))
+        << "keys typed on go to the target while the provider answers, however long it takes";
     EXPECT_EQ(promptOf(h.network.requests()[0]), QStringLiteral("Greet Ada warmly\n"))
         << "spaces and tabs trimmed from the ends, the line break kept, the macros resolved";
     EXPECT_TRUE(h.engine->isExpanding());
@@ -313,6 +315,7 @@ TEST(TextExpansionAIPath, KeysTypedWhileTheReplyIsAwaitedAreNeitherWatchedNorMat
     h.type(QStringLiteral("sig"));
     h.scheduler.advance(2000ms);
     EXPECT_FALSE(h.pasted());
+    EXPECT_FALSE(h.tap.isHolding()) << "nothing is held back while the reply is awaited";
     EXPECT_TRUE(h.engine->typingBufferText().isEmpty());
     h.answer(HttpResponse{200, completion(QStringLiteral("Hi"))});
     h.scheduler.advance(1000ms);
