@@ -7,6 +7,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Platform/ProcessLauncher.h"
 #include "Store/DataModel.h"
+#include "Store/SqliteStore.h"
 #include "Store/StoreKeys.h"
 
 #include <QCoreApplication>
@@ -82,8 +83,8 @@ PersistenceController::PersistenceController(Dependencies dependencies, QObject*
         m_deps.modelResourcePath = DataModel::defaultResourcePath();
 
     QString modelError;
-    const auto model = DataModel::load(m_deps.modelResourcePath, &modelError);
-    if (!model) {
+    m_model = DataModel::load(m_deps.modelResourcePath, &modelError);
+    if (!m_model) {
         qCCritical(lcPersistence) << modelError;
         qFatal("Could not load Quillmark.momd from the app bundle. Make sure the .xcdatamodeld is compiled (not just copied) in the build phases.");
     }
@@ -92,22 +93,32 @@ PersistenceController::PersistenceController(Dependencies dependencies, QObject*
 
     m_syncEnabled = m_deps.defaults.boolForKey(StoreKeys::iCloudSyncEnabled.key);
 
-    if (!m_viewContext->open(m_deps.storePath, *model)) {
+    if (!m_viewContext->open(m_deps.storePath, *m_model)) {
         // Reported like the platform reports a failed store load: later, on the main queue.
         const StoreError error = m_viewContext->loadError().value_or(StoreError());
         m_unsavedError = error;
-        QMetaObject::invokeMethod(this, [this, error] { setSyncError(error); }, Qt::QueuedConnection);
+        // Not when a fresh start has opened a store in the meantime.
+        QMetaObject::invokeMethod(
+            this, [this, error] {
+                if (m_unsavedError == error)
+                    setSyncError(error);
+            },
+            Qt::QueuedConnection);
     }
 
-    if (m_syncEnabled && m_deps.makeMirror && m_viewContext->isStoreLoaded())
-        m_mirror = m_deps.makeMirror(*this);
-    if (m_mirror) {
-        // Direct: the handlers themselves hop to the main queue where they must.
-        connect(m_mirror.get(), &StoreMirror::eventChanged, this, &PersistenceController::cloudKitEventChanged,
-                Qt::DirectConnection);
-        connect(m_mirror.get(), &StoreMirror::remoteChange, this, &PersistenceController::remoteStoreChanged,
-                Qt::DirectConnection);
-    }
+    attachMirror();
+}
+
+void PersistenceController::attachMirror()
+{
+    if (!m_syncEnabled || !m_deps.makeMirror || !m_viewContext->isStoreLoaded() || m_mirror)
+        return;
+    m_mirror = m_deps.makeMirror(*this);
+    if (!m_mirror)
+        return;
+    // Direct: the handlers themselves hop to the main queue where they must.
+    connect(m_mirror.get(), &StoreMirror::eventChanged, this, &PersistenceController::cloudKitEventChanged, Qt::DirectConnection);
+    connect(m_mirror.get(), &StoreMirror::remoteChange, this, &PersistenceController::remoteStoreChanged, Qt::DirectConnection);
 }
 
 PersistenceController::~PersistenceController()
@@ -272,6 +283,46 @@ void PersistenceController::close()
 {
     m_mirror.reset();
     m_viewContext->close();
+}
+
+QString PersistenceController::setAsideTag(const QDateTime& when)
+{
+    return QStringLiteral("set-aside-") + when.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+PersistenceController::FreshStart PersistenceController::startWithEmptyLibrary()
+{
+    FreshStart result;
+    if (!openFailure())
+        return result;
+    StoreOpenFailure failure;
+    const std::optional<QString> keptAs = SqliteStore::setAside(m_deps.storePath, setAsideTag(m_deps.clock.now()), failure);
+    if (!keptAs) {
+        result.failure = failure;
+        return result;
+    }
+    result.keptAs = *keptAs;
+    if (!m_viewContext->open(m_deps.storePath, *m_model)) {
+        result.failure = openFailure();
+        qCWarning(lcPersistence) << "no new store could be opened after setting the old one aside";
+        // What is wrong now is the new file, not the old one.
+        m_unsavedError = m_viewContext->loadError();
+        setSyncError(m_unsavedError);
+        return result;
+    }
+    result.started = true;
+    qCDebug(lcPersistence) << "started with an empty library; the old file is" << result.keptAs;
+
+    // The failure to load has nothing more to say; a later save's own failure would.
+    const bool shown = m_syncError && m_syncError == m_unsavedError;
+    m_unsavedError.reset();
+    if (shown)
+        setSyncError(std::nullopt);
+    attachMirror();
+    emit storeAvailabilityChanged();
+    // What was made while nothing could be stored goes into the new store now.
+    save();
+    return result;
 }
 
 void PersistenceController::remoteStoreChanged()

@@ -2,9 +2,11 @@
 
 #include "Store/CategoryEntity.h"
 #include "Store/CloudEvent.h"
+#include "Store/DataModel.h"
 #include "Store/SnippetEntity.h"
 #include "Store/StoreError.h"
 #include "Store/StoreMirror.h"
+#include "Store/StoreOpenFailure.h"
 #include "Store/ViewContext.h"
 
 #include <QDateTime>
@@ -58,6 +60,8 @@ public:
     ~PersistenceController() override;
 
     ViewContext& viewContext() { return *m_viewContext; }
+    // Why the store file could not be opened; none while it is open (and before it was tried).
+    const std::optional<StoreOpenFailure>& openFailure() const { return m_viewContext->openFailure(); }
     // Whether the user had switched sync on when this controller was built.
     bool isSyncEnabled() const { return m_syncEnabled; }
     StoreMirror* mirror() const { return m_mirror.get(); }
@@ -93,6 +97,21 @@ public:
     // Closes the store file at quit; the objects stay readable, nothing more is saved.
     void close();
 
+    // The way out of a store file that cannot be opened: the file is renamed aside with the date
+    // and time (never deleted) and a new, empty store is opened in its place, in this same view
+    // context, so that everyone who holds it follows. Only while openFailure() is set.
+    struct FreshStart {
+        bool started = false;
+        // The new name of the file that could not be opened; empty when there was none.
+        QString keptAs;
+        // Why nothing was started (started false); the file is then where it was, unless keptAs
+        // names where it went.
+        std::optional<StoreOpenFailure> failure;
+    };
+    FreshStart startWithEmptyLibrary();
+    // The tag a set-aside store file's new name ends in, from the given local time.
+    static QString setAsideTag(const QDateTime& when);
+
     // Handlers of the mirror's notifications; callable from any thread.
     void remoteStoreChanged();
     void cloudKitEventChanged(const QVariantMap& userInfo);
@@ -109,15 +128,19 @@ public:
 
 signals:
     void syncErrorChanged();
+    // The store file was opened after all (startWithEmptyLibrary): openFailure() is none now.
+    void storeAvailabilityChanged();
     void isSyncingChanged();
     void lastSyncDateChanged();
 
 private:
+    void attachMirror();
     void applyCloudKitEvent(const CloudEvent& event);
     void setIsSyncing(bool value);
     void setLastSyncDate(std::optional<QDateTime> value);
 
     Dependencies m_deps;
+    std::optional<DataModel> m_model;
     ViewContext* m_viewContext;
     std::unique_ptr<StoreMirror> m_mirror;
     bool m_syncEnabled = false;

@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 QUILLMARK_LOGGING_CATEGORY(lcStore, "quillmark.store")
@@ -96,19 +101,32 @@ bool bindValue(sqlite3_stmt* statement, int index, const StoreValue& value)
 
 // Creates the file readable and writable by its owner only, before SQLite first touches it;
 // SQLite gives its WAL and shared-memory files the same mode. An existing file is left as it is,
-// apart from taking away what others could read.
-bool prepareFile(const QString& path, QString& error)
+// apart from taking away what others could read. Returns 0 or the errno of the failure.
+int prepareFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return errno;
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
-    return true;
+    return 0;
 }
+
+StoreOpenFailure::Reason reasonForErrno(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return StoreOpenFailure::Reason::unreadable;
+    default:
+        return StoreOpenFailure::Reason::unavailable;
+    }
+}
+
+// The files SQLite keeps beside a database, by the suffix it appends to the database's name.
+const char* const kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 } // namespace
 
@@ -123,69 +141,238 @@ SqliteStore::~SqliteStore()
         sqlite3_close(m_db);
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, const DataModel& model, StoreError& error)
+std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, const DataModel& model, StoreError& error,
+                                               StoreOpenFailure* failure)
 {
-    return openFile(path, model, error, true);
+    return openFile(path, model, error, true, failure);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::openSecondConnection(const QString& path, const DataModel& model, StoreError& error)
 {
-    return openFile(path, model, error, false);
+    return openFile(path, model, error, false, nullptr);
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const DataModel& model, StoreError& error, bool owner)
+StoreOpenFailure::Reason SqliteStore::reasonFor(int resultCode)
 {
-    auto failure = [&](const QString& detail) {
+    switch (resultCode & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return StoreOpenFailure::Reason::damaged;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+        return StoreOpenFailure::Reason::unreadable;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreOpenFailure::Reason::inUse;
+    default:
+        return StoreOpenFailure::Reason::unavailable;
+    }
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const DataModel& model, StoreError& error, bool owner,
+                                                   StoreOpenFailure* failure)
+{
+    auto fail = [&](StoreOpenFailure::Reason reason, const QString& detail) {
         error = StoreError(StoreError::storeDomain, StoreError::storeUnavailable,
                            QStringLiteral("The snippet library at “%1” could not be opened: %2").arg(path, detail));
+        if (failure)
+            *failure = StoreOpenFailure{reason, path, detail};
         qCWarning(lcStore) << error.localizedDescription();
         return nullptr;
     };
 
     std::unique_ptr<SqliteStore> store(new SqliteStore);
     store->m_path = path;
+    // The failure SQLite reported last, in its words.
+    auto sqliteFailure = [&] { return fail(reasonFor(store->m_lastErrorCode), store->m_lastError); };
     if (owner) {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            return failure(QStringLiteral("its folder cannot be created."));
+            return fail(StoreOpenFailure::Reason::unavailable, QStringLiteral("its folder cannot be created."));
         store->m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
         // Only a lock of a process that is still running counts; a crashed instance's lock is taken over.
         store->m_lock->setStaleLockTime(0);
         if (!store->m_lock->tryLock(0)) {
-            if (store->m_lock->error() == QLockFile::LockFailedError)
-                return failure(QStringLiteral("another running Quillmark is using it."));
-            return failure(QStringLiteral("its lock file cannot be created."));
+            switch (store->m_lock->error()) {
+            case QLockFile::LockFailedError:
+                return fail(StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it."));
+            case QLockFile::PermissionError:
+                return fail(StoreOpenFailure::Reason::unreadable, QStringLiteral("its lock file cannot be created."));
+            default:
+                return fail(StoreOpenFailure::Reason::unavailable, QStringLiteral("its lock file cannot be created."));
+            }
         }
-        QString fileError;
-        if (!prepareFile(path, fileError))
-            return failure(fileError);
+        // A file that turns out not to be a store of ours must not even be opened for writing:
+        // closing such a connection removes the journal files beside it, which may hold the
+        // user's last changes.
+        if (const auto trouble = inspectExisting(path, model.version()))
+            return fail(trouble->first, trouble->second);
+        if (const int fileError = prepareFile(path))
+            return fail(reasonForErrno(fileError), QString::fromLocal8Bit(strerror(fileError)));
     }
 
     const QByteArray native = QFile::encodeName(path);
-    if (sqlite3_open_v2(native.constData(), &store->m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return failure(QString::fromUtf8(store->m_db ? sqlite3_errmsg(store->m_db) : "out of memory"));
+    if (sqlite3_open_v2(native.constData(), &store->m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        store->noteError(QString::fromUtf8(store->m_db ? sqlite3_errmsg(store->m_db) : "out of memory"));
+        return sqliteFailure();
+    }
     sqlite3_extended_result_codes(store->m_db, 1);
     sqlite3_busy_timeout(store->m_db, 5000);
 
-    // Reading the header first tells a foreign or damaged file apart before anything is written.
+    // Reading the header first tells a foreign or damaged file apart before anything is written,
+    // and so does the version: a newer build's store is not migrated back by this one.
     if (!store->execute(QStringLiteral("PRAGMA schema_version")))
-        return failure(store->m_lastError);
+        return sqliteFailure();
+    const std::optional<int> version = store->userVersion();
+    if (!version)
+        return sqliteFailure();
+    if (*version > model.version())
+        return fail(StoreOpenFailure::Reason::newerVersion,
+                    QStringLiteral("it was written by a newer version of Quillmark (store version %1).").arg(*version));
     {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(store->m_db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr) != SQLITE_OK)
-            return failure(QString::fromUtf8(sqlite3_errmsg(store->m_db)));
-        const bool ok = sqlite3_step(statement) == SQLITE_ROW
+        if (sqlite3_prepare_v2(store->m_db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr) != SQLITE_OK) {
+            store->noteError(QString::fromUtf8(sqlite3_errmsg(store->m_db)));
+            return sqliteFailure();
+        }
+        const int rc = sqlite3_step(statement);
+        const bool ok = rc == SQLITE_ROW
             && QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))).toLower() == "wal";
+        if (rc != SQLITE_ROW)
+            store->noteError(QString::fromUtf8(sqlite3_errmsg(store->m_db)));
         sqlite3_finalize(statement);
+        if (rc != SQLITE_ROW)
+            return sqliteFailure();
         if (!ok)
-            return failure(QStringLiteral("write-ahead logging is not available."));
+            return fail(StoreOpenFailure::Reason::unavailable, QStringLiteral("write-ahead logging is not available."));
     }
     if (!store->execute(QStringLiteral("PRAGMA synchronous=FULL")))
-        return failure(store->m_lastError);
+        return sqliteFailure();
     if (!store->migrate(model))
-        return failure(store->m_lastError);
+        return sqliteFailure();
     if (!store->prepareStatements())
-        return failure(store->m_lastError);
+        return sqliteFailure();
     return store;
+}
+
+std::optional<std::pair<StoreOpenFailure::Reason, QString>> SqliteStore::inspectExisting(const QString& path, int modelVersion)
+{
+    using Trouble = std::pair<StoreOpenFailure::Reason, QString>;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::nullopt : std::optional<Trouble>(Trouble{reasonForErrno(errno), QString::fromLocal8Bit(strerror(errno))});
+    char header[16] = {};
+    const ssize_t read = ::read(fd, header, sizeof header);
+    const int readError = errno;
+    ::close(fd);
+    if (read < 0)
+        return Trouble{reasonForErrno(readError), QString::fromLocal8Bit(strerror(readError))};
+    if (read == 0)
+        return std::nullopt; // an empty file is a new store
+    if (read < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", sizeof header) != 0)
+        return Trouble{StoreOpenFailure::Reason::damaged, QStringLiteral("file is not a database")};
+
+    // Read-only, a connection neither writes nor removes anything of the user's when it closes.
+    // Without a journal beside it, the file is all there is to read, and nothing is made for it
+    // either; with one, SQLite may rebuild the shared-memory index it keeps for it.
+    QUrl uri = QUrl::fromLocalFile(path);
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")))
+        uri.setQuery(QStringLiteral("immutable=1"));
+    SqliteStore probe;
+    if (sqlite3_open_v2(uri.toEncoded().constData(), &probe.m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        probe.noteError(QString::fromUtf8(probe.m_db ? sqlite3_errmsg(probe.m_db) : "out of memory"));
+        return Trouble{reasonFor(probe.m_lastErrorCode), probe.m_lastError};
+    }
+    sqlite3_extended_result_codes(probe.m_db, 1);
+    sqlite3_busy_timeout(probe.m_db, 5000);
+    if (!probe.execute(QStringLiteral("PRAGMA schema_version")))
+        return Trouble{reasonFor(probe.m_lastErrorCode), probe.m_lastError};
+    const std::optional<int> version = probe.userVersion();
+    if (!version)
+        return Trouble{reasonFor(probe.m_lastErrorCode), probe.m_lastError};
+    if (*version > modelVersion)
+        return Trouble{StoreOpenFailure::Reason::newerVersion,
+                       QStringLiteral("it was written by a newer version of Quillmark (store version %1).").arg(*version)};
+    return std::nullopt;
+}
+
+std::optional<QString> SqliteStore::setAside(const QString& path, const QString& tag, StoreOpenFailure& failure)
+{
+    auto fail = [&](StoreOpenFailure::Reason reason, const QString& detail) -> std::optional<QString> {
+        failure = StoreOpenFailure{reason, path, detail};
+        qCWarning(lcStore) << "the store could not be set aside:" << detail;
+        return std::nullopt;
+    };
+    // Under the store's own lock, so that no running instance has the file open while it moves.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return fail(StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it."));
+        return fail(lock.error() == QLockFile::PermissionError ? StoreOpenFailure::Reason::unreadable
+                                                               : StoreOpenFailure::Reason::unavailable,
+                    QStringLiteral("its lock file cannot be created."));
+    }
+
+    const QFileInfo info(path);
+    const bool hasDatabase = info.exists();
+    // Journals without their database are moved all the same: a new store would read them.
+    QStringList present;
+    if (hasDatabase)
+        present << QString();
+    for (const char* suffix : kCompanionSuffixes)
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            present << QLatin1String(suffix);
+    if (present.isEmpty())
+        return QString();
+
+    const QString base = info.absoluteDir().filePath(info.completeBaseName() + QLatin1Char('-') + tag);
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    auto taken = [&](const QString& candidate) {
+        if (QFileInfo::exists(candidate))
+            return true;
+        for (const char* suffix : kCompanionSuffixes)
+            if (QFileInfo::exists(candidate + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    QString aside = base + extension;
+    for (int n = 1; taken(aside); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n) + extension;
+
+    // The database and its journals move together, or not at all: a journal left behind would be
+    // read into the new store as if it were its own.
+    QStringList moved;
+    for (const QString& suffix : present) {
+        if (::rename(QFile::encodeName(path + suffix).constData(), QFile::encodeName(aside + suffix).constData()) != 0) {
+            const int renameError = errno;
+            for (const QString& back : moved)
+                ::rename(QFile::encodeName(aside + back).constData(), QFile::encodeName(path + back).constData());
+            return fail(reasonForErrno(renameError), QString::fromLocal8Bit(strerror(renameError)));
+        }
+        moved << suffix;
+    }
+    qCDebug(lcStore) << "store set aside as" << aside;
+    return hasDatabase ? aside : QString();
+}
+
+std::optional<int> SqliteStore::userVersion()
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK) {
+        noteError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return std::nullopt;
+    }
+    std::optional<int> version;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    else
+        noteError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    sqlite3_finalize(statement);
+    return version;
 }
 
 bool SqliteStore::execute(const QString& sql)
@@ -202,6 +389,7 @@ bool SqliteStore::execute(const QString& sql)
 void SqliteStore::noteError(const QString& what)
 {
     m_lastError = what;
+    m_lastErrorCode = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
     qCWarning(lcStore) << "store:" << what;
 }
 
@@ -267,6 +455,12 @@ bool SqliteStore::migrate(const DataModel& model)
         t.name = k.name;
         t.columns = k.columns;
         t.toOneColumn = k.toOne;
+    }
+    // The version is part of the same transaction as the tables it describes.
+    const std::optional<int> version = userVersion();
+    if (!version || (*version < model.version() && !execute(QStringLiteral("PRAGMA user_version = %1").arg(model.version())))) {
+        rollback();
+        return false;
     }
     return execute(QStringLiteral("COMMIT"));
 }

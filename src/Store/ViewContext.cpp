@@ -52,10 +52,14 @@ void ViewContext::close()
 bool ViewContext::open(const QString& path, const DataModel& model)
 {
     Q_ASSERT(!m_store);
+    const bool reopening = m_openAttempted;
+    m_openAttempted = true;
     StoreError error;
-    auto store = SqliteStore::open(path, model, error);
+    StoreOpenFailure failure;
+    auto store = SqliteStore::open(path, model, error, &failure);
     if (!store) {
         m_loadError = error;
+        m_openFailure = failure;
         return false;
     }
     auto categoryRows = store->fetchRows(EntityKind::Category);
@@ -63,11 +67,14 @@ bool ViewContext::open(const QString& path, const DataModel& model)
     if (!categoryRows || !snippetRows) {
         m_loadError = StoreError(StoreError::storeDomain, StoreError::storeUnavailable,
                                  QStringLiteral("The snippet library at “%1” could not be read: %2").arg(path, store->lastError()));
+        m_openFailure = StoreOpenFailure{SqliteStore::reasonFor(store->lastErrorCode()), path, store->lastError()};
         return false;
     }
     m_store = std::move(store);
     m_loadError.reset();
+    m_openFailure.reset();
 
+    std::vector<ManagedObject*> loaded;
     for (auto& row : *categoryRows) {
         std::unique_ptr<CategoryEntity> category(new CategoryEntity(this, nextID(EntityKind::Category)));
         for (int i = 0; i < CategoryEntity::StoredAttributeCount; ++i)
@@ -75,6 +82,7 @@ bool ViewContext::open(const QString& path, const DataModel& model)
         category->m_rowKey = row.key;
         m_categoriesByKey[row.key] = category.get();
         m_categories.push_back(category.get());
+        loaded.push_back(category.get());
         registerObject(std::move(category));
     }
     for (auto& row : *snippetRows) {
@@ -91,8 +99,13 @@ bool ViewContext::open(const QString& path, const DataModel& model)
         }
         m_snippetsByKey[row.key] = snippet.get();
         m_snippets.push_back(snippet.get());
+        loaded.push_back(snippet.get());
         registerObject(std::move(snippet));
     }
+    // Those who watch the context since the first attempt learn of what this one brought.
+    if (reopening)
+        for (ManagedObject* object : loaded)
+            touch(object, Touch::Refreshed);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Store/ManagedObject.h"
 #include "Store/SnippetEntity.h"
 #include "Store/StoreError.h"
+#include "Store/StoreOpenFailure.h"
 
 #include <QObject>
 #include <QString>
@@ -56,13 +57,17 @@ public:
     ~ViewContext() override;
 
     // Loads every object of the store file at `path`. On failure the context stays empty and
-    // usable in memory, the reason is kept in loadError() and every save with changes fails.
+    // usable in memory, the reason is kept in loadError() and openFailure(), and every save with
+    // changes fails. A context whose store could not be opened may be opened again (on another
+    // file at the same path): the objects it loads then are reported as refreshed, and the objects
+    // inserted meanwhile stay pending for the next save.
     bool open(const QString& path, const DataModel& model);
     bool isStoreLoaded() const { return m_store != nullptr; }
     // Lets go of the store file (and the lock that keeps a second instance out). The objects stay
     // in memory; later saves with changes fail.
     void close();
     const std::optional<StoreError>& loadError() const { return m_loadError; }
+    const std::optional<StoreOpenFailure>& openFailure() const { return m_openFailure; }
     QString storePath() const;
 
     QString name() const { return QStringLiteral("viewContext"); }
@@ -150,6 +155,8 @@ private:
     std::unique_ptr<SqliteStore> m_store;
     const Clock& m_clock;
     std::optional<StoreError> m_loadError;
+    std::optional<StoreOpenFailure> m_openFailure;
+    bool m_openAttempted = false;
     std::vector<std::unique_ptr<ManagedObject>> m_owned;
     std::unordered_map<ObjectID, ManagedObject*> m_registered;
     std::vector<SnippetEntity*> m_snippets;
