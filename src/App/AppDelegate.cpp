@@ -60,6 +60,8 @@ void AppDelegate::registerObservers()
     connect(&m_deps.store, &SnippetStore::viewContextDidSave, this, [this] {
         m_deps.scheduler.after(std::chrono::milliseconds(0), this, [this] { reloadSnippets(); });
     }, Qt::QueuedConnection);
+    // A library opened in place of one that could not be: its snippets are the records now.
+    connect(&m_deps.store, &SnippetStore::libraryOpened, this, &AppDelegate::reloadSnippets);
     m_deps.center.addObserver(LibraryKeys::mainWindowAppeared, this, [this] { mainWindowAppeared(); });
     m_deps.center.addObserver(LibraryKeys::mainWindowDisappeared, this, [this] { mainWindowDisappeared(); });
 

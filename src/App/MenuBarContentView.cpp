@@ -97,6 +97,10 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
     m_countLabel = new QLabel(m_statusRow);
     m_countLabel->setObjectName(QStringLiteral("countText"));
+    // Beside the longest status, the word that the library could not be opened takes two lines.
+    m_countLabel->setWordWrap(true);
+    m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_secondaryText = secondary;
     const QString secondaryText = QStringLiteral("color: %1;").arg(cssColor(secondary));
     for (QLabel* label : {m_statusLabel, m_countLabel}) {
         label->setFont(scaledFont(font(), 0.92));
@@ -170,6 +174,7 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     connect(&m_deps.engine, &ExpansionEngine::stateChanged, this, &MenuBarContentView::refresh);
     connect(&m_deps.store, &SnippetStore::contentsChanged, this, &MenuBarContentView::refresh);
     connect(&m_deps.store, &SnippetStore::viewContextDidSave, this, &MenuBarContentView::refresh);
+    connect(&m_deps.store, &SnippetStore::libraryOpened, this, &MenuBarContentView::refresh);
     refresh();
 }
 
@@ -234,6 +239,11 @@ QString MenuBarContentView::countText(int count)
     return QString::number(count) + QStringLiteral(" snippet") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString MenuBarContentView::libraryUnavailableText()
+{
+    return QStringLiteral("Library could not be opened");
+}
+
 void MenuBarContentView::refresh()
 {
     const bool watched = keyboardWatched();
@@ -245,9 +255,12 @@ void MenuBarContentView::refresh()
     m_switch->setToolTip(enabled ? QStringLiteral("Expansion enabled") : QStringLiteral("Expansion paused"));
     m_statusDot->setStyleSheet(QStringLiteral("#statusDot { background: %1; border-radius: 4px; }").arg(cssColor(statusColor())));
     const QString status = statusText(watched, enabled);
-    const QString count = countText(m_deps.store.storedSnippetCount());
+    // No count of a library that is not there: an empty one would read as "0 snippets".
+    const bool libraryOpen = m_deps.store.isLibraryOpen();
+    const QString count = libraryOpen ? countText(m_deps.store.storedSnippetCount()) : libraryUnavailableText();
     m_statusLabel->setText(status);
     m_countLabel->setText(count);
+    m_countLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(libraryOpen ? m_secondaryText : orange)));
     m_statusRow->setAccessibleName(status + QStringLiteral(". ") + count);
     m_warning->setVisible(!watched);
     adjustSize();

@@ -48,6 +48,8 @@ public:
     static QString statusText(bool keyboardWatched, bool isEnabled);
     QColor statusColor() const;
     static QString countText(int count);
+    // In place of the count while the library file could not be opened.
+    static QString libraryUnavailableText();
 
     void openSnippets();
     void openSettings();
@@ -70,6 +72,7 @@ private:
     QLabel* m_countLabel = nullptr;
     QWidget* m_statusRow = nullptr;
     QWidget* m_warning = nullptr;
+    QColor m_secondaryText;
 };
 
 } // namespace quillmark

@@ -12,6 +12,7 @@ PersistentSnippetStore::PersistentSnippetStore(PersistenceController& controller
     ViewContext& context = m_controller.viewContext();
     connect(&context, &ViewContext::didSave, this, &SnippetStore::viewContextDidSave);
     connect(&context, &ViewContext::objectsDidChange, this, &SnippetStore::contentsChanged);
+    connect(&m_controller, &PersistenceController::storeAvailabilityChanged, this, &SnippetStore::libraryOpened);
 }
 
 void PersistentSnippetStore::purgeExpiredTrash() { m_controller.purgeExpiredTrash(); }
@@ -27,6 +28,11 @@ std::vector<StoredSnippet> PersistentSnippetStore::fetchActiveSnippets()
 int PersistentSnippetStore::storedSnippetCount()
 {
     return static_cast<int>(m_controller.fetchAllSnippets().size());
+}
+
+bool PersistentSnippetStore::isLibraryOpen()
+{
+    return !m_controller.openFailure();
 }
 
 } // namespace quillmark

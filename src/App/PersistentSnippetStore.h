@@ -15,6 +15,7 @@ public:
     void purgeExpiredTrash() override;
     std::vector<StoredSnippet> fetchActiveSnippets() override;
     int storedSnippetCount() override;
+    bool isLibraryOpen() override;
 
 private:
     PersistenceController& m_controller;

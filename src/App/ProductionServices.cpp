@@ -308,6 +308,8 @@ BrightloomApp::Services ProductionServices::services()
                                                              .makeSettingsPage = makeSettingsPage(updates),
                                                              .makeSyncOnboardingSheet = SyncOnboardingView::factory(
                                                                  {.scheduler = Scheduler::main(), .persistence = *m_persistence}),
+                                                             .openUrl = openInBrowser,
+                                                             .preferencesSetAsidePath = m_defaults->corruptFileBackupPath(),
                                                          });
                 m_content = content;
                 return content;

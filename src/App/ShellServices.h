@@ -56,12 +56,16 @@ public:
     virtual std::vector<StoredSnippet> fetchActiveSnippets() = 0;
     // Every stored snippet, those in the trash included.
     virtual int storedSnippetCount() = 0;
+    // False while the library file could not be opened: nothing is stored or read then.
+    virtual bool isLibraryOpen() = 0;
 
 signals:
     // A save of the view context (saves of other contexts do not count), from any thread.
     void viewContextDidSave();
     // The stored objects changed in any way (saves, merges, deletions).
     void contentsChanged();
+    // A library that could not be opened has been replaced by one that is open.
+    void libraryOpened();
 };
 
 } // namespace quillmark

@@ -24,7 +24,8 @@ QLabel* makeErrorLine(QWidget* parent)
 {
     QLabel* line = EditorStyle::plainLabel(QString(), parent);
     line->setObjectName(QStringLiteral("errorLine"));
-    line->setWordWrap(false);
+    // A reason cut short is no reason: the store's explanations run long.
+    line->setWordWrap(true);
     EditorStyle::setTextColor(line, EditorStyle::red());
     line->hide();
     return line;
@@ -32,10 +33,8 @@ QLabel* makeErrorLine(QWidget* parent)
 
 void showError(QLabel* line, const QString& message, int width)
 {
-    QString oneLine = message;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    line->setToolTip(oneLine);
-    line->setText(line->fontMetrics().elidedText(oneLine, Qt::ElideRight, width));
+    line->setMaximumWidth(width);
+    line->setText(message);
     line->show();
 }
 

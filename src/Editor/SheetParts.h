@@ -16,7 +16,8 @@ namespace SheetParts {
 // (LabeledField::alignColumn) the title starts where the fields do.
 void addHeading(QBoxLayout* column, const QString& title, QWidget* parent);
 
-// The one-line error under the fields, hidden until showError.
+// The error under the fields, hidden until showError, which shows the whole message on as many
+// lines of at most `width` as it needs.
 QLabel* makeErrorLine(QWidget* parent);
 void showError(QLabel* line, const QString& message, int width);
 

@@ -12,9 +12,12 @@
 #include "Library/TrashCategoryDetailView.h"
 #include "Library/TrashListView.h"
 #include "Library/TrashSnippetDetailView.h"
+#include "Library/UnopenedLibraryText.h"
+#include "Library/UnopenedLibraryView.h"
 #include "Settings/SettingsNavView.h"
 #include "Store/PersistenceController.h"
 #include "Widgets/EmptyStateView.h"
+#include "Widgets/NoticeBanner.h"
 #include "Widgets/Prompter.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
@@ -101,6 +104,8 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
     });
 
     m_snippetList->setSnippets(vm.filteredSnippets());
+    if (!m_deps.preferencesSetAsidePath.isEmpty())
+        addNotice(UnopenedLibraryText::preferencesSetAside(m_deps.preferencesSetAsidePath));
     updateColumns();
 }
 
@@ -186,6 +191,8 @@ void ContentView::buildColumns()
 
     // Detail column.
     m_detailColumn = column(m_splitter, QStringLiteral("detailColumn"));
+    m_notices = column(m_detailColumn, QStringLiteral("notices"));
+    m_detailColumn->layout()->addWidget(m_notices);
     m_detailStack = new QStackedWidget(m_detailColumn);
     m_detailColumn->layout()->addWidget(m_detailStack);
     m_settingsPage = column(m_detailStack, QStringLiteral("settingsPage"));
@@ -206,9 +213,14 @@ void ContentView::buildColumns()
                                .title = QStringLiteral("Select a snippet to edit"), .subtitle = {},
                                .buttonText = QStringLiteral("New Snippet")});
     connect(m_emptyDetail, &EmptyStateView::buttonClicked, this, [this] { m_viewModel->showNewSnippet(); });
+    m_unopenedLibrary = new UnopenedLibraryView({.persistence = m_deps.persistence, .openUrl = m_deps.openUrl}, m_detailStack);
+    connect(m_unopenedLibrary, &UnopenedLibraryView::libraryStarted, this, [this](const QString& keptAs) {
+        if (!keptAs.isEmpty())
+            addNotice(UnopenedLibraryText::keptAs(keptAs));
+    });
     for (QWidget* page : {m_settingsPage, static_cast<QWidget*>(m_settingsPlaceholder), m_trashDetail,
                           static_cast<QWidget*>(m_trashPlaceholder), m_bulkPanel, m_editorHost,
-                          static_cast<QWidget*>(m_emptyDetail)})
+                          static_cast<QWidget*>(m_emptyDetail), static_cast<QWidget*>(m_unopenedLibrary)})
         m_detailStack->addWidget(page);
     m_detailColumn->setMinimumWidth(1);
     m_splitter->addWidget(m_detailColumn);
@@ -371,7 +383,27 @@ void ContentView::updateDetail()
     case Page::empty:
         m_detailStack->setCurrentWidget(m_emptyDetail);
         break;
+    case Page::libraryUnopened:
+        m_unopenedLibrary->refresh();
+        m_detailStack->setCurrentWidget(m_unopenedLibrary);
+        break;
     }
+}
+
+void ContentView::addNotice(const QString& text)
+{
+    auto* notice = new NoticeBanner(text, m_notices);
+    m_notices->layout()->addWidget(notice);
+    notice->show();
+}
+
+QList<NoticeBanner*> ContentView::notices() const
+{
+    QList<NoticeBanner*> shown;
+    for (NoticeBanner* notice : m_notices->findChildren<NoticeBanner*>(Qt::FindDirectChildrenOnly))
+        if (!notice->isHidden())
+            shown << notice;
+    return shown;
 }
 
 void ContentView::replaceContent(QPointer<QWidget>& slot, QWidget* host, QWidget* next)
@@ -535,8 +567,10 @@ QMessageBox* ContentView::presentedAlert() const
         if (alert && alert->isVisible())
             return alert.data();
     }
-    // The trash list and the panels ask their own questions.
+    // The trash list, the panels and the unopened library's message ask their own questions.
     if (QMessageBox* alert = m_trashList->presentedAlert())
+        return alert;
+    if (QMessageBox* alert = m_unopenedLibrary->presentedAlert())
         return alert;
     if (auto* panel = qobject_cast<BulkEditPanel*>(m_bulkPanelContent.data()))
         return panel->presentedAlert();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,7 @@ class Clock;
 class ContentViewModel;
 class EditorState;
 class EmptyStateView;
+class NoticeBanner;
 class NotificationCenter;
 class PersistenceController;
 class Preferences;
@@ -37,6 +39,7 @@ class SidebarView;
 class SnippetEntity;
 class SnippetListView;
 class TrashListView;
+class UnopenedLibraryView;
 
 // The root widget of the main window: the library's three columns (sidebar, content, detail), the
 // toolbar's search field and "New Snippet" button, and the window's sheets and alerts. Its state
@@ -79,6 +82,10 @@ public:
         // the detail column empty.
         std::function<QWidget*(SettingsSection section, QWidget* parent)> makeSettingsPage{};
         SyncOnboardingFactory makeSyncOnboardingSheet{};
+        // Opens a folder in the file manager ("Show in Folder").
+        std::function<void(const QUrl&)> openUrl{};
+        // Where an unreadable preferences file was moved at launch; the window mentions it once.
+        QString preferencesSetAsidePath{};
     };
 
     // Column widths, in points: minimum, ideal, maximum.
@@ -123,6 +130,10 @@ public:
     // the bulk edit panel, while they are shown.
     QWidget* trashDetailContent() const { return m_trashDetailContent; }
     QWidget* bulkEditPanel() const { return m_bulkPanelContent; }
+    // The message shown in place of the empty state while the library file could not be opened.
+    UnopenedLibraryView* unopenedLibrary() const { return m_unopenedLibrary; }
+    // The notes across the top of the detail column that the user has not dismissed yet.
+    QList<NoticeBanner*> notices() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,6 +154,7 @@ private:
     void updateWindowTitle();
     void presentSheet(QDialog* sheet, QPointer<QDialog>& slot, const std::function<void()>& dismissed);
     void updateSyncOnboarding();
+    void addNotice(const QString& text);
 
     Dependencies m_deps;
     std::unique_ptr<ContentViewModel> m_viewModel;
@@ -166,6 +178,8 @@ private:
     QWidget* m_bulkPanel = nullptr;
     QWidget* m_editorHost = nullptr;
     EmptyStateView* m_emptyDetail = nullptr;
+    UnopenedLibraryView* m_unopenedLibrary = nullptr;
+    QWidget* m_notices = nullptr;
 
     QPointer<QWidget> m_settingsPageContent;
     QPointer<QWidget> m_trashDetailContent;

@@ -46,10 +46,17 @@ ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
         refilter(true);
         snippetCountChanged();
     });
+    // A new library opened in place of one that could not be: the empty states are back.
+    connect(&m_deps.persistence, &PersistenceController::storeAvailabilityChanged, this, &ContentViewModel::navigationChanged);
     // The first list is not a change: nothing is pruned when the window opens, and a library that
     // already holds one snippet is not offered sync for it.
     refilter(false);
     m_snippetCount = qsizetype(m_allSnippets->results().size());
+}
+
+bool ContentViewModel::isLibraryOpen() const
+{
+    return !m_deps.persistence.openFailure();
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -160,7 +167,7 @@ ContentViewModel::DetailPage ContentViewModel::detailPage() const
         return DetailPage::bulkEdit;
     if (m_listSelection.size() == 1)
         return DetailPage::editor;
-    return DetailPage::empty;
+    return isLibraryOpen() ? DetailPage::empty : DetailPage::libraryUnopened;
 }
 
 bool ContentViewModel::isAllSnippetsHighlighted() const

@@ -58,6 +58,7 @@ public:
         bulkEdit,            // two or more snippets
         editor,              // one snippet
         empty,               // "Select a snippet to edit"
+        libraryUnopened,     // in place of the empty state: the library file could not be opened
     };
 
     explicit ContentViewModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -92,6 +93,8 @@ public:
 
     ContentPage contentPage() const;
     DetailPage detailPage() const;
+    // False while the library file could not be opened.
+    bool isLibraryOpen() const;
     // The object the trash detail shows (trashCategory / trashSnippet pages), else none.
     ManagedObject* trashDetailObject() const;
     // Whether the last navigation asked for the 0.2 s ease-in-out transition.

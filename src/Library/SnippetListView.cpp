@@ -3,10 +3,12 @@
 #include "Library/GuardedSelectionModel.h"
 #include "Library/SnippetListModel.h"
 #include "Library/SnippetRowDelegate.h"
+#include "Library/UnopenedLibraryText.h"
 #include "Store/PersistenceController.h"
 #include "Widgets/EmptyStateView.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -52,6 +54,8 @@ SnippetListView::SnippetListView(PersistenceController& persistence, const Clock
             m_callbacks.onNew();
     });
     connect(&m_persistence, &PersistenceController::isSyncingChanged, this, &SnippetListView::updatePage);
+    connect(&m_persistence, &PersistenceController::storeAvailabilityChanged, this, &SnippetListView::updatePage);
+    m_empty->subtitleLabel()->setWordWrap(true);
     updatePage();
 }
 
@@ -101,7 +105,12 @@ void SnippetListView::updatePage()
         m_stack->setCurrentWidget(m_list);
         return;
     }
-    if (m_persistence.isSyncing()) {
+    if (m_persistence.openFailure()) {
+        // Not "No Snippets": that would read as if they were gone.
+        m_empty->setContent({.symbol = QStringLiteral("exclamationmark.triangle"), .symbolSize = 40, .spinner = false,
+                             .title = UnopenedLibraryText::listTitle(), .subtitle = UnopenedLibraryText::listSubtitle(),
+                             .buttonText = {}});
+    } else if (m_persistence.isSyncing()) {
         m_empty->setContent({.symbol = {}, .symbolSize = 40, .spinner = true,
                              .title = QStringLiteral("Syncing with iCloud…"),
                              .subtitle = QStringLiteral("Your snippets are on their way."), .buttonText = {}});

@@ -50,6 +50,7 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("icloud.fill"), {QStringLiteral("weather-overcast-symbolic"), QStringLiteral("folder-remote-symbolic")}},
         {QStringLiteral("externaldrive.fill"), {QStringLiteral("drive-harddisk-symbolic"), QStringLiteral("drive-harddisk")}},
         {QStringLiteral("chevron.right"), {QStringLiteral("go-next-symbolic"), QStringLiteral("go-next")}},
+        {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("dialog-warning-symbolic"), QStringLiteral("dialog-warning")}},
     };
     return names;
 }

@@ -182,6 +182,20 @@ TEST_F(AppDelegateTest, EveryViewContextSaveReloadsOnceOnTheMainQueue)
     EXPECT_EQ(engine.records[0].abbreviation, QStringLiteral(";new"));
 }
 
+TEST_F(AppDelegateTest, ALibraryOpenedInPlaceOfOneThatCouldNotBeGivesTheEngineItsRecords)
+{
+    store.libraryOpen = false;
+    auto delegate = launched();
+    EXPECT_TRUE(engine.records.empty());
+    store.active = {snippet(QStringLiteral(";hi"), QStringLiteral("Hello"))};
+    log.entries.clear();
+
+    store.openLibrary();
+    EXPECT_EQ(log.entries, (QStringList{QStringLiteral("store.fetchActiveSnippets"), QStringLiteral("engine.updateSnippets(1)")}));
+    ASSERT_EQ(engine.records.size(), 1u);
+    EXPECT_EQ(engine.records[0].abbreviation, QStringLiteral(";hi"));
+}
+
 TEST_F(AppDelegateTest, SavesBeforeLaunchDoNotReload)
 {
     AppDelegate delegate(dependencies());

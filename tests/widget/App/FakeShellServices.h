@@ -52,12 +52,20 @@ public:
     void purgeExpiredTrash() override;
     std::vector<StoredSnippet> fetchActiveSnippets() override;
     int storedSnippetCount() override { return storedCount; }
+    bool isLibraryOpen() override { return libraryOpen; }
 
     // Emits the did-save signal the way a real save of the view context does.
     void saveViewContext() { emit viewContextDidSave(); }
+    // A library opened in place of one that could not be.
+    void openLibrary()
+    {
+        libraryOpen = true;
+        emit libraryOpened();
+    }
 
     std::vector<StoredSnippet> active;
     int storedCount = 0;
+    bool libraryOpen = true;
     // The purge saves, as the real one does.
     bool purgeSaves = true;
 

@@ -110,6 +110,41 @@ TEST_F(MenuBarContentViewTest, CountsEveryStoredSnippetWithItsPlural)
     }
 }
 
+TEST_F(MenuBarContentViewTest, ALibraryThatCouldNotBeOpenedIsSaidInPlaceOfTheCount)
+{
+    store.storedCount = 0;
+    store.libraryOpen = false;
+    for (bool granted : {true, false}) {
+        engine.changeState(granted, true);
+        auto view = makeView();
+        auto* count = child<QLabel>(*view, "countText");
+        const QString status = granted ? QStringLiteral("Active") : QStringLiteral("Needs Accessibility");
+        EXPECT_EQ(count->text(), QStringLiteral("Library could not be opened")) << "not \"0 snippets\"";
+        EXPECT_EQ(child<QWidget>(*view, "statusRow")->accessibleName(), status + QStringLiteral(". Library could not be opened"));
+        // Both texts whole in the fixed width, also beside the longest status: the library's
+        // words may take two lines, but none is cut.
+        auto* statusText = child<QLabel>(*view, "statusText");
+        EXPECT_GE(statusText->width(), statusText->fontMetrics().horizontalAdvance(status));
+        EXPECT_LE(statusText->geometry().right(), count->geometry().left());
+        for (const QString& word : count->text().split(QLatin1Char(' ')))
+            EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(word)) << word.toStdString();
+        EXPECT_GE(count->height(), count->heightForWidth(count->width()));
+        EXPECT_LE(count->geometry().right(), view->width() - 16);
+        if (!granted) {
+            view->adjustSize();
+            EXPECT_TRUE(view->grab().save(QDir(artifactsDir()).filePath(QStringLiteral("tray-window-library-unopened.png"))));
+        }
+    }
+
+    // A library opened in its place: the count is back, at once.
+    engine.changeState(true, true);
+    auto view = makeView();
+    store.storedCount = 1;
+    store.openLibrary();
+    EXPECT_EQ(child<QLabel>(*view, "countText")->text(), QStringLiteral("1 snippet"));
+    EXPECT_EQ(child<QWidget>(*view, "statusRow")->accessibleName(), QStringLiteral("Active. 1 snippet"));
+}
+
 TEST_F(MenuBarContentViewTest, SwitchWritesTheEngineFlag)
 {
     engine.changeState(true, true);

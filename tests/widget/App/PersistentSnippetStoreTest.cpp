@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -72,6 +74,26 @@ TEST_F(PersistentSnippetStoreTest, ReportsEachViewContextSaveAndCountsTrashedSni
     controller->save();
     EXPECT_TRUE(waitUntil([&] { return changes.count() > 0; }));
     EXPECT_EQ(store->storedSnippetCount(), 2);
+}
+
+TEST(PersistentSnippetStore, TellsWhenTheLibraryCouldNotBeOpenedAndWhenOneIsOpenInstead)
+{
+    const QString path = QDir(testHome()).filePath(QStringLiteral("damaged/Quillmark.sqlite"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    TestStore data(path);
+    PersistentSnippetStore store(*data.persistence);
+    QSignalSpy opened(&store, &SnippetStore::libraryOpened);
+    EXPECT_FALSE(store.isLibraryOpen());
+    EXPECT_EQ(store.storedSnippetCount(), 0);
+
+    ASSERT_TRUE(data.persistence->startWithEmptyLibrary().started);
+    EXPECT_TRUE(store.isLibraryOpen());
+    EXPECT_EQ(opened.count(), 1);
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST(NewSnippetSheet, AFailedSaveKeepsTheSheetOpenWithTheReasonAndStoresNothing)
     EXPECT_TRUE(sheet.isOpen());
     ASSERT_TRUE(f.persistence->syncError());
     EXPECT_TRUE(sheet->errorLine()->isVisible());
-    EXPECT_EQ(sheet->errorLine()->toolTip(), f.persistence->syncError()->localizedDescription());
+    EXPECT_EQ(sheet->errorLine()->text(), f.persistence->syncError()->localizedDescription());
     EXPECT_EQ(f.context().count(SnippetEntity::fetchRequest()), 0) << "no unsaved snippet left behind";
     EXPECT_EQ(sheet->titleField()->text(), QStringLiteral("Draft"));
 
@@ -344,6 +344,40 @@ TEST(CategoryEditorSheet, AFailedSaveKeepsTheSheetOpenAndTheStoreAsItWas)
     }
     EXPECT_EQ(work->name(), QStringLiteral("Office"));
     EXPECT_EQ(work->colorHex(), QStringLiteral("#E74C3C"));
+}
+
+// The reason a store gives when no library is open runs to two lines or more: the sheets show all
+// of it, inside the sheet, above the buttons.
+TEST(SheetErrorLine, ALongReasonWrapsInsideTheSheet)
+{
+    EditorFixture f;
+    f.persistence->close();
+    auto check = [&](QDialog* sheet, QLabel* line, QWidget* button) {
+        ASSERT_TRUE(f.persistence->syncError());
+        const QString reason = f.persistence->syncError()->localizedDescription();
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), reason);
+        const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap, reason);
+        EXPECT_GE(needed.height(), 2 * line->fontMetrics().lineSpacing()) << "the reason is longer than one line";
+        EXPECT_GE(line->height(), needed.height()) << "every line of it is shown";
+        const QRect shown(line->mapTo(sheet, QPoint(0, 0)), line->size());
+        EXPECT_TRUE(sheet->rect().contains(shown)) << "inside the sheet";
+        EXPECT_LE(shown.bottom(), button->mapTo(sheet, QPoint(0, 0)).y()) << "above the buttons";
+    };
+    {
+        NewSheet sheet(f);
+        QTest::keyClicks(sheet->abbreviationField(), "dr");
+        sheet->createButton()->click();
+        QApplication::processEvents();
+        check(sheet.sheet, sheet->errorLine(), sheet->createButton());
+    }
+    {
+        CategorySheet sheet(f, nullptr);
+        sheet->nameField()->setText(QStringLiteral("Travel"));
+        sheet->confirmButton()->click();
+        QApplication::processEvents();
+        check(sheet.sheet, sheet->errorLine(), sheet->confirmButton());
+    }
 }
 
 } // namespace

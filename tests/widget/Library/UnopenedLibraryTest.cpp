@@ -1,0 +1,336 @@
+// The library window over a snippet library file that could not be opened: the message in place
+// of the empty states, its two actions, the new library that the window follows, and the notes
+// about files that were set aside.
+
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+#include "Library/ContentView.h"
+#include "Library/ContentViewModel.h"
+#include "Library/SnippetListView.h"
+#include "Library/UnopenedLibraryText.h"
+#include "Library/UnopenedLibraryView.h"
+#include "Store/SnippetEntity.h"
+#include "Widgets/EmptyStateView.h"
+#include "Widgets/NoticeBanner.h"
+#include "support/FileModeChecks.h"
+#include "support/ScopedPalette.h"
+#include "support/TestEnvironment.h"
+#include "support/TestStore.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace quillmark::test;
+
+namespace {
+
+const QByteArray damagedBytes = QByteArray("random bytes in place of a library \x01\x02\xfe", 38).repeated(200);
+
+QString libraryPath()
+{
+    return testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesBeside(const QString& path)
+{
+    QStringList names = QFileInfo(path).absoluteDir().entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    names.removeAll(QFileInfo(path).fileName() + QStringLiteral(".lock"));
+    return names;
+}
+
+// The library window over the file that `prepare` left at libraryPath(), opened as a user would
+// open it (the test's own rights to every file lifted while the store opens).
+struct UnopenedWindow {
+    std::unique_ptr<TestStore> store;
+    NotificationCenter center;
+    std::unique_ptr<QWidget> window;
+    ContentView* view = nullptr;
+    QList<QUrl> openedUrls;
+
+    explicit UnopenedWindow(const std::function<void(const QString&)>& prepare, const QString& preferencesSetAside = {})
+    {
+        prepare(libraryPath());
+        {
+            const ScopedFileModeChecks asAUser;
+            store = std::make_unique<TestStore>(libraryPath());
+        }
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Quillmark"));
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new ContentView(window.get(), {.persistence = *store->persistence,
+                                              .notifications = center,
+                                              .clock = store->clock,
+                                              .preferences = *store->preferences,
+                                              .scheduler = store->scheduler,
+                                              .openUrl = [this](const QUrl& url) { openedUrls << url; },
+                                              .preferencesSetAsidePath = preferencesSetAside});
+        layout->addWidget(view);
+        window->resize(960, 620);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ~UnopenedWindow()
+    {
+        window.reset();
+        store.reset();
+    }
+
+    UnopenedLibraryView* message() const { return view->unopenedLibrary(); }
+    bool showsMessage() const { return view->currentDetailPage() == message() && message()->isVisible(); }
+    EmptyStateView* listEmptyState() const { return view->snippetList()->emptyState(); }
+
+    QMessageBox* confirmation()
+    {
+        QMessageBox* box = nullptr;
+        waitUntil([&] { return (box = view->presentedAlert()) != nullptr; });
+        return box;
+    }
+    static void click(QMessageBox* box, const QString& text)
+    {
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+    void screenshot(const QString& name)
+    {
+        QApplication::processEvents();
+        window->grab().save(QDir(artifactsDir()).filePath(name + QStringLiteral(".png")));
+    }
+};
+
+TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        QString explanation;
+    };
+    std::unique_ptr<QLockFile> otherInstance;
+    const auto validStore = [](const QString& path) {
+        TestStore store(path);
+        store.snippet(QStringLiteral("Kept"), QStringLiteral(";kept"), QStringLiteral("kept text"));
+        store.persistence->save();
+    };
+    const std::vector<Case> cases = {
+        {"damaged", [](const QString& path) { writeFile(path, damagedBytes); },
+         QStringLiteral("The library file is damaged or is not a snippet library, so Quillmark cannot read it.")},
+        {"mode 000",
+         [&](const QString& path) {
+             validStore(path);
+             QFile::setPermissions(path, QFileDevice::Permissions());
+         },
+         QStringLiteral("Quillmark is not allowed to read and write the library file or its folder.")},
+        {"in use",
+         [&](const QString& path) {
+             validStore(path);
+             otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+             ASSERT_TRUE(otherInstance->tryLock(0));
+         },
+         QStringLiteral("The library file is in use by another Quillmark, perhaps one running under another account or on "
+                        "another computer.")},
+        {"newer version",
+         [&](const QString& path) {
+             validStore(path);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             // The header's user version, big-endian at offset 60.
+             file.seek(60);
+             file.write(QByteArray("\x00\x00\x00\x63", 4));
+         },
+         QStringLiteral("The library file was saved by a newer version of Quillmark, which this version cannot open.")},
+        {"a folder in its place", [](const QString& path) { QDir().mkpath(path); },
+         QStringLiteral("The library file could not be opened: Is a directory.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        {
+            UnopenedWindow w(c.prepare);
+            ASSERT_TRUE(w.showsMessage());
+            UnopenedLibraryView* message = w.message();
+            EXPECT_EQ(message->titleLabel()->text(), QStringLiteral("Your Snippet Library Could Not Be Opened"));
+            EXPECT_EQ(message->explanationLabel()->text(), c.explanation);
+            EXPECT_EQ(message->pathLabel()->text(), libraryPath());
+            EXPECT_TRUE(message->pathLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+            EXPECT_TRUE(message->pathLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+            EXPECT_TRUE(message->pathLabel()->focusPolicy() & Qt::TabFocus) << "the keyboard reaches it";
+            EXPECT_EQ(message->untouchedLabel()->text(),
+                      QStringLiteral("The file was left untouched. Until a library is open, new snippets and changes cannot be saved."));
+            EXPECT_EQ(message->showInFolderButton()->text(), QStringLiteral("Show in Folder"));
+            EXPECT_EQ(message->startButton()->text(), QStringLiteral("Start with an Empty Library…"));
+            EXPECT_TRUE(message->showInFolderButton()->isVisible() && message->startButton()->isVisible());
+            EXPECT_FALSE(message->errorLine()->isVisible());
+            for (QLabel* label : {message->titleLabel(), message->explanationLabel(), message->pathLabel(), message->untouchedLabel()}) {
+                EXPECT_TRUE(label->wordWrap());
+                EXPECT_LE(label->width(), UnopenedLibraryView::textWidth);
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "no line of it is cut off";
+            }
+
+            // Not "No Snippets" with its "Create Snippet": that reads as if the snippets were gone.
+            ASSERT_TRUE(w.view->snippetList()->isShowingEmptyState());
+            EXPECT_EQ(w.listEmptyState()->content().title, QStringLiteral("Library Not Open"));
+            EXPECT_EQ(w.listEmptyState()->content().subtitle,
+                      QStringLiteral("Your snippets are not shown because the library file could not be opened."));
+            EXPECT_FALSE(w.listEmptyState()->button()->isVisible());
+            if (QByteArray(c.name) == "damaged")
+                w.screenshot(QStringLiteral("library-unopened"));
+        }
+        otherInstance.reset();
+        QFile::setPermissions(libraryPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    {
+        const ScopedPalette dark(ScopedPalette::dark());
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+        w.screenshot(QStringLiteral("library-unopened-dark"));
+    }
+}
+
+TEST(UnopenedLibrary, SettingsAndRecentlyDeletedStayReachableAndTheMessageComesBack)
+{
+    UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+    w.view->viewModel().toggleSettings();
+    EXPECT_FALSE(w.showsMessage());
+    w.view->viewModel().toggleSettings();
+    EXPECT_TRUE(w.showsMessage());
+    w.view->viewModel().showRecentlyDeleted();
+    EXPECT_FALSE(w.showsMessage());
+    w.view->viewModel().selectAllSnippets();
+    EXPECT_TRUE(w.showsMessage());
+}
+
+TEST(UnopenedLibrary, ShowInFolderOpensTheFolderThatHoldsTheFile)
+{
+    UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+    QTest::mouseClick(w.message()->showInFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(w.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(libraryPath()).absolutePath())});
+    EXPECT_EQ(readFile(libraryPath()), damagedBytes);
+}
+
+TEST(UnopenedLibrary, StartingEmptyAsksFirstThenSetsTheFileAsideAndTheWindowFollows)
+{
+    UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+    const QStringList before = filesBeside(libraryPath());
+
+    QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+    QMessageBox* box = w.confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Start with an empty library?"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("The library file is renamed with today’s date and time and stays in its folder; nothing is deleted. "
+                             "A new, empty library takes its place. You can restore a backup into it from the Backup & Sync "
+                             "settings."));
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons << button->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Start with an Empty Library")) && buttons.contains(QStringLiteral("Cancel")));
+    UnopenedWindow::click(box, QStringLiteral("Cancel"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w.showsMessage());
+    EXPECT_EQ(filesBeside(libraryPath()), before) << "Cancel renames nothing";
+
+    QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+    UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+    ASSERT_TRUE(waitUntil([&] { return !w.showsMessage(); }));
+
+    const QString keptAs = QFileInfo(libraryPath()).absolutePath() + QStringLiteral("/Quillmark-")
+        + PersistenceController::setAsideTag(w.store->clock.now()) + QStringLiteral(".sqlite");
+    EXPECT_EQ(readFile(keptAs), damagedBytes);
+    // The window follows: the empty states of an open library, and where the old file went.
+    EXPECT_EQ(w.view->currentDetailPage()->objectName(), QStringLiteral("emptyDetail"));
+    EXPECT_EQ(w.listEmptyState()->content().title, QStringLiteral("No Snippets"));
+    ASSERT_EQ(w.view->notices().size(), 1);
+    EXPECT_EQ(w.view->notices().front()->textLabel()->text(),
+              QStringLiteral("You are using a new, empty library. The file that could not be opened was kept as “%1”.").arg(keptAs));
+    w.screenshot(QStringLiteral("library-started-empty"));
+
+    // A snippet made now is stored and listed.
+    SnippetEntity* made = w.store->snippet(QStringLiteral("Greeting"), QStringLiteral(";hi"), QStringLiteral("Hello"));
+    w.store->persistence->save();
+    EXPECT_FALSE(made->hasChanges());
+    ASSERT_TRUE(waitUntil([&] { return !w.view->snippetList()->isShowingEmptyState(); }));
+
+    QTest::mouseClick(w.view->notices().front()->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.view->notices().isEmpty());
+}
+
+TEST(UnopenedLibrary, AFreshStartThatCannotStartSaysWhyAndRenamesNothing)
+{
+    std::unique_ptr<QLockFile> otherInstance;
+    UnopenedWindow w([&](const QString& path) {
+        writeFile(path, damagedBytes);
+        otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        ASSERT_TRUE(otherInstance->tryLock(0));
+    });
+    const QStringList before = filesBeside(libraryPath());
+    QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+    UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+    ASSERT_TRUE(waitUntil([&] { return w.message()->errorLine()->isVisible(); }));
+    EXPECT_EQ(w.message()->errorLine()->text(),
+              QStringLiteral("No new library was started: the library file is still in use by another Quillmark. The file was "
+                             "left where it is."));
+    EXPECT_TRUE(w.message()->errorLine()->wordWrap());
+    EXPECT_TRUE(w.showsMessage());
+    EXPECT_EQ(filesBeside(libraryPath()), before);
+    EXPECT_EQ(readFile(libraryPath()), damagedBytes);
+}
+
+TEST(UnopenedLibrary, APreferencesFileSetAsideIsMentionedUntilItIsRead)
+{
+    const QString preferences = testHome() + QStringLiteral("/config/preferences.json");
+    writeFile(preferences, QByteArray("{ not json"));
+    UserDefaults defaults(preferences);
+    const QString aside = defaults.corruptFileBackupPath();
+    ASSERT_FALSE(aside.isEmpty());
+
+    UnopenedWindow w([](const QString&) {}, aside);
+    EXPECT_FALSE(w.showsMessage()) << "the library itself opened";
+    ASSERT_EQ(w.view->notices().size(), 1);
+    NoticeBanner* notice = w.view->notices().front();
+    EXPECT_EQ(notice->textLabel()->text(),
+              QStringLiteral("Your preferences file could not be read, so Quillmark started with its default settings. The "
+                             "unreadable file was kept as “%1”.")
+                  .arg(aside));
+    EXPECT_TRUE(notice->textLabel()->wordWrap());
+    EXPECT_TRUE(notice->isVisible());
+    w.screenshot(QStringLiteral("library-preferences-set-aside"));
+    QTest::mouseClick(notice->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.view->notices().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(aside));
+}
+
+} // namespace
