@@ -1,5 +1,6 @@
 #include "AppSession.h"
 
+#include "support/TargetWindow.h"
 #include "support/XSession.h"
 
 #include <QDeadlineTimer>
@@ -64,11 +65,15 @@ bool RunningApp::startSecondInstance()
     return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
 }
 
-bool RunningApp::start(const QString& display)
+bool RunningApp::start(const QString& display, std::function<void()> inChild)
 {
     m_display = activeDisplay(display);
     m_process.setProcessEnvironment(environment());
-    m_process.setChildProcessModifier(&dieWithParent);
+    m_process.setChildProcessModifier([inChild = std::move(inChild)] {
+        dieWithParent();
+        if (inChild)
+            inChild();
+    });
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
     return m_process.waitForStarted(10000);
@@ -160,6 +165,31 @@ QRect RunningApp::geometry(const QString& window) const
 QString RunningApp::windowName(const QString& window) const
 {
     return QString::fromUtf8(runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).out.trimmed());
+}
+
+QString RunningApp::windowTitled(const QString& title) const
+{
+    const QString pattern = QStringLiteral("^%1( \u2014 Quillmark)?$").arg(QRegularExpression::escape(title));
+    const auto found = runOn(m_display, QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(pid()), QStringLiteral("--name"), pattern});
+    const QStringList ids = windowIds(found.out);
+    return ids.isEmpty() ? QString() : ids.last();
+}
+
+bool focusWindow(const QString& window)
+{
+    return eventually([&] {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        return QString::fromLatin1(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed()) == window;
+    });
+}
+
+bool clickAt(const QPoint& point)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                                           QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")})
+        .ok();
 }
 
 QString RunningApp::visibleWindowOfWidth(int width) const

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace quillmark::e2e {
 
 // A second, bare X server with no XTest and no window manager, to which a tray is added: a session
@@ -20,7 +22,8 @@ XSession::Options withoutKeyboardAccess();
 class RunningApp final {
 public:
     ~RunningApp();
-    bool start(const QString& display = {});
+    // `inChild` runs in the program's process before it starts (dieWithParent always does).
+    bool start(const QString& display = {}, std::function<void()> inChild = {});
     void stop();
     // Starts the program a second time in the same session; true when that one left at once,
     // as a second instance does.
@@ -36,6 +39,8 @@ public:
     // A mapped window of the app with the given width (the tray popup is 280 wide).
     QString visibleWindowOfWidth(int width) const;
     QString windowName(const QString& window) const;
+    // A mapped window of the app with this title (the platform may add " — Quillmark"), else empty.
+    QString windowTitled(const QString& title) const;
 
 private:
     QProcessEnvironment environment() const;
@@ -44,6 +49,11 @@ private:
     QTemporaryDir m_runtime;
     QString m_display;
 };
+
+// Activates the window and waits until the window manager reports it active.
+bool focusWindow(const QString& window);
+// A click of the first button at a point of the current display.
+bool clickAt(const QPoint& point);
 
 // The contents of part of a display's screen, read through Xlib.
 QImage grabScreen(const QString& display, const QRect& area);

@@ -1,0 +1,207 @@
+// The running application over a snippet library file it cannot open: the main window says so
+// with the file's path; "Start with an Empty Library…" keeps the damaged bytes under a new name
+// and opens a library in which a snippet is made and expands; a file the user may not read is
+// reported the same way and nothing is renamed.
+
+#include "AppSession.h"
+
+#include "support/FileModeChecks.h"
+#include "support/TargetWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/TestStore.h"
+#include "support/XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark::e2e;
+
+namespace {
+
+const QByteArray damagedBytes = QByteArray("\x8f random bytes where the library was \x00\x01\xfe", 42).repeated(500);
+
+QString libraryPath()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillmark/Quillmark.sqlite");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The library's files (its journals, anything set aside), with what they hold; the lock of the
+// running app apart.
+std::map<QString, QByteArray> libraryFiles()
+{
+    std::map<QString, QByteArray> contents;
+    const QDir folder = QFileInfo(libraryPath()).absoluteDir();
+    for (const QString& name : folder.entryList({QStringLiteral("Quillmark*")}, QDir::Files))
+        if (!name.endsWith(QStringLiteral(".lock")))
+            contents[name] = readFile(folder.filePath(name));
+    return contents;
+}
+
+void snapshot(const QString& name)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(quillmark::test::artifactsDir()).filePath(name + QStringLiteral(".png")));
+}
+
+// Without a tray the main window opens at launch; it is given the focus.
+QString libraryWindow(const RunningApp& app)
+{
+    QString window;
+    const bool shown = eventually([&] { return !(window = app.windowTitled(QStringLiteral("Quillmark"))).isEmpty(); }, 60000)
+        && focusWindow(window) && eventually([&] { return app.geometry(window).width() > 600; });
+    return shown ? window : QString();
+}
+
+// Walks the keyboard focus through the window, copying what each stop lets the user select, until
+// `wanted` has been copied; returns everything copied on the way (empty when `wanted` never was).
+QSet<QString> copyAlongTheFocusChain(const QString& wanted)
+{
+    QSet<QString> copied;
+    for (int stop = 0; stop < 40; ++stop) {
+        if (!pressKeys({QStringLiteral("Tab"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}))
+            return {};
+        const QString text = QString::fromUtf8(clipboard());
+        copied << text;
+        if (text == wanted)
+            return copied;
+    }
+    return {};
+}
+
+// Types `typed` into the target until it holds `expected`: an attempt made before the engine's
+// records followed the save is cleared and made again.
+bool expandsTo(TargetWindow& target, const QString& typed, const QString& expected)
+{
+    return target.activate() && eventually([&] {
+        if (!target.text().isEmpty())
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        typeText(typed);
+        return target.waitForText(expected, 3000);
+    }, 60000);
+}
+
+TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlace)
+{
+    writeFile(libraryPath(), damagedBytes);
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RunningApp app;
+    ASSERT_TRUE(app.start());
+    const QString window = libraryWindow(app);
+    ASSERT_FALSE(window.isEmpty()) << "the library window did not open";
+
+    const QSet<QString> copied = copyAlongTheFocusChain(libraryPath());
+    snapshot(QStringLiteral("e2e-library-unopened"));
+    ASSERT_TRUE(copied.contains(libraryPath())) << "the path was not shown for copying";
+    EXPECT_TRUE(copied.contains(QStringLiteral("The library file is damaged or is not a snippet library, so Quillmark cannot read it.")));
+    EXPECT_EQ(readFile(libraryPath()), damagedBytes);
+
+    // From the path: "Show in Folder", then "Start with an Empty Library…"; then the confirmation.
+    ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    QString confirmation;
+    ASSERT_TRUE(eventually([&] { return !(confirmation = app.windowTitled(QStringLiteral("Start with an empty library?"))).isEmpty(); }))
+        << "no confirmation was asked for";
+    ASSERT_TRUE(focusWindow(confirmation));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+
+    // The damaged bytes are kept under a dated name beside a new library.
+    QString keptAs;
+    ASSERT_TRUE(eventually([&] {
+        const QStringList aside = QFileInfo(libraryPath()).absoluteDir().entryList({QStringLiteral("Quillmark-set-aside-*.sqlite")});
+        if (aside.size() == 1)
+            keptAs = QFileInfo(libraryPath()).absoluteDir().filePath(aside.front());
+        return !keptAs.isEmpty();
+    })) << "nothing was set aside";
+    EXPECT_EQ(readFile(keptAs), damagedBytes);
+    ASSERT_TRUE(eventually([&] { return readFile(libraryPath()).startsWith("SQLite format 3"); })) << "no new library was made";
+    snapshot(QStringLiteral("e2e-library-started-empty"));
+
+    // A snippet made in it now: "New Snippet" sits in the middle of the detail column, the
+    // window's right half, below the note about the old file.
+    ASSERT_TRUE(focusWindow(window));
+    const QRect area = app.geometry(window);
+    QString sheet;
+    for (int dy = -20; dy <= 180 && sheet.isEmpty(); dy += 8) {
+        for (int dx : {0, -40, 40}) {
+            ASSERT_TRUE(clickAt(QPoint(area.x() + area.width() * 3 / 4 + dx, area.y() + area.height() / 2 + dy)));
+            if (eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400))
+                break;
+        }
+    }
+    ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
+    ASSERT_TRUE(focusWindow(sheet));
+    // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
+    // and Create.
+    ASSERT_TRUE(typeText(QStringLiteral("Fresh")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
+    ASSERT_TRUE(typeText(QStringLiteral(";fr")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
+    ASSERT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("New Snippet")).isEmpty(); })) << "Create did not close the sheet";
+    // The library's first snippet brings the sync offer; Escape is "Maybe Later".
+    QString offer;
+    ASSERT_TRUE(eventually([&] { return !(offer = app.windowTitled(QStringLiteral("First snippet saved!"))).isEmpty(); }))
+        << "the sync offer did not open after the first snippet";
+    ASSERT_TRUE(focusWindow(offer));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+    ASSERT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("First snippet saved!")).isEmpty(); }));
+
+    QString editor;
+    ASSERT_TRUE(eventually([&] { return !(editor = app.windowTitled(QStringLiteral("Fresh"))).isEmpty(); }))
+        << "the new snippet's editor did not open";
+    ASSERT_TRUE(focusWindow(editor));
+    const QRect editorArea = app.geometry(editor);
+    ASSERT_TRUE(clickAt(QPoint(editorArea.right() - 160, editorArea.bottom() - 90)));
+    ASSERT_TRUE(typeText(QStringLiteral("from a fresh start")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+s")}));
+
+    EXPECT_TRUE(expandsTo(target, QStringLiteral("x ;fr"), QStringLiteral("x from a fresh start"))) << target.text().toStdString();
+    EXPECT_EQ(readFile(keptAs), damagedBytes) << "the old file is never written to";
+}
+
+TEST(UnopenedLibrary, AFileTheUserMayNotReadIsToldAndNothingIsRenamed)
+{
+    {
+        quillmark::test::TestStore store(libraryPath());
+        store.snippet(QStringLiteral("Signature"), QStringLiteral(";sig"), QStringLiteral("Best regards"));
+        store.persistence->save();
+    }
+    ASSERT_TRUE(QFile::setPermissions(libraryPath(), QFileDevice::Permissions()));
+    const auto before = libraryFiles();
+
+    RunningApp app;
+    // Run as a user: root's right to read any file is not the user's.
+    ASSERT_TRUE(app.start({}, &quillmark::test::enforceFileModesInChild));
+    const QString window = libraryWindow(app);
+    ASSERT_FALSE(window.isEmpty()) << "the library window did not open";
+
+    const QSet<QString> copied = copyAlongTheFocusChain(libraryPath());
+    snapshot(QStringLiteral("e2e-library-unreadable"));
+    ASSERT_TRUE(copied.contains(libraryPath())) << "the path was not shown for copying";
+    EXPECT_TRUE(copied.contains(QStringLiteral("Quillmark is not allowed to read and write the library file or its folder.")));
+
+    app.stop();
+    EXPECT_EQ(QFileInfo(libraryPath()).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner), 0);
+    EXPECT_EQ(libraryFiles(), before) << "nothing was renamed, added or written";
+}
+
+} // namespace
