@@ -11,11 +11,11 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <stdio.h>
 #include <unistd.h>
 
 QUILLMARK_LOGGING_CATEGORY(lcStore, "quillmark.store")
@@ -125,6 +125,30 @@ StoreOpenFailure::Reason reasonForErrno(int error)
     }
 }
 
+QString newerVersionDetail(int version)
+{
+    return QStringLiteral("it was written by a newer version of Quillmark (store version %1).").arg(version);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+// Why the store's lock could not be taken: a running instance holds it, or the lock file itself
+// cannot be made.
+std::pair<StoreOpenFailure::Reason, QString> lockTrouble(const QLockFile& lock)
+{
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        return {StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it.")};
+    case QLockFile::PermissionError:
+        return {StoreOpenFailure::Reason::unreadable, QStringLiteral("its lock file cannot be created.")};
+    default:
+        return {StoreOpenFailure::Reason::unavailable, QStringLiteral("its lock file cannot be created.")};
+    }
+}
+
 // The files SQLite keeps beside a database, by the suffix it appends to the database's name.
 const char* const kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
@@ -195,14 +219,8 @@ std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const Da
         // Only a lock of a process that is still running counts; a crashed instance's lock is taken over.
         store->m_lock->setStaleLockTime(0);
         if (!store->m_lock->tryLock(0)) {
-            switch (store->m_lock->error()) {
-            case QLockFile::LockFailedError:
-                return fail(StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it."));
-            case QLockFile::PermissionError:
-                return fail(StoreOpenFailure::Reason::unreadable, QStringLiteral("its lock file cannot be created."));
-            default:
-                return fail(StoreOpenFailure::Reason::unavailable, QStringLiteral("its lock file cannot be created."));
-            }
+            const auto [reason, detail] = lockTrouble(*store->m_lock);
+            return fail(reason, detail);
         }
         // A file that turns out not to be a store of ours must not even be opened for writing:
         // closing such a connection removes the journal files beside it, which may hold the
@@ -210,7 +228,7 @@ std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const Da
         if (const auto trouble = inspectExisting(path, model.version()))
             return fail(trouble->first, trouble->second);
         if (const int fileError = prepareFile(path))
-            return fail(reasonForErrno(fileError), QString::fromLocal8Bit(strerror(fileError)));
+            return fail(reasonForErrno(fileError), errnoText(fileError));
     }
 
     const QByteArray native = QFile::encodeName(path);
@@ -221,16 +239,15 @@ std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const Da
     sqlite3_extended_result_codes(store->m_db, 1);
     sqlite3_busy_timeout(store->m_db, 5000);
 
-    // Reading the header first tells a foreign or damaged file apart before anything is written,
-    // and so does the version: a newer build's store is not migrated back by this one.
+    // Before anything is written (the owner has looked already, read-only): a foreign or damaged
+    // file fails here, and a newer build's store is not migrated back by this one.
     if (!store->execute(QStringLiteral("PRAGMA schema_version")))
         return sqliteFailure();
     const std::optional<int> version = store->userVersion();
     if (!version)
         return sqliteFailure();
     if (*version > model.version())
-        return fail(StoreOpenFailure::Reason::newerVersion,
-                    QStringLiteral("it was written by a newer version of Quillmark (store version %1).").arg(*version));
+        return fail(StoreOpenFailure::Reason::newerVersion, newerVersionDetail(*version));
     {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(store->m_db, "PRAGMA journal_mode=WAL", -1, &statement, nullptr) != SQLITE_OK) {
@@ -262,14 +279,18 @@ std::optional<std::pair<StoreOpenFailure::Reason, QString>> SqliteStore::inspect
     using Trouble = std::pair<StoreOpenFailure::Reason, QString>;
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::nullopt : std::optional<Trouble>(Trouble{reasonForErrno(errno), QString::fromLocal8Bit(strerror(errno))});
+    if (fd < 0) {
+        const int openError = errno;
+        if (openError == ENOENT)
+            return std::nullopt;
+        return Trouble{reasonForErrno(openError), errnoText(openError)};
+    }
     char header[16] = {};
     const ssize_t read = ::read(fd, header, sizeof header);
     const int readError = errno;
     ::close(fd);
     if (read < 0)
-        return Trouble{reasonForErrno(readError), QString::fromLocal8Bit(strerror(readError))};
+        return Trouble{reasonForErrno(readError), errnoText(readError)};
     if (read == 0)
         return std::nullopt; // an empty file is a new store
     if (read < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", sizeof header) != 0)
@@ -294,8 +315,7 @@ std::optional<std::pair<StoreOpenFailure::Reason, QString>> SqliteStore::inspect
     if (!version)
         return Trouble{reasonFor(probe.m_lastErrorCode), probe.m_lastError};
     if (*version > modelVersion)
-        return Trouble{StoreOpenFailure::Reason::newerVersion,
-                       QStringLiteral("it was written by a newer version of Quillmark (store version %1).").arg(*version)};
+        return Trouble{StoreOpenFailure::Reason::newerVersion, newerVersionDetail(*version)};
     return std::nullopt;
 }
 
@@ -310,11 +330,8 @@ std::optional<QString> SqliteStore::setAside(const QString& path, const QString&
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            return fail(StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it."));
-        return fail(lock.error() == QLockFile::PermissionError ? StoreOpenFailure::Reason::unreadable
-                                                               : StoreOpenFailure::Reason::unavailable,
-                    QStringLiteral("its lock file cannot be created."));
+        const auto [reason, detail] = lockTrouble(lock);
+        return fail(reason, detail);
     }
 
     const QFileInfo info(path);
@@ -351,7 +368,7 @@ std::optional<QString> SqliteStore::setAside(const QString& path, const QString&
             const int renameError = errno;
             for (const QString& back : moved)
                 ::rename(QFile::encodeName(aside + back).constData(), QFile::encodeName(path + back).constData());
-            return fail(reasonForErrno(renameError), QString::fromLocal8Bit(strerror(renameError)));
+            return fail(reasonForErrno(renameError), errnoText(renameError));
         }
         moved << suffix;
     }

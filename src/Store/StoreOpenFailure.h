@@ -19,8 +19,6 @@ struct StoreOpenFailure {
     QString path;
     // The system's own words, for the log and for the cases without a sentence of their own.
     QString detail;
-
-    bool operator==(const StoreOpenFailure&) const = default;
 };
 
 } // namespace quillmark

@@ -5,6 +5,7 @@
 
 #include "AppSession.h"
 
+#include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmark::e2e;
+using quillmark::test::readFileBytes;
+using quillmark::test::writeFileBytes;
 
 namespace {
 
@@ -32,20 +35,6 @@ QString libraryPath()
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillmark/Quillmark.sqlite");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The library's files (its journals, anything set aside), with what they hold; the lock of the
 // running app apart.
 std::map<QString, QByteArray> libraryFiles()
@@ -54,7 +43,7 @@ std::map<QString, QByteArray> libraryFiles()
     const QDir folder = QFileInfo(libraryPath()).absoluteDir();
     for (const QString& name : folder.entryList({QStringLiteral("Quillmark*")}, QDir::Files))
         if (!name.endsWith(QStringLiteral(".lock")))
-            contents[name] = readFile(folder.filePath(name));
+            contents[name] = readFileBytes(folder.filePath(name));
     return contents;
 }
 
@@ -88,21 +77,9 @@ QSet<QString> copyAlongTheFocusChain(const QString& wanted)
     return {};
 }
 
-// Types `typed` into the target until it holds `expected`: an attempt made before the engine's
-// records followed the save is cleared and made again.
-bool expandsTo(TargetWindow& target, const QString& typed, const QString& expected)
-{
-    return target.activate() && eventually([&] {
-        if (!target.text().isEmpty())
-            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        typeText(typed);
-        return target.waitForText(expected, 3000);
-    }, 60000);
-}
-
 TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlace)
 {
-    writeFile(libraryPath(), damagedBytes);
+    writeFileBytes(libraryPath(), damagedBytes);
     TargetWindow target;
     ASSERT_TRUE(target.start());
     RunningApp app;
@@ -114,7 +91,7 @@ TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlac
     snapshot(QStringLiteral("e2e-library-unopened"));
     ASSERT_TRUE(copied.contains(libraryPath())) << "the path was not shown for copying";
     EXPECT_TRUE(copied.contains(QStringLiteral("The library file is damaged or is not a snippet library, so Quillmark cannot read it.")));
-    EXPECT_EQ(readFile(libraryPath()), damagedBytes);
+    EXPECT_EQ(readFileBytes(libraryPath()), damagedBytes);
 
     // From the path: "Show in Folder", then "Start with an Empty Library…"; then the confirmation.
     ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
@@ -122,7 +99,8 @@ TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlac
     ASSERT_TRUE(eventually([&] { return !(confirmation = app.windowTitled(QStringLiteral("Start with an empty library?"))).isEmpty(); }))
         << "no confirmation was asked for";
     ASSERT_TRUE(focusWindow(confirmation));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    // "Cancel" has the focus (a destructive button is never the default); the other one is a Tab away.
+    ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("space")}));
 
     // The damaged bytes are kept under a dated name beside a new library.
     QString keptAs;
@@ -132,21 +110,18 @@ TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlac
             keptAs = QFileInfo(libraryPath()).absoluteDir().filePath(aside.front());
         return !keptAs.isEmpty();
     })) << "nothing was set aside";
-    EXPECT_EQ(readFile(keptAs), damagedBytes);
-    ASSERT_TRUE(eventually([&] { return readFile(libraryPath()).startsWith("SQLite format 3"); })) << "no new library was made";
+    EXPECT_EQ(readFileBytes(keptAs), damagedBytes);
+    ASSERT_TRUE(eventually([&] { return readFileBytes(libraryPath()).startsWith("SQLite format 3"); })) << "no new library was made";
     snapshot(QStringLiteral("e2e-library-started-empty"));
 
-    // A snippet made in it now: "New Snippet" sits in the middle of the detail column, the
-    // window's right half, below the note about the old file.
+    // A snippet made in it now, with the toolbar's "+" at the window's top right, under the menu
+    // bar: walk down to it until the New Snippet sheet opens.
     ASSERT_TRUE(focusWindow(window));
     const QRect area = app.geometry(window);
     QString sheet;
-    for (int dy = -20; dy <= 180 && sheet.isEmpty(); dy += 8) {
-        for (int dx : {0, -40, 40}) {
-            ASSERT_TRUE(clickAt(QPoint(area.x() + area.width() * 3 / 4 + dx, area.y() + area.height() / 2 + dy)));
-            if (eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400))
-                break;
-        }
+    for (int dy = 10; dy <= 90 && sheet.isEmpty(); dy += 6) {
+        ASSERT_TRUE(clickAt(QPoint(area.right() - 17, area.top() + dy)));
+        eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400);
     }
     ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
     ASSERT_TRUE(focusWindow(sheet));
@@ -174,8 +149,8 @@ TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlac
     ASSERT_TRUE(typeText(QStringLiteral("from a fresh start")));
     ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+s")}));
 
-    EXPECT_TRUE(expandsTo(target, QStringLiteral("x ;fr"), QStringLiteral("x from a fresh start"))) << target.text().toStdString();
-    EXPECT_EQ(readFile(keptAs), damagedBytes) << "the old file is never written to";
+    EXPECT_TRUE(target.typeUntil(QStringLiteral("x ;fr"), QStringLiteral("x from a fresh start"))) << target.text().toStdString();
+    EXPECT_EQ(readFileBytes(keptAs), damagedBytes) << "the old file is never written to";
 }
 
 TEST(UnopenedLibrary, AFileTheUserMayNotReadIsToldAndNothingIsRenamed)

@@ -139,18 +139,6 @@ std::optional<Geometry> libraryWindow(const App& app)
     return shown ? window : std::nullopt;
 }
 
-// Types `typed` into the target until it holds `expected`: an attempt made before the engine's
-// records followed the save is cleared and made again.
-bool expandsTo(TargetWindow& target, const QString& typed, const QString& expected)
-{
-    return target.activate() && eventually([&] {
-        if (!target.text().isEmpty())
-            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        typeText(typed);
-        return target.waitForText(expected, 3000);
-    }, 60000);
-}
-
 const quillmark::RgbColor kRed{0xC8, 0x1E, 0x14};
 
 // A rich snippet in the store the app will open, written through the store library itself.
@@ -229,7 +217,7 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     snapshot(QStringLiteral("e2e-editor-saved"));
 
     // Saved: the engine's records follow the store, and the abbreviation expands elsewhere.
-    ASSERT_TRUE(expandsTo(target, QStringLiteral("x ;hel"), QStringLiteral("x Hello, world"))) << "target holds: " << target.text().toStdString();
+    ASSERT_TRUE(target.typeUntil(QStringLiteral("x ;hel"), QStringLiteral("x Hello, world"))) << "target holds: " << target.text().toStdString();
 }
 
 TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormatting)
@@ -274,7 +262,7 @@ TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormattin
     ASSERT_TRUE(pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+s")}));
     snapshot(QStringLiteral("e2e-rich-editor-saved"));
 
-    ASSERT_TRUE(expandsTo(target, QStringLiteral("x ;rt"), QStringLiteral("x one two three red"))) << "target holds: " << target.text().toStdString();
+    ASSERT_TRUE(target.typeUntil(QStringLiteral("x ;rt"), QStringLiteral("x one two three red"))) << "target holds: " << target.text().toStdString();
 
     // What the target was offered: RTF with every piece of the formatting, and plain text.
     EXPECT_TRUE(target.lastPasteFormats().contains(QStringLiteral("text/plain")));

@@ -97,6 +97,16 @@ bool TargetWindow::waitForText(const QString& expected, int timeoutMs) const
     return eventually([&] { return text() == expected; }, timeoutMs);
 }
 
+bool TargetWindow::typeUntil(const QString& typed, const QString& expected)
+{
+    return activate() && eventually([&] {
+        if (!text().isEmpty())
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        typeText(typed);
+        return waitForText(expected, 3000);
+    }, 60000);
+}
+
 bool typeText(const QString& text, int delayMs)
 {
     Typist& typist = Typist::shared();

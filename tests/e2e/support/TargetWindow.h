@@ -37,6 +37,9 @@ public:
     QJsonArray pieces() const;
     // Waits (generously) until the target's text equals `expected`.
     bool waitForText(const QString& expected, int timeoutMs = 20000) const;
+    // Types `typed` into the target until it holds `expected`: an attempt made before the
+    // application has taken in a snippet just saved is cleared and made again.
+    bool typeUntil(const QString& typed, const QString& expected);
 
 private:
     QJsonObject state() const;

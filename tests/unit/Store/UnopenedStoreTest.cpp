@@ -8,6 +8,7 @@
 #include "Store/SnippetEntity.h"
 #include "Store/StoreKeys.h"
 #include "Store/StoreMirror.h"
+#include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
 #include "support/TestEnvironment.h"
 
@@ -28,20 +29,6 @@ using namespace quillmark::test;
 namespace {
 
 const QByteArray damagedBytes = QByteArray("\x13\x37 not a database, but the user's own bytes \x00\xff", 44).repeated(300);
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A store of this build with one snippet, closed again.
 void writeStore(const QString& path)
@@ -66,7 +53,7 @@ std::map<QString, QByteArray> folderContents(const QString& path)
     const QDir folder = QFileInfo(path).absoluteDir();
     for (const QString& name : folderListing(path))
         if (QFileInfo(folder.filePath(name)).isFile())
-            contents[name] = readFile(folder.filePath(name));
+            contents[name] = readFileBytes(folder.filePath(name));
     return contents;
 }
 
@@ -87,12 +74,12 @@ TEST(UnopenedStore, EachKindOfTroubleIsToldApartAndTheFileStaysAsItWas)
     };
     std::unique_ptr<QLockFile> heldByAnother;
     const std::vector<Case> cases = {
-        {"random bytes", [](const QString& path) { writeFile(path, damagedBytes); }, StoreOpenFailure::Reason::damaged},
+        {"random bytes", [](const QString& path) { writeFileBytes(path, damagedBytes); }, StoreOpenFailure::Reason::damaged},
         // Its journal may hold the last changes: opening the file for writing would remove it.
         {"random bytes with a journal beside them",
          [](const QString& path) {
-             writeFile(path, damagedBytes);
-             writeFile(path + QStringLiteral("-wal"), QByteArray("the last changes"));
+             writeFileBytes(path, damagedBytes);
+             writeFileBytes(path + QStringLiteral("-wal"), QByteArray("the last changes"));
          },
          StoreOpenFailure::Reason::damaged},
         {"a store cut short after its header",
@@ -170,9 +157,9 @@ TEST(UnopenedStore, AStoreOfThisVersionIsMarkedWithItAndOpensAgain)
 TEST(UnopenedStore, StartingEmptySetsTheFileAsideWithItsJournalsAndOpensANewStoreInTheSameContext)
 {
     const QString path = storeFilePath();
-    writeFile(path, damagedBytes);
-    writeFile(path + QStringLiteral("-wal"), QByteArray("old journal"));
-    writeFile(path + QStringLiteral("-shm"), QByteArray("old shared memory"));
+    writeFileBytes(path, damagedBytes);
+    writeFileBytes(path + QStringLiteral("-wal"), QByteArray("old journal"));
+    writeFileBytes(path + QStringLiteral("-shm"), QByteArray("old shared memory"));
     ControllerFixture f(path);
     ASSERT_TRUE(f.controller->openFailure());
     ASSERT_TRUE(waitUntil([&] { return f.controller->syncError().has_value(); }));
@@ -189,9 +176,9 @@ TEST(UnopenedStore, StartingEmptySetsTheFileAsideWithItsJournalsAndOpensANewStor
         + PersistenceController::setAsideTag(f.clock.now()) + QStringLiteral(".sqlite");
     EXPECT_EQ(result.keptAs, expected);
     EXPECT_TRUE(QFileInfo(expected).fileName().contains(f.clock.now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    EXPECT_EQ(readFile(expected), damagedBytes);
-    EXPECT_EQ(readFile(expected + QStringLiteral("-wal")), QByteArray("old journal"));
-    EXPECT_EQ(readFile(expected + QStringLiteral("-shm")), QByteArray("old shared memory"));
+    EXPECT_EQ(readFileBytes(expected), damagedBytes);
+    EXPECT_EQ(readFileBytes(expected + QStringLiteral("-wal")), QByteArray("old journal"));
+    EXPECT_EQ(readFileBytes(expected + QStringLiteral("-shm")), QByteArray("old shared memory"));
 
     EXPECT_FALSE(f.controller->openFailure());
     EXPECT_EQ(&f.controller->viewContext(), context);
@@ -210,30 +197,30 @@ TEST(UnopenedStore, StartingEmptySetsTheFileAsideWithItsJournalsAndOpensANewStor
         abbreviations << snippet->abbreviation().value_or(QString());
     abbreviations.sort();
     EXPECT_EQ(abbreviations, (QStringList{QStringLiteral(";after"), QStringLiteral(";made-meanwhile")}));
-    EXPECT_EQ(readFile(expected), damagedBytes) << "the new store never touches the old file";
+    EXPECT_EQ(readFileBytes(expected), damagedBytes) << "the new store never touches the old file";
 }
 
 TEST(UnopenedStore, ATakenNameGetsANumberAndTheFileThereIsLeftAlone)
 {
     const QString path = storeFilePath();
-    writeFile(path, damagedBytes);
+    writeFileBytes(path, damagedBytes);
     ControllerFixture f(path);
     const QString first = QFileInfo(path).absolutePath() + QStringLiteral("/Quillmark-")
         + PersistenceController::setAsideTag(f.clock.now()) + QStringLiteral(".sqlite");
-    writeFile(first, QByteArray("set aside a moment ago"));
+    writeFileBytes(first, QByteArray("set aside a moment ago"));
 
     const auto result = f.controller->startWithEmptyLibrary();
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.keptAs, first.chopped(7) + QStringLiteral("-1.sqlite"));
-    EXPECT_EQ(readFile(result.keptAs), damagedBytes);
-    EXPECT_EQ(readFile(first), QByteArray("set aside a moment ago"));
+    EXPECT_EQ(readFileBytes(result.keptAs), damagedBytes);
+    EXPECT_EQ(readFileBytes(first), QByteArray("set aside a moment ago"));
 }
 
 TEST(UnopenedStore, NothingIsSetAsideWhileAnotherProcessHoldsTheStore)
 {
     const QString path = storeFilePath();
     writeStore(path);
-    const QByteArray bytes = readFile(path);
+    const QByteArray bytes = readFileBytes(path);
     QLockFile other(path + QStringLiteral(".lock"));
     ASSERT_TRUE(other.tryLock(0));
     ControllerFixture f(path);
@@ -247,7 +234,7 @@ TEST(UnopenedStore, NothingIsSetAsideWhileAnotherProcessHoldsTheStore)
     ASSERT_TRUE(result.failure);
     EXPECT_EQ(result.failure->reason, StoreOpenFailure::Reason::inUse);
     EXPECT_EQ(folderListing(path), listing);
-    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_EQ(readFileBytes(path), bytes);
     EXPECT_EQ(available.count(), 0);
     EXPECT_TRUE(f.controller->openFailure());
 
@@ -259,7 +246,7 @@ TEST(UnopenedStore, NothingIsSetAsideWhileAnotherProcessHoldsTheStore)
 TEST(UnopenedStore, TheMirrorOfASyncingUserIsAttachedToTheNewStore)
 {
     const QString path = storeFilePath();
-    writeFile(path, damagedBytes);
+    writeFileBytes(path, damagedBytes);
     ControllerFixture f(path);
     int made = 0;
     QString mirroredPath;

@@ -12,6 +12,7 @@
 #include "Store/SnippetEntity.h"
 #include "Widgets/EmptyStateView.h"
 #include "Widgets/NoticeBanner.h"
+#include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
@@ -44,20 +45,6 @@ const QByteArray damagedBytes = QByteArray("random bytes in place of a library \
 QString libraryPath()
 {
     return testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList filesBeside(const QString& path)
@@ -146,7 +133,7 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
         store.persistence->save();
     };
     const std::vector<Case> cases = {
-        {"damaged", [](const QString& path) { writeFile(path, damagedBytes); },
+        {"damaged", [](const QString& path) { writeFileBytes(path, damagedBytes); },
          QStringLiteral("The library file is damaged or is not a snippet library, so Quillmark cannot read it.")},
         {"mode 000",
          [&](const QString& path) {
@@ -215,14 +202,14 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
     {
         const ScopedPalette dark(ScopedPalette::dark());
         QDir(testHome() + QStringLiteral("/data")).removeRecursively();
-        UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+        UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
         w.screenshot(QStringLiteral("library-unopened-dark"));
     }
 }
 
 TEST(UnopenedLibrary, SettingsAndRecentlyDeletedStayReachableAndTheMessageComesBack)
 {
-    UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+    UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
     w.view->viewModel().toggleSettings();
     EXPECT_FALSE(w.showsMessage());
     w.view->viewModel().toggleSettings();
@@ -235,15 +222,15 @@ TEST(UnopenedLibrary, SettingsAndRecentlyDeletedStayReachableAndTheMessageComesB
 
 TEST(UnopenedLibrary, ShowInFolderOpensTheFolderThatHoldsTheFile)
 {
-    UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+    UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
     QTest::mouseClick(w.message()->showInFolderButton(), Qt::LeftButton);
     EXPECT_EQ(w.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(libraryPath()).absolutePath())});
-    EXPECT_EQ(readFile(libraryPath()), damagedBytes);
+    EXPECT_EQ(readFileBytes(libraryPath()), damagedBytes);
 }
 
 TEST(UnopenedLibrary, StartingEmptyAsksFirstThenSetsTheFileAsideAndTheWindowFollows)
 {
-    UnopenedWindow w([](const QString& path) { writeFile(path, damagedBytes); });
+    UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
     const QStringList before = filesBeside(libraryPath());
 
     QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
@@ -269,7 +256,7 @@ TEST(UnopenedLibrary, StartingEmptyAsksFirstThenSetsTheFileAsideAndTheWindowFoll
 
     const QString keptAs = QFileInfo(libraryPath()).absolutePath() + QStringLiteral("/Quillmark-")
         + PersistenceController::setAsideTag(w.store->clock.now()) + QStringLiteral(".sqlite");
-    EXPECT_EQ(readFile(keptAs), damagedBytes);
+    EXPECT_EQ(readFileBytes(keptAs), damagedBytes);
     // The window follows: the empty states of an open library, and where the old file went.
     EXPECT_EQ(w.view->currentDetailPage()->objectName(), QStringLiteral("emptyDetail"));
     EXPECT_EQ(w.listEmptyState()->content().title, QStringLiteral("No Snippets"));
@@ -292,7 +279,7 @@ TEST(UnopenedLibrary, AFreshStartThatCannotStartSaysWhyAndRenamesNothing)
 {
     std::unique_ptr<QLockFile> otherInstance;
     UnopenedWindow w([&](const QString& path) {
-        writeFile(path, damagedBytes);
+        writeFileBytes(path, damagedBytes);
         otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
         ASSERT_TRUE(otherInstance->tryLock(0));
     });
@@ -306,13 +293,13 @@ TEST(UnopenedLibrary, AFreshStartThatCannotStartSaysWhyAndRenamesNothing)
     EXPECT_TRUE(w.message()->errorLine()->wordWrap());
     EXPECT_TRUE(w.showsMessage());
     EXPECT_EQ(filesBeside(libraryPath()), before);
-    EXPECT_EQ(readFile(libraryPath()), damagedBytes);
+    EXPECT_EQ(readFileBytes(libraryPath()), damagedBytes);
 }
 
 TEST(UnopenedLibrary, APreferencesFileSetAsideIsMentionedUntilItIsRead)
 {
     const QString preferences = testHome() + QStringLiteral("/config/preferences.json");
-    writeFile(preferences, QByteArray("{ not json"));
+    writeFileBytes(preferences, QByteArray("{ not json"));
     UserDefaults defaults(preferences);
     const QString aside = defaults.corruptFileBackupPath();
     ASSERT_FALSE(aside.isEmpty());
