@@ -1,5 +1,6 @@
 #include "Foundation/UserDefaults.h"
 
+#include "Foundation/AtomicFile.h"
 #include "Foundation/Logging.h"
 #include "Foundation/SharedInstance.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -379,20 +379,12 @@ bool UserDefaults::synchronize()
     }
     QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), entries}};
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            error = file.errorString();
-    }
+    const std::optional<QString> failure = AtomicFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
     std::lock_guard lock(m_mutex);
-    m_lastError = error;
-    if (!error.isEmpty()) {
+    m_lastError = failure.value_or(QString());
+    if (failure) {
         m_dirty = true; // try again with the next change or synchronize()
-        qCWarning(lcDefaults) << "could not write preferences:" << error;
+        qCWarning(lcDefaults) << "could not write preferences:" << *failure;
         return false;
     }
     return true;

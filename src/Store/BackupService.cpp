@@ -1,5 +1,6 @@
 #include "Store/BackupService.h"
 
+#include "Foundation/AtomicFile.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Logging.h"
 #include "Store/BackupFileCodec.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 
@@ -143,10 +143,10 @@ BackupResult<QString> BackupService::createBackup(const QString& folderPath)
     const QString path = QDir(folderPath).filePath(name);
     // The bytes go to a temporary file beside the target, which then replaces it whole: a reader
     // never sees half a backup, and a failure leaves the earlier file of the day as it was.
-    QSaveFile out(path);
-    if (folderPath.isEmpty() || !QFileInfo(folderPath).isDir() || !out.open(QIODevice::WriteOnly)
-        || out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString reason = !QFileInfo(folderPath).isDir() ? QStringLiteral("The folder does not exist.") : out.errorString();
+    const bool isFolder = !folderPath.isEmpty() && QFileInfo(folderPath).isDir();
+    const std::optional<QString> failure = isFolder ? AtomicFile::write(path, bytes) : QStringLiteral("The folder does not exist.");
+    if (failure) {
+        const QString& reason = *failure;
         qCWarning(lcBackup) << "export failed:" << path << reason;
         return BackupError(BackupError::Code::writeFailed, QStringLiteral("“%1” could not be written. %2").arg(name, reason));
     }

@@ -1,11 +1,11 @@
 #include "Store/SyncDeviceIdentity.h"
 
+#include "Foundation/AtomicFile.h"
 #include "Store/SyncFolderLayout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quillmark {
@@ -25,8 +25,7 @@ QString SyncDeviceIdentity::load(const QString& path)
     }
     const QString made = SyncFolderLayout::newDeviceName();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(made.toLatin1() + '\n') < 0 || !file.commit())
+    if (AtomicFile::write(path, made.toLatin1() + '\n'))
         return QString();
     return made;
 }

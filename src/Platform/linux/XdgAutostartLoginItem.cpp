@@ -1,11 +1,11 @@
 #include "Platform/linux/XdgAutostartLoginItem.h"
 
+#include "Foundation/AtomicFile.h"
 #include "Platform/linux/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quillmark {
@@ -73,15 +73,7 @@ bool XdgAutostartLoginItem::registerItem()
                                           "Icon=quillmark\n"
                                           "Terminal=false\n"
                                           "X-GNOME-Autostart-enabled=true\n");
-    QSaveFile file(m_entryPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !AtomicFile::write(m_entryPath, text.toUtf8());
 }
 
 bool XdgAutostartLoginItem::unregisterItem()

@@ -1,5 +1,6 @@
 #include "Foundation/UserDefaults.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -142,4 +143,25 @@ TEST(UserDefaults, AFailedWriteKeepsTheValuesAndTheOldFile)
     EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("k")), QStringLiteral("old"));
     EXPECT_TRUE(defaults.synchronize()) << "the kept change is written once writing works again";
     EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("k")), QStringLiteral("new"));
+}
+
+// A full disk must not leave an empty preferences file behind: the next launch would set every
+// preference aside as corrupt.
+TEST(UserDefaults, AFullDiskKeepsTheOldFileAndTheChange)
+{
+    {
+        UserDefaults defaults(prefsPath());
+        defaults.setString(QStringLiteral("k"), QStringLiteral("old"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    UserDefaults defaults(prefsPath());
+    defaults.setString(QStringLiteral("k"), QStringLiteral("new"));
+    {
+        quillmark::test::FileSizeLimit full(16);
+        EXPECT_FALSE(defaults.synchronize());
+    }
+    EXPECT_FALSE(defaults.lastError().isEmpty());
+    EXPECT_EQ(UserDefaults(prefsPath()).stringValue(QStringLiteral("k")), QStringLiteral("old"));
+    EXPECT_TRUE(defaults.synchronize()) << "the kept change is written once there is room again";
+    EXPECT_EQ(UserDefaults(prefsPath()).stringValue(QStringLiteral("k")), QStringLiteral("new"));
 }

@@ -1,5 +1,6 @@
 #include "BackupFixture.h"
 #include "StoreTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include "Store/BackupFileCodec.h"
@@ -13,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <ctime>
-#include <sys/resource.h>
 
 using namespace quillmark;
 using quillmark::test::BackupFixture;
@@ -189,25 +188,24 @@ TEST(BackupExport, AFailedExportLeavesTheEarlierFileAlone)
             << result.error().localizedDescription().toStdString();
         EXPECT_EQ(readAll(f.folder + QLatin1Char('/') + name), earlier);
     }
-    {
-        // The disk fills up halfway through the write.
+    for (const int snippets : {1, 200}) {
+        // The disk fills up during the write, of a file that fits a stream buffer and of one
+        // that does not.
+        SCOPED_TRACE(snippets);
         BackupFixture f;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < snippets; ++i)
             f.store.addSnippet(QStringLiteral("s%1").arg(i))->setExpandedText(QString(100, QLatin1Char('x')));
         f.persistence().save();
         placeEarlier(f);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &small);
-        const BackupResult<QString> result = f.service.createBackup(f.folder);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        ASSERT_FALSE(result.isSuccess());
-        EXPECT_EQ(result.error().code(), BackupError::Code::writeFailed);
-        EXPECT_TRUE(result.error().localizedDescription().startsWith(QStringLiteral("“%1” could not be written.").arg(name)))
-            << result.error().localizedDescription().toStdString();
+        std::optional<BackupResult<QString>> result;
+        {
+            test::FileSizeLimit full(16);
+            result = f.service.createBackup(f.folder);
+        }
+        ASSERT_FALSE(result->isSuccess());
+        EXPECT_EQ(result->error().code(), BackupError::Code::writeFailed);
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(QStringLiteral("“%1” could not be written.").arg(name)))
+            << result->error().localizedDescription().toStdString();
         EXPECT_EQ(readAll(f.folder + QLatin1Char('/') + name), earlier);
         EXPECT_EQ(QDir(f.folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quillmark {
+
+// Replaces a whole file through a temporary one beside it, so that a reader finds either the old
+// bytes or the new ones, never a mix and never an empty file. QSaveFile alone keeps a small write
+// in its buffer and does not report a flush that fails when it commits: on a full disk it puts an
+// empty file in place of the old one and says it succeeded. Writing unbuffered makes every
+// failure show before anything is replaced.
+class AtomicFile final {
+public:
+    // Nothing when every byte is in place; else why not, with any earlier file left as it was.
+    static std::optional<QString> write(const QString& path, const QByteArray& bytes);
+};
+
+} // namespace quillmark
