@@ -159,7 +159,15 @@ BackupResult<RestoreResult> BackupService::restore(const QString& filePath)
     if (!in.open(QIODevice::ReadOnly))
         return BackupError(BackupError::Code::readFailed,
                            QStringLiteral("“%1” could not be read. %2").arg(QFileInfo(filePath).fileName(), in.errorString()));
-    const QByteArray bytes = in.readAll();
+    const BackupError tooLarge(BackupError::Code::notABackup,
+                               QStringLiteral("The file is not a valid backup: at more than %1 MB it is larger than any backup.")
+                                   .arg(kMaximumFileSize / (1024 * 1024)));
+    if (in.size() > kMaximumFileSize)
+        return tooLarge;
+    // One byte past the bound: what a device or a growing file reports as its size is no promise.
+    const QByteArray bytes = in.read(kMaximumFileSize + 1);
+    if (bytes.size() > kMaximumFileSize)
+        return tooLarge;
     if (in.error() != QFileDevice::NoError)
         return BackupError(BackupError::Code::readFailed,
                            QStringLiteral("“%1” could not be read. %2").arg(QFileInfo(filePath).fileName(), in.errorString()));

@@ -40,6 +40,8 @@ public:
     static inline const QString kCustomSound = QStringLiteral("custom");
     static inline const QString kCustomSoundInBackup = QStringLiteral("Basso");
     static inline const QString kDefaultAppVersion = QStringLiteral("1.0");
+    // Far above any library's backup; a larger file is refused before it is read into memory.
+    static constexpr qint64 kMaximumFileSize = qint64(128) * 1024 * 1024;
 
     explicit BackupService(Dependencies dependencies, QObject* parent = nullptr);
 

@@ -298,6 +298,22 @@ TEST(BackupRestore, AFileThatCannotBeReadFailsWithTheReason)
     EXPECT_EQ(f.live.calls, QStringList());
 }
 
+// A file far larger than any backup is refused before it is read into memory, and so is an
+// endless one.
+TEST(BackupRestore, AFileLargerThanAnyBackupIsRefused)
+{
+    BackupFixture f;
+    const QString huge = BackupFixture::writeFile(QStringLiteral("huge.json"), QByteArray("{"));
+    ASSERT_TRUE(QFile(huge).resize(BackupService::kMaximumFileSize + 1)); // sparse: no disk is used
+    for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString error = f.restoreFailure(path);
+        EXPECT_EQ(error, QStringLiteral("The file is not a valid backup: at more than 128 MB it is larger than any backup."));
+    }
+    EXPECT_EQ(f.live.calls, QStringList());
+    EXPECT_TRUE(f.persistence().fetchAllSnippets().empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings from a file are untrusted.
 
