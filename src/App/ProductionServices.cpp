@@ -54,6 +54,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 
 #include <type_traits>
 
@@ -272,6 +273,9 @@ void ProductionServices::shutdown()
     // No key may reach the engine while the rest goes.
     m_expansion->stop();
     m_network->stop();
+    // The backup page runs its work on the global pool; a restore finished now is in the store
+    // and the preferences written below.
+    m_backup->finishRunningWork(*QThreadPool::globalInstance());
     if (!m_defaults->synchronize())
         qCWarning(lcRoot) << "the preferences could not be written:" << m_defaults->lastError();
     m_keyValueStore->flushAndStop();

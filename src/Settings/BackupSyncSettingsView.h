@@ -86,7 +86,8 @@ private:
     void setStatusMessage(std::optional<QString> message);
     // Only one folder or file dialog at a time: a second click brings the open one forward.
     bool raiseOpenDialog();
-    // Runs `work` on a worker thread and `done` with its result back here, unless the page is gone.
+    // Runs `work` on the global thread pool, which the application finishes at quit, and `done`
+    // with its result back here, unless the page is gone.
     template <class Result>
     void runInBackground(std::function<Result()> work, std::function<void(const Result&)> done);
 

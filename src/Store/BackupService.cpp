@@ -12,11 +12,13 @@
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -126,8 +128,13 @@ BackupService::StoreContents BackupService::readStore()
 
 BackupResult<QString> BackupService::createBackup(const QString& folderPath)
 {
-    StoreContents contents;
-    m_deps.persistence.viewContext().performAndWait([&] { contents = readStore(); });
+    // Without the store's answer the export has nothing to write: an empty file would replace
+    // the day's good backup.
+    std::optional<StoreContents> read;
+    m_deps.persistence.viewContext().performAndWait([&] { read = readStore(); });
+    if (!read)
+        return storeUnavailable(m_deps.persistence.viewContext());
+    StoreContents& contents = *read;
     if (contents.error)
         return *contents.error;
 
@@ -291,6 +298,14 @@ BackupResult<RestoreResult> BackupService::addToStore(const BackupFile& file)
         return BackupError(BackupError::Code::saveFailed, reason);
     }
     return result;
+}
+
+void BackupService::finishRunningWork(QThreadPool& workers)
+{
+    ViewContext& context = m_deps.persistence.viewContext();
+    while (!workers.waitForDone(10))
+        QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void BackupService::applySettings(const AppSettingsBackup& settings)

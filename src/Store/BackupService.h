@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThreadPool;
+
 namespace quillmark {
 
 class CategoryEntity;
@@ -58,6 +60,12 @@ public:
     // values are untrusted: the volume is kept within 0...1, and a sound that is not one of the
     // known names (the custom sound included) leaves the current choice.
     void applySettings(const AppSettingsBackup& settings);
+
+    // Main thread, at quit, after the event loop has ended: waits for every backup and restore
+    // that `workers` runs or still holds, doing the store work they hand to this thread
+    // meanwhile, and applies the settings of a restore that finished. Nothing is cut off
+    // halfway, and nothing runs after the store has closed.
+    void finishRunningWork(QThreadPool& workers);
 
     // Main thread. One stored object as its backup record.
     static SnippetBackup makeSnippetBackup(const SnippetEntity& snippet);

@@ -20,16 +20,26 @@
 #include "Platform/fake/FakeWindowActivation.h"
 #include "Store/KeyValueStore.h"
 #include "Store/PersistenceController.h"
+#include "Store/BackupService.h"
 #include "Store/SettingsSyncService.h"
+#include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -192,4 +202,89 @@ TEST(ProductionServices, SharedInstancesAreTheRootsOwn)
     auto second = std::make_unique<ProductionServices>(secondPlatform.services());
     first.reset();
     EXPECT_EQ(&TextExpansionService::shared(), &second->expansion());
+}
+
+// Quitting while a backup or a restore runs on its worker: the work hands its store reads and
+// changes to the main thread, whose event loop has ended. Quit finishes it before the store
+// closes, so the backup is whole and the restore is in the library after the relaunch.
+TEST(ProductionServices, QuitFinishesABackupOrRestoreThatIsRunning)
+{
+    const QString folder = testHome() + QStringLiteral("/Backups");
+    QDir().mkpath(folder);
+    const QString backupFile = testHome() + QStringLiteral("/old.json");
+    {
+        QFile file(backupFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"appVersion": "1.0", "exportedAt": "2026-01-01T00:00:00Z",
+            "settings": {"expansionEnabled": true, "selectedSound": "Glass", "soundEnabled": true, "soundVolume": 0.25},
+            "snippets": [
+              {"id": "0A1B2C3D-0000-4000-8000-00000000000A", "abbreviation": ";a", "expandedText": "A", "isCodeSnippet": false, "isRichText": false},
+              {"id": "0A1B2C3D-0000-4000-8000-00000000000B", "abbreviation": ";b", "expandedText": "B", "isCodeSnippet": false, "isRichText": false}]})");
+    }
+
+    struct Case {
+        const char* name;
+        std::function<bool(ProductionServices&)> work;
+        std::function<void(ProductionServices&)> check;
+    };
+    const std::vector<Case> cases{
+        {"backup",
+         [&](ProductionServices& s) {
+             const BackupResult<QString> result = s.backup().createBackup(folder);
+             return result.isSuccess();
+         },
+         [&](ProductionServices&) {
+             const QStringList files = QDir(folder).entryList({QStringLiteral("*.json")});
+             ASSERT_EQ(files.size(), 1);
+             QFile written(QDir(folder).filePath(files.first()));
+             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+             EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).object().value(QStringLiteral("snippets")).toArray().size(), 1);
+         }},
+        {"restore",
+         [&](ProductionServices& s) {
+             const BackupResult<RestoreResult> result = s.backup().restore(backupFile);
+             return result.isSuccess() && result.value().snippetsAdded == 2;
+         },
+         [&](ProductionServices& relaunched) {
+             EXPECT_EQ(relaunched.persistence().fetchActiveSnippets().size(), 3u);
+             EXPECT_EQ(relaunched.sound().volume(), 0.25f) << "the restored settings were applied before they were written";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile::remove(PersistenceController::defaultStorePath());
+        QFile::remove(UserDefaults::standardFilePath());
+
+        // The work starts only once the application is quitting: this connection is made before
+        // the root's own, so it runs first.
+        QSemaphore quitting;
+        QMetaObject::Connection started =
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { quitting.release(); });
+        std::atomic<bool> succeeded = false;
+        {
+            FakePlatform platform;
+            ProductionServices services(platform.services());
+            SnippetEntity* existing = services.persistence().viewContext().insertSnippet();
+            existing->setId(QUuid::createUuid());
+            existing->setAbbreviation(QStringLiteral(";x"));
+            existing->setCreatedAt(QDateTime::currentDateTimeUtc());
+            services.persistence().save();
+
+            quitRightAfter([&] {
+                QThreadPool::globalInstance()->start([&] {
+                    quitting.acquire();
+                    succeeded = c.work(services);
+                });
+            });
+            QObject::disconnect(started);
+            EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0)) << "quit returned before the work had finished";
+            EXPECT_TRUE(succeeded);
+            EXPECT_FALSE(services.persistence().viewContext().isStoreLoaded());
+        }
+        FakePlatform relaunchPlatform;
+        ProductionServices relaunched(relaunchPlatform.services());
+        c.check(relaunched);
+    }
 }
