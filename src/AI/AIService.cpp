@@ -537,15 +537,19 @@ void AIService::generate(const QString& prompt, QObject* context,
                          std::function<void(const AIResult<QString>&)> done)
 {
     // The guard and the callback are touched on the main thread only: the thread that finishes the
-    // request just carries them to a queued call on this object, which lives there.
+    // request just carries them to a queued call on the application object, which outlives both
+    // the caller and this client.
     struct Reply {
         QPointer<QObject> context;
         std::function<void(const AIResult<QString>&)> done;
     };
     auto reply = std::make_shared<Reply>(Reply{context, std::move(done)});
-    generate(prompt).then([this, reply](const AIResult<QString>& result) {
+    generate(prompt).then([reply](const AIResult<QString>& result) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            this,
+            app,
             [reply, result] {
                 if (reply->context)
                     reply->done(result);

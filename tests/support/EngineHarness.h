@@ -110,6 +110,13 @@ struct EngineHarness {
         makeEngine();
     }
 
+    ~EngineHarness()
+    {
+        engine.reset();
+        network.dropAll();
+        ai.reset();
+    }
+
     // AI macros on, answered by an OpenAI-compatible endpoint with a key.
     void enableAI()
     {

@@ -63,6 +63,18 @@ public:
 
     bool answer(int status, const QByteArray& body) { return answer(HttpResult(HttpResponse{status, body})); }
 
+    // Drops every request still waiting, unanswered, as a transport stopped at quit does. Call it
+    // before the client goes, so that what waits on those requests learns of it while the client
+    // is still there.
+    void dropAll()
+    {
+        std::deque<std::function<void(HttpResult)>> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            dropped.swap(m_waiting);
+        }
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::vector<HttpRequest> m_requests;
