@@ -256,6 +256,13 @@ std::optional<AIError> ChatProtocol::applyBearer(const QString& key, HttpHeaders
     return std::nullopt;
 }
 
+std::optional<AIError> ChatProtocol::keyProblem(const QString& key)
+{
+    if (!isSafeHeaderValue(key))
+        return unsafeKey();
+    return std::nullopt;
+}
+
 std::optional<AIError> ChatProtocol::applyAnthropicAuthHeaders(const AISettings& settings, const QString& key,
                                                                HttpHeaders& headers)
 {

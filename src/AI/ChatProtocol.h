@@ -29,6 +29,9 @@ public:
     // Fails when the key or the header name could change the request's framing.
     static std::optional<AIError> applyAnthropicAuthHeaders(const AISettings& settings, const QString& key,
                                                             HttpHeaders& headers);
+    // The failure a request with this key meets before anything is sent: a line break or NUL in a
+    // key would change the request's framing. None for a key that can be sent.
+    static std::optional<AIError> keyProblem(const QString& key);
     // "Authorization: Bearer <key>" when the key is not empty.
     static std::optional<AIError> applyBearer(const QString& key, HttpHeaders& headers);
 

@@ -6,13 +6,14 @@
 
 namespace quillmark {
 
-ContentView::EditorViews makeEditorViews(PersistenceController& persistence, const Clock& clock, AIService& ai)
+ContentView::EditorViews makeEditorViews(PersistenceController& persistence, const Clock& clock, AIService& ai,
+                                         std::function<void(const QUrl&)> openUrl)
 {
     ContentView::EditorViews views;
-    views.makeEditor = [&persistence, &clock, &ai](SnippetEntity* snippet, EditorState& state, std::function<void()> onDelete,
+    views.makeEditor = [&persistence, &clock, &ai, openUrl](SnippetEntity* snippet, EditorState& state, std::function<void()> onDelete,
                                                    std::function<void(SnippetEntity*)> onNavigateTo, QWidget* parent) -> QWidget* {
         const MacroProcessor::Environment macros{.clock = clock, .locale = {}, .timeZone = {}, .pasteboardText = &systemPasteboardText};
-        return new SnippetEditorView(snippet, state, {persistence, clock, ai, macros}, std::move(onDelete), std::move(onNavigateTo),
+        return new SnippetEditorView(snippet, state, {persistence, clock, ai, macros, openUrl}, std::move(onDelete), std::move(onNavigateTo),
                                      parent);
     };
     views.makeNewSnippetSheet = [&persistence, &clock](CategoryEntity* preselected, std::function<void(SnippetEntity*)> onCreated,

@@ -308,7 +308,7 @@ BrightloomApp::Services ProductionServices::services()
                                                              .clock = SystemClock::shared(),
                                                              .preferences = *m_preferences,
                                                              .scheduler = Scheduler::main(),
-                                                             .editorViews = makeEditorViews(*m_persistence, SystemClock::shared(), *m_ai),
+                                                             .editorViews = makeEditorViews(*m_persistence, SystemClock::shared(), *m_ai, openInBrowser),
                                                              .makeSettingsPage = makeSettingsPage(updates),
                                                              .makeSyncOnboardingSheet = SyncOnboardingView::factory(
                                                                  {.scheduler = Scheduler::main(), .persistence = *m_persistence}),

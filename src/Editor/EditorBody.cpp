@@ -1,10 +1,13 @@
 #include "Editor/EditorBody.h"
 
 #include "AI/AIService.h"
+#include "Editor/AIOnboardingView.h"
+#include "Editor/AIPromptPickerView.h"
 #include "Editor/EditorStyle.h"
 #include "Editor/FormattableTextView.h"
 #include "Editor/MacroPicker.h"
 #include "Editor/PlainTextView.h"
+#include "Editor/PopupPlacement.h"
 #include "Editor/PreviewPane.h"
 #include "Editor/RichEditorPane.h"
 #include "Editor/RichTextEditorView.h"
@@ -108,6 +111,8 @@ EditorBody::EditorBody(Dependencies dependencies, QWidget* parent) : QWidget(par
     connect(m_richPane->editor(), &RichTextEditorView::attributedTextEdited, this, &EditorBody::richBodyChanged);
     connect(m_richPane, &RichEditorPane::formatted, this, &EditorBody::richBodyChanged);
     connect(&m_deps.ai, &AIService::isEnabledChanged, this, &EditorBody::updateAIButton);
+    connect(this, &EditorBody::aiPromptPickerRequested, this, &EditorBody::openAIPromptPicker);
+    connect(this, &EditorBody::aiOnboardingRequested, this, &EditorBody::openAIOnboarding);
     showContent();
 }
 
@@ -318,6 +323,8 @@ void EditorBody::aiMacroButtonAction(Qt::KeyboardModifiers modifiers)
 
 void EditorBody::insertAIPrompt(const QString& text)
 {
+    if (m_aiPicker)
+        m_aiPicker->close();
     insertAtCursor(text);
     if (text.endsWith(QLatin1String(" }")))
         moveCaretBackOnePlace();
@@ -339,6 +346,49 @@ void EditorBody::openMacroPicker()
 MacroPicker* EditorBody::macroPicker() const
 {
     return m_macroPicker;
+}
+
+void EditorBody::openAIPromptPicker()
+{
+    if (m_aiPicker)
+        m_aiPicker->close();
+    m_aiPicker = new AIPromptPickerView([this](const QString& macro) { insertAIPrompt(macro); },
+                                        // Dismissing only closes it; nothing is inserted.
+                                        [this] {
+                                            if (m_aiPicker)
+                                                m_aiPicker->close();
+                                        },
+                                        m_deps.ai, this);
+    popUpBelow(m_aiPicker, m_aiButton);
+}
+
+AIPromptPickerView* EditorBody::aiPromptPicker() const
+{
+    return m_aiPicker;
+}
+
+void EditorBody::openAIOnboarding()
+{
+    if (m_aiOnboarding)
+        return;
+    QWidget* host = window();
+    m_aiOnboarding = new AIOnboardingView(
+        [this] {
+            // Called from inside the sheet: it goes once its own event has been handled.
+            if (AIOnboardingView* sheet = m_aiOnboarding) {
+                m_aiOnboarding = nullptr;
+                sheet->hide();
+                sheet->deleteLater();
+            }
+        },
+        m_deps.ai, m_deps.openUrl, host);
+    m_aiOnboarding->setWindowModality(Qt::WindowModal);
+    m_aiOnboarding->open();
+}
+
+AIOnboardingView* EditorBody::aiOnboarding() const
+{
+    return m_aiOnboarding;
 }
 
 QString EditorBody::previewText() const

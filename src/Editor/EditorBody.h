@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,8 @@ class QToolButton;
 
 namespace quillmark {
 
+class AIOnboardingView;
+class AIPromptPickerView;
 class AIService;
 class MacroPicker;
 class PlainTextView;
@@ -39,6 +42,8 @@ public:
         MacroProcessor::Environment macros;
         // The abbreviations the macro picker offers to nest, newest first.
         std::function<QStringList()> nestableAbbreviations;
+        // Opens the providers' API-key pages from the AI set-up sheet.
+        std::function<void(const QUrl&)> openUrl{};
     };
 
     explicit EditorBody(Dependencies dependencies, QWidget* parent = nullptr);
@@ -68,6 +73,12 @@ public:
 
     void openMacroPicker();
     MacroPicker* macroPicker() const;
+    // The AI button's two views: the prompt picker under the button, the set-up sheet over the
+    // editor's window. Each is built afresh for every opening.
+    void openAIPromptPicker();
+    AIPromptPickerView* aiPromptPicker() const;
+    void openAIOnboarding();
+    AIOnboardingView* aiOnboarding() const;
 
     void setPreviewing(bool previewing);
     bool isPreviewing() const { return m_isPreviewing; }
@@ -87,7 +98,7 @@ public:
 
 signals:
     void edited();
-    // The AI button's targets; the views they open come with the AI set-up.
+    // The AI button's targets: the prompt picker and the set-up sheet answer them.
     void aiPromptPickerRequested();
     void aiOnboardingRequested();
 
@@ -114,6 +125,8 @@ private:
     RichEditorPane* m_richPane = nullptr;
     PreviewPane* m_preview = nullptr;
     QPointer<MacroPicker> m_macroPicker;
+    QPointer<AIPromptPickerView> m_aiPicker;
+    QPointer<AIOnboardingView> m_aiOnboarding;
 };
 
 } // namespace quillmark

@@ -2,6 +2,7 @@
 
 #include "Editor/EditorStyle.h"
 #include "Editor/MacroPickerModel.h"
+#include "Editor/PopupPlacement.h"
 #include "Foundation/TextHelpers.h"
 #include "Widgets/Divider.h"
 
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -404,15 +404,7 @@ void MacroPicker::insert(const QString& macro)
 
 void MacroPicker::popUp(QWidget* anchor)
 {
-    QPoint position = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 2));
-    if (QScreen* screen = anchor->screen()) {
-        const QRect available = screen->availableGeometry();
-        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - width())));
-        if (position.y() + height() > available.bottom())
-            position.setY(std::max(available.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 2));
-    }
-    move(position);
-    show();
+    popUpBelow(this, anchor);
 }
 
 void MacroPicker::hideEvent(QHideEvent* event)

@@ -213,7 +213,7 @@ QWidget* SnippetEditorView::buildHeader()
 
 QWidget* SnippetEditorView::buildBody()
 {
-    m_body = new EditorBody({m_deps.ai, m_deps.macros, [this] { return nestableAbbreviations(); }}, this);
+    m_body = new EditorBody({m_deps.ai, m_deps.macros, [this] { return nestableAbbreviations(); }, m_deps.openUrl}, this);
     connect(m_body, &EditorBody::edited, this, [this] { setDirty(true); });
     setFocusProxy(m_body);
     return m_body;

@@ -4,6 +4,7 @@
 #include "Expansion/MacroProcessor.h"
 #include "RichText/AttributedText.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,8 @@ public:
         AIService& ai;
         // What the preview and the macro picker's dates read of the world.
         MacroProcessor::Environment macros;
+        // Opens the providers' API-key pages from the AI set-up sheet.
+        std::function<void(const QUrl&)> openUrl{};
     };
 
     // Shows `snippet`: loads it, takes over `editorState`'s save action and reports itself clean,

@@ -214,16 +214,7 @@ QWidget* AISettingsView::makeProviderSection(QWidget* parent)
     auto* keyTitleRow = new QHBoxLayout;
     keyTitleRow->setSpacing(6);
     keyTitleRow->addWidget(SettingsText::caption(QStringLiteral("API Key"), m_keyBlock));
-    m_keyPageLink = new QLabel(m_keyBlock);
-    m_keyPageLink->setObjectName(QStringLiteral("keyPageLink"));
-    m_keyPageLink->setTextFormat(Qt::RichText);
-    m_keyPageLink->setFont(TextStyle::font(TextStyle::Style::caption, font()));
-    m_keyPageLink->setCursor(Qt::PointingHandCursor);
-    m_keyPageLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(m_keyPageLink, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (m_openUrl)
-            m_openUrl(QUrl(link));
-    });
+    m_keyPageLink = new KeyPageLink(m_openUrl, m_keyBlock);
     keyTitleRow->addWidget(m_keyPageLink);
     keyTitleRow->addStretch(1);
     keyColumn->addLayout(keyTitleRow);
@@ -469,15 +460,7 @@ void AISettingsView::fillProvider()
         QStringLiteral("API access requires a separate account and billing from "), displayName(provider),
         QStringLiteral(" — it is not included with a ChatGPT Plus, Claude Pro, or similar consumer subscription. "
                        "Charges are per use, typically fractions of a cent per expansion.")));
-    const QUrl keyPage(apiKeyPageURL(provider), QUrl::StrictMode);
-    const bool linkShown = keyPage.isValid() && !keyPage.scheme().isEmpty() && !keyPage.host().isEmpty();
-    m_keyPageLink->setVisible(linkShown);
-    // In the accent colour, which stays legible on a dark palette as a label's link colour may not.
-    m_keyPageLink->setText(linkShown ? QStringLiteral("<a href=\"%1\" style=\"color: %2;\">Get API key →</a>")
-                                           .arg(keyPage.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                                                TextStyle::accent(palette()).name())
-                                     : QString());
-    m_keyPageLink->setToolTip(linkShown ? keyPage.toString() : QString());
+    m_keyPageLink->setProvider(provider, QStringLiteral("Get API key \u2192"));
     m_privacyText->setText(SettingsText::withValue(QStringLiteral("When you use {ai:…}, the resolved prompt is sent to "),
                                                    displayName(provider),
                                                    QStringLiteral(". Clipboard contents and fill-in values are included "

@@ -2,6 +2,7 @@
 
 #include "AI/AIProvider.h"
 #include "AI/AISettings.h"
+#include "Settings/KeyPageLink.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -136,7 +137,7 @@ private:
     QWidget* m_billingNote = nullptr;
     QLabel* m_billingText = nullptr;
     QWidget* m_keyBlock = nullptr;
-    QLabel* m_keyPageLink = nullptr;
+    KeyPageLink* m_keyPageLink = nullptr;
     QLineEdit* m_keyField = nullptr;
     QLabel* m_keyNotStored = nullptr;
     QWidget* m_portBlock = nullptr;

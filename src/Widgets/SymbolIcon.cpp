@@ -51,6 +51,12 @@ const QHash<QString, QStringList>& themeNames()
         {QStringLiteral("externaldrive.fill"), {QStringLiteral("drive-harddisk-symbolic"), QStringLiteral("drive-harddisk")}},
         {QStringLiteral("chevron.right"), {QStringLiteral("go-next-symbolic"), QStringLiteral("go-next")}},
         {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("dialog-warning-symbolic"), QStringLiteral("dialog-warning")}},
+        // The AI prompt picker and the AI set-up sheet.
+        {QStringLiteral("arrow.turn.down.right"), {QStringLiteral("mail-forward-symbolic"), QStringLiteral("go-next-symbolic")}},
+        {QStringLiteral("brain"), {QStringLiteral("applications-science-symbolic")}},
+        {QStringLiteral("desktopcomputer"), {QStringLiteral("computer-symbolic")}},
+        {QStringLiteral("network"), {QStringLiteral("network-workgroup-symbolic"), QStringLiteral("network-server-symbolic")}},
+        {QStringLiteral("lightbulb"), {QStringLiteral("dialog-information-symbolic")}},
     };
     return names;
 }

@@ -59,7 +59,7 @@ struct LibraryWithEditor : TestStore {
                                                  .clock = clock,
                                                  .preferences = *preferences,
                                                  .scheduler = scheduler,
-                                                 .editorViews = makeEditorViews(*persistence, clock, ai),
+                                                 .editorViews = makeEditorViews(*persistence, clock, ai, {}),
                                              });
         layout->addWidget(view);
         window->resize(960, 620);

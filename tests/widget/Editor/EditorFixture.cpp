@@ -37,11 +37,20 @@ EditorFixture::EditorFixture()
     : TestStore(testHome() + QStringLiteral("/data/Quillmark/Quillmark.sqlite"), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC))
 {
     EXPECT_TRUE(context().isStoreLoaded());
-    ai = std::make_unique<AIService>(AIService::Dependencies{.preferences = *preferences, .secrets = secrets, .network = network});
+    // The providers' public addresses on a port where nothing listens: requests stay with the
+    // fixture's transport until a test answers them.
+    ai = std::make_unique<AIService>(AIService::Dependencies{
+        .preferences = *preferences,
+        .secrets = secrets,
+        .network = network,
+        .endpoints = AIEndpoints{QStringLiteral("http://127.0.0.1:9/openai/v1"), QStringLiteral("http://127.0.0.1:9/anthropic/v1"),
+                                 QStringLiteral("http://127.0.0.1:9/grok/v1"), QStringLiteral("127.0.0.1")},
+    });
 }
 
 EditorFixture::~EditorFixture()
 {
+    network.dropAll();
     ai.reset();
 }
 

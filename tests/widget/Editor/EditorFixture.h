@@ -33,7 +33,8 @@ struct EditorFixture : TestStore {
     EditorFixture();
     ~EditorFixture();
 
-    NoNetwork network;
+    // The AI client's requests wait here until a test answers them.
+    ScriptedTransport network;
     FakeSecretStore secrets;
     std::unique_ptr<AIService> ai;
     // What the clipboard holds for the macros.
