@@ -64,6 +64,18 @@ void BM_ExpandRich(benchmark::State& state)
 }
 BENCHMARK(BM_ExpandRich)->Unit(benchmark::kMicrosecond);
 
+// A rich body without an AI macro while AI macros are on: what looking for one costs.
+void BM_ExpandRichWhileAIIsOn(benchmark::State& state)
+{
+    Engine engine;
+    engine.ai.setIsEnabled(true);
+    AttributedText rich(kPlainBody, TextAttributes{});
+    rich.setFont({0, 4}, FontAttributes{QStringLiteral("Helvetica"), 13, true, false});
+    engine.service.updateSnippets({{QStringLiteral("sig"), kPlainBody, true, RtfWriter::write(rich)}});
+    run(state, engine);
+}
+BENCHMARK(BM_ExpandRichWhileAIIsOn)->Unit(benchmark::kMicrosecond);
+
 void BM_ExpandAIMacroWhileAIIsOff(benchmark::State& state)
 {
     Engine engine;

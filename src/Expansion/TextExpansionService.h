@@ -128,7 +128,7 @@ private:
     std::shared_ptr<const SnippetIndex> snapshot() const;
     // The body the AI path takes (a rich one as its plain text), or none when it is not taken:
     // AI macros are off or the body holds no {ai…} macro.
-    std::optional<QString> aiBody(const Expansion& expansion) const;
+    std::optional<QString> aiBody(Expansion& expansion) const;
     // Qt can keep the application "active" after its last focused window was hidden (the
     // fill-in form, for one), so a window of ours must hold the focus as well.
     void refreshAppActive();

@@ -126,6 +126,22 @@ struct TextExpansionService::Expansion {
     // The AI path's result, once the reply has taken the placeholder's place.
     QString aiText;
     QString aiTextAfterCaret;
+
+    // The rich body, read from its RTF once for every step that needs it; none when the body is
+    // plain or its RTF does not read.
+    const std::optional<AttributedText>& rich()
+    {
+        if (!richRead) {
+            richRead = true;
+            if (isRichText && rtfData)
+                richBody = RtfReader::read(*rtfData);
+        }
+        return richBody;
+    }
+
+private:
+    bool richRead = false;
+    std::optional<AttributedText> richBody;
 };
 
 // What follows the paste once the target has the body: the caret move (at its time) and the
@@ -137,16 +153,13 @@ struct TextExpansionService::AfterPaste {
     bool done = false;
 };
 
-std::optional<QString> TextExpansionService::aiBody(const Expansion& expansion) const
+std::optional<QString> TextExpansionService::aiBody(Expansion& expansion) const
 {
     if (!m_deps.ai.isEnabled())
         return std::nullopt;
     // The plain form: a rich body's own text when its RTF reads, else the plain body.
-    QString body = expansion.expandedText;
-    if (expansion.isRichText && expansion.rtfData) {
-        if (const std::optional<AttributedText> rich = RtfReader::read(*expansion.rtfData))
-            body = rich->string();
-    }
+    const std::optional<AttributedText>& rich = expansion.rich();
+    const QString body = rich ? rich->string() : expansion.expandedText;
     if (!hasAIMacro(body))
         return std::nullopt;
     return body;
@@ -259,9 +272,7 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     m_deps.pasteboard.clear();
 
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
-    std::optional<AttributedText> rich;
-    if (expansion->isRichText && expansion->rtfData)
-        rich = RtfReader::read(*expansion->rtfData);
+    const std::optional<AttributedText>& rich = expansion->rich();
     QString textAfterCaret;
     if (rich) {
         const MacroProcessor::RichResult result =
