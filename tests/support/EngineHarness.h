@@ -7,17 +7,8 @@
 #include "Expansion/FillInPresenter.h"
 #include "Expansion/GeneratingIndicator.h"
 #include "Expansion/TextExpansionService.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/Clock.h"
-#include "Foundation/UserDefaults.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakePasteboard.h"
-#include "Platform/fake/FakeSecretStore.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
-#include "support/RecordingMirror.h"
+#include "support/EngineFakes.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnvironment.h"
 #include "support/TestTransports.h"
 
@@ -68,25 +59,10 @@ public:
     std::function<void(const QString&)> onEvent;
 };
 
-struct EngineHarness {
-    VirtualScheduler scheduler;
-    UserDefaults defaults{testHome() + QStringLiteral("/engine-preferences.json")};
-    RecordingMirror mirror;
-    Preferences preferences{defaults, mirror};
-    std::vector<std::pair<QString, QVariant>>& pushes = mirror.pushes;
-    // The clock, locale, zone and clipboard the engine's macros see.
-    TestClock clock;
-    MacroProcessor::Environment macros{clock, QStringLiteral("en_US"), QStringLiteral("UTC"), {}};
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust trust;
-    FakeKeyPoster poster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
+struct EngineHarness : EngineFakes {
     FakeFillIn fillIn;
     FakeIndicator indicator;
     // The AI client: off until a test switches it on; its requests wait for the test's answer.
-    FakeSecretStore secrets;
     ScriptedTransport network;
     std::unique_ptr<AIService> ai;
     QStringList log;
@@ -94,7 +70,7 @@ struct EngineHarness {
 
     static constexpr quint64 kTargetWindow = 0x400007;
 
-    EngineHarness()
+    EngineHarness() : EngineFakes(testHome() + QStringLiteral("/engine-preferences.json"))
     {
         const auto record = [this](const QString& line) {
             log << QString::number(scheduler.now().count()) + QStringLiteral(": ") + line;
@@ -128,8 +104,7 @@ struct EngineHarness {
 
     void makeEngine()
     {
-        engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, *ai, macros, QStringLiteral("Quillmark")});
+        engine = std::make_unique<TextExpansionService>(engineDependencies(*ai));
         engine->setAppActive(false);
         engine->setFillInPresenter(&fillIn);
         engine->setGeneratingIndicator(&indicator);
@@ -155,9 +130,3 @@ struct EngineHarness {
 };
 
 } // namespace quillmark::test
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

@@ -9,60 +9,33 @@
 #include "AI/HttpTransport.h"
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
-#include "Foundation/Clock.h"
-#include "Foundation/Preferences.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
 #include "Platform/CheckForUpdatesViewModel.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
 #include "Platform/fake/FakeLoginItem.h"
-#include "Platform/fake/FakePasteboard.h"
 #include "Platform/fake/FakeProcessLauncher.h"
-#include "Platform/fake/FakeSecretStore.h"
 #include "Platform/fake/FakeSoftwareUpdater.h"
 #include "Platform/fake/FakeSoundPlayer.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
 #include "Settings/SettingsEnvironment.h"
 #include "Store/PersistenceController.h"
-#include "support/RecordingMirror.h"
+#include "support/EngineFakes.h"
 #include "support/TestEnvironment.h"
 
 #include <QList>
 #include <QUrl>
-#include <QVariant>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace quillmark::test {
 
-struct SettingsTestServices {
-    VirtualScheduler scheduler;
-    // A file of its own, so that several instances in one test never share stored values.
-    UserDefaults defaults{testHome() + QStringLiteral("/settings-preferences-%1.json").arg(nextInstance())};
-    RecordingMirror mirror;
-    Preferences preferences{defaults, mirror};
-    // What reached the preference mirror, in order.
-    std::vector<std::pair<QString, QVariant>>& pushes = mirror.pushes;
-    TestClock clock;
-    MacroProcessor::Environment macros{clock, QStringLiteral("en_US"), QStringLiteral("UTC"), {}};
+struct SettingsTestServices : EngineFakes {
+    // A preferences file of its own, so that several instances in one test never share stored values.
+    SettingsTestServices() : EngineFakes(testHome() + QStringLiteral("/settings-preferences-%1.json").arg(nextInstance())) {}
+
     FakeSoundPlayer player;
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust trust;
-    FakeKeyPoster poster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
     FakeProcessLauncher launcher;
     FakeLoginItem loginItem;
     FakeSoftwareUpdater updater;
     CheckForUpdatesViewModel updaterViewModel{updater};
     QList<QUrl> openedUrls;
-    FakeSecretStore secrets;
     NetworkThreadTransport network;
     // Where the AI client's public providers live; a port where nothing listens unless the test
     // points them at a server of its own before build().
@@ -98,8 +71,7 @@ struct SettingsTestServices {
         });
         ai = std::make_unique<AIService>(AIService::Dependencies{
             .preferences = preferences, .secrets = secrets, .network = network, .endpoints = aiEndpoints});
-        engine = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-            preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, *ai, macros, QStringLiteral("Quillmark")});
+        engine = std::make_unique<TextExpansionService>(engineDependencies(*ai));
     }
 
     // A key in the fake secret store, as if saved in an earlier run.

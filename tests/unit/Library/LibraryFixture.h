@@ -1,17 +1,12 @@
 #pragma once
 
 #include "Library/ContentViewModel.h"
+#include "support/QStringPrinter.h"
 #include "support/TestStore.h"
 
 #include <QObject>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quillmark::test {
 

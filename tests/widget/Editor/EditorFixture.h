@@ -5,6 +5,7 @@
 #include "Foundation/Preferences.h"
 #include "Library/EditorState.h"
 #include "Platform/fake/FakeSecretStore.h"
+#include "support/QStringPrinter.h"
 #include "support/RecordingMirror.h"
 #include "support/ScopedPalette.h"
 #include "support/TestStore.h"
@@ -15,15 +16,9 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <vector>
 
 class QWidget;
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quillmark::test {
 

@@ -3,6 +3,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
+#include "support/QStringPrinter.h"
 #include "support/ScopedPalette.h"
 #include "support/TestStore.h"
 
@@ -11,12 +12,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quillmark::test {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QStringPrinter.h"
+
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -7,12 +9,6 @@
 #include <memory>
 
 class QComboBox;
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quillmark::test {
 

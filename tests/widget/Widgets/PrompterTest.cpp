@@ -1,4 +1,5 @@
 #include "Widgets/Prompter.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -11,11 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quillmark::test {
 namespace {
