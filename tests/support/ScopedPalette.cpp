@@ -32,12 +32,16 @@ QPalette ScopedPalette::dark()
     palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Light, QColor(0x48, 0x48, 0x4C));
-    palette.setColor(QPalette::Mid, QColor(0x3A, 0x3A, 0x3E));
-    palette.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1A));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7A, 0x7A, 0x7E));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7A, 0x7A, 0x7E));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7A, 0x7A, 0x7E));
+    // Mid is the track of a switch that is off: it must stand out from the window.
+    palette.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4F));
+    palette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x44));
+    palette.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x5A));
+    palette.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1C));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    const QColor disabled(0x7A, 0x7A, 0x7E);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x50, 0x50, 0x55));
     return palette;
 }
 

@@ -71,9 +71,4 @@ struct Pane {
 // Saves the widget's picture under the test artefacts; returns the file.
 QString saveScreenshot(QWidget* widget, const QString& name);
 
-// The dark palette of the screenshots while it lives: widgets built meanwhile take it.
-struct DarkPalette : ScopedPalette {
-    DarkPalette() : ScopedPalette(ScopedPalette::dark()) {}
-};
-
 } // namespace quillmark::test

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/QStringPrinter.h"
+#include "support/ScopedPalette.h"
 
-#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -37,18 +37,5 @@ private:
 
 // Chooses the picker item with exactly this text the way a user does: opens the list and clicks it.
 void chooseItem(QComboBox* picker, const QString& text);
-
-// A dark palette for the whole application while it lives, so that the pages built under it
-// draw as they would on a dark desktop.
-class DarkPalette {
-public:
-    DarkPalette();
-    ~DarkPalette();
-    DarkPalette(const DarkPalette&) = delete;
-    DarkPalette& operator=(const DarkPalette&) = delete;
-
-private:
-    QPalette m_previous;
-};
 
 } // namespace quillmark::test
