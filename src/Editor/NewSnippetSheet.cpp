@@ -153,6 +153,11 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
 
 NewSnippetSheet::~NewSnippetSheet() = default;
 
+CategoryEditorSheet* NewSnippetSheet::categorySheet() const
+{
+    return m_categorySheet;
+}
+
 void NewSnippetSheet::rebuildCategoryMenu()
 {
     CategoryMenu::fill(m_category, m_categories->results(), m_selectedCategory, false);

@@ -50,8 +50,9 @@ public:
     QPushButton* createButton() const { return m_create; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* errorLine() const { return m_error; }
-    // The nested category sheet while it is open.
-    CategoryEditorSheet* categorySheet() const { return m_categorySheet; }
+    // The nested category sheet while it is open. Out of line: reading the guarded pointer needs
+    // the sheet's whole type, which this header does not include.
+    CategoryEditorSheet* categorySheet() const;
     CategoryEntity* selectedCategory() const { return m_selectedCategory; }
 
     void create();

@@ -3,7 +3,6 @@
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
 #include "App/EditorViews.h"
-#include "Editor/CategoryEditorSheet.h"
 #include "Editor/NewSnippetSheet.h"
 #include "Editor/PlainTextView.h"
 #include "Editor/SnippetEditorView.h"
