@@ -1,10 +1,14 @@
 #include "AppSession.h"
 
 #include "support/TargetWindow.h"
+#include "support/TestEnvironment.h"
 #include "support/XSession.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
@@ -27,6 +31,11 @@ QString activeDisplay(const QString& display)
 }
 
 } // namespace
+
+QString libraryPath()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillmark/Quillmark.sqlite");
+}
 
 XSession::Options withoutKeyboardAccess()
 {
@@ -175,6 +184,19 @@ QString RunningApp::windowTitled(const QString& title) const
                               QString::number(pid()), QStringLiteral("--name"), pattern});
     const QStringList ids = windowIds(found.out);
     return ids.isEmpty() ? QString() : ids.last();
+}
+
+QString libraryWindow(const RunningApp& app)
+{
+    QString window;
+    const bool shown = eventually([&] { return !(window = app.windowTitled(QStringLiteral("Quillmark"))).isEmpty(); }, 60000)
+        && focusWindow(window) && eventually([&] { return app.geometry(window).width() > 600; });
+    return shown ? window : QString();
+}
+
+void snapshot(const QString& name)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(quillmark::test::artifactsDir()).filePath(name + QStringLiteral(".png")));
 }
 
 bool focusWindow(const QString& window)

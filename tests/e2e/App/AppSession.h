@@ -18,6 +18,9 @@ namespace quillmark::e2e {
 // in which the keyboard cannot be watched and typed into, as on a machine without keyboard access.
 XSession::Options withoutKeyboardAccess();
 
+// The snippet library file the program opens in the test's home.
+QString libraryPath();
+
 // The real quillmark program, started with the test's home and its own runtime folder.
 class RunningApp final {
 public:
@@ -50,10 +53,17 @@ private:
     QString m_display;
 };
 
+// Waits for the library window (without a tray it opens at launch) and gives it the focus; empty
+// when it did not open.
+QString libraryWindow(const RunningApp& app);
+
 // Activates the window and waits until the window manager reports it active.
 bool focusWindow(const QString& window);
 // A click of the first button at a point of the current display.
 bool clickAt(const QPoint& point);
+
+// The whole screen of the test's display, saved under the test artefacts as <name>.png.
+void snapshot(const QString& name);
 
 // The contents of part of a display's screen, read through Xlib.
 QImage grabScreen(const QString& display, const QRect& area);

@@ -1,15 +1,12 @@
 #include "AppSession.h"
 
 #include "App/AppKeys.h"
-#include "Foundation/Clock.h"
-#include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
-#include "Platform/fake/FakeProcessLauncher.h"
-#include "Store/PersistenceController.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/TestStore.h"
 #include "support/Typist.h"
 #include "support/XSession.h"
 
@@ -18,7 +15,6 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QUuid>
 
 #include <csignal>
 #include <cstdlib>
@@ -42,36 +38,18 @@ struct Seed {
     bool trashed;
 };
 
-// Writes the snippets into the store the app will open, through the store library itself.
+// Writes the snippets into the store the app will open, through the store library itself. They
+// were made in the last hour: none lies in the future, and the trash keeps what it holds.
 void seedStore(const std::vector<Seed>& seeds)
 {
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    ASSERT_FALSE(dataHome.isEmpty());
-    QDir(dataHome).mkpath(QStringLiteral("Quillmark"));
-    UserDefaults defaults(QDir(quillmark::test::testHome()).filePath(QStringLiteral("seed-prefs.json")));
-    VirtualScheduler scheduler;
-    FakeProcessLauncher launcher;
-    PersistenceController store({
-        .storePath = QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite")),
-        .clock = SystemClock::shared(),
-        .defaults = defaults,
-        .scheduler = scheduler,
-        .launcher = launcher,
-    });
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    int age = 0;
+    quillmark::test::TestStore store(libraryPath(), QDateTime::currentDateTimeUtc().addSecs(-3600));
     for (const Seed& seed : seeds) {
-        SnippetEntity* snippet = store.viewContext().insertSnippet();
-        snippet->setId(QUuid::createUuid());
-        snippet->setTitle(QString::fromUtf8(seed.abbreviation));
-        snippet->setAbbreviation(QString::fromUtf8(seed.abbreviation));
-        snippet->setExpandedText(QString::fromUtf8(seed.body));
-        snippet->setCreatedAt(now.addSecs(-(++age)));
-        snippet->setUpdatedAt(now);
+        SnippetEntity* snippet = store.snippet(QString::fromUtf8(seed.abbreviation), QString::fromUtf8(seed.abbreviation),
+                                               QString::fromUtf8(seed.body));
         if (seed.trashed)
-            snippet->setTrashedAt(now);
+            snippet->setTrashedAt(store.clock.now());
     }
-    ASSERT_FALSE(store.viewContext().save().has_value());
+    ASSERT_FALSE(store.context().save().has_value());
 }
 
 // The first-run callout has been seen: it stays away from the tray popup's pictures.

@@ -15,9 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -30,11 +27,6 @@ namespace {
 
 const QByteArray damagedBytes = QByteArray("\x8f random bytes where the library was \x00\x01\xfe", 42).repeated(500);
 
-QString libraryPath()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillmark/Quillmark.sqlite");
-}
-
 // The library's files (its journals, anything set aside), with what they hold; the lock of the
 // running app apart.
 std::map<QString, QByteArray> libraryFiles()
@@ -45,20 +37,6 @@ std::map<QString, QByteArray> libraryFiles()
         if (!name.endsWith(QStringLiteral(".lock")))
             contents[name] = readFileBytes(folder.filePath(name));
     return contents;
-}
-
-void snapshot(const QString& name)
-{
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(quillmark::test::artifactsDir()).filePath(name + QStringLiteral(".png")));
-}
-
-// Without a tray the main window opens at launch; it is given the focus.
-QString libraryWindow(const RunningApp& app)
-{
-    QString window;
-    const bool shown = eventually([&] { return !(window = app.windowTitled(QStringLiteral("Quillmark"))).isEmpty(); }, 60000)
-        && focusWindow(window) && eventually([&] { return app.geometry(window).width() > 600; });
-    return shown ? window : QString();
 }
 
 // Walks the keyboard focus through the window, copying what each stop lets the user select, until

@@ -3,21 +3,14 @@
 // our own window, expands in another window once saved; a rich snippet formatted with the
 // keyboard keeps its formatting on the clipboard it is pasted from.
 
+#include "AppSession.h"
+
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "Store/SnippetEntity.h"
 #include "support/TargetWindow.h"
-#include "support/TestEnvironment.h"
 #include "support/TestStore.h"
 #include "support/XSession.h"
-
-#include <QDir>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,128 +18,13 @@ using namespace quillmark::e2e;
 
 namespace {
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-QStringList windowIds(const QStringList& searchArguments)
-{
-    const CommandResult found = run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + searchArguments, 10000);
-    QStringList ids;
-    for (const QByteArray& line : found.out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            ids << QString::fromLatin1(line.trimmed());
-    return ids;
-}
-
-// The visible window of the application titled `title` (the platform may add the application's
-// name after a dash).
-QString appWindow(qint64 pid, const QString& title)
-{
-    const QString pattern = QStringLiteral("^%1( \u2014 Quillmark)?$").arg(QRegularExpression::escape(title));
-    const QStringList ids = windowIds({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
-                                       QStringLiteral("--name"), pattern});
-    return ids.isEmpty() ? QString() : ids.last();
-}
-
-QString activeWindow()
-{
-    return QString::fromLatin1(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed());
-}
-
-// Activates the window and waits until the window manager reports it active.
-bool focus(const QString& window)
-{
-    return eventually([&] {
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        return activeWindow() == window;
-    });
-}
-
-std::optional<Geometry> geometry(const QString& window)
-{
-    const CommandResult shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    if (!shell.ok())
-        return std::nullopt;
-    Geometry g;
-    for (const QByteArray& line : shell.out.split('\n')) {
-        const QList<QByteArray> kv = line.trimmed().split('=');
-        if (kv.size() != 2)
-            continue;
-        const int value = kv[1].toInt();
-        if (kv[0] == "X")
-            g.x = value;
-        else if (kv[0] == "Y")
-            g.y = value;
-        else if (kv[0] == "WIDTH")
-            g.width = value;
-        else if (kv[0] == "HEIGHT")
-            g.height = value;
-    }
-    return g;
-}
-
-// The whole screen, for the test's artefacts.
-void snapshot(const QString& name)
-{
-    QGuiApplication::primaryScreen()->grabWindow(0).save(quillmark::test::artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-bool click(int x, int y)
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
-                                           QStringLiteral("click"), QStringLiteral("1")})
-        .ok();
-}
-
-class App {
-public:
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        m_process.setProcessEnvironment(env);
-        m_process.setChildProcessModifier(&dieWithParent);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
-        return m_process.waitForStarted(10000);
-    }
-    ~App()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QTemporaryDir m_runtime;
-    QProcess m_process;
-};
-
-// Waits for the library window (without a tray it opens at launch) and gives it the focus.
-std::optional<Geometry> libraryWindow(const App& app)
-{
-    QString main;
-    std::optional<Geometry> window;
-    const bool shown = eventually([&] { return !(main = appWindow(app.pid(), QStringLiteral("Quillmark"))).isEmpty(); }, 60000)
-        && focus(main) && eventually([&] { return (window = geometry(main)) && window->width > 600; });
-    return shown ? window : std::nullopt;
-}
-
 const quillmark::RgbColor kRed{0xC8, 0x1E, 0x14};
 
 // A rich snippet in the store the app will open, written through the store library itself.
 void seedRichSnippet(const QString& title, const QString& abbreviation, const quillmark::AttributedText& body)
 {
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    ASSERT_FALSE(dataHome.isEmpty());
-    quillmark::test::TestStore store(QDir(dataHome).filePath(QStringLiteral("Quillmark/Quillmark.sqlite")));
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_DATA_HOME"));
+    quillmark::test::TestStore store(libraryPath());
     quillmark::SnippetEntity* snippet = store.snippet(title, abbreviation, body.string());
     snippet->setIsRichText(true);
     snippet->setExpandedTextRTF(quillmark::RtfWriter::write(body));
@@ -160,26 +38,27 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
 {
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    App app;
+    RunningApp app;
     ASSERT_TRUE(app.start());
 
-    std::optional<Geometry> window = libraryWindow(app);
-    ASSERT_TRUE(window);
+    const QString library = libraryWindow(app);
+    ASSERT_FALSE(library.isEmpty()) << "the library window did not open";
+    QRect window = app.geometry(library);
 
     // The empty library shows "New Snippet" in the middle of the detail column, the window's right
     // half: walk down from the column's centre until the sheet opens (text and icon above ignore
     // clicks).
     QString sheet;
-    const int columnCentre = window->x + window->width * 3 / 4;
+    const int columnCentre = window.x() + window.width() * 3 / 4;
     for (int dy = -20; dy <= 140 && sheet.isEmpty(); dy += 8) {
         for (int dx : {0, -40, 40}) {
-            ASSERT_TRUE(click(columnCentre + dx, window->y + window->height / 2 + dy));
-            if (eventually([&] { return !(sheet = appWindow(app.pid(), QStringLiteral("New Snippet"))).isEmpty(); }, 400))
+            ASSERT_TRUE(clickAt(QPoint(columnCentre + dx, window.y() + window.height() / 2 + dy)));
+            if (eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400))
                 break;
         }
     }
     ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
-    ASSERT_TRUE(focus(sheet));
+    ASSERT_TRUE(focusWindow(sheet));
 
     // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
     // and Create.
@@ -188,7 +67,7 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     ASSERT_TRUE(typeText(QStringLiteral(" ;hel ")));
     snapshot(QStringLiteral("e2e-new-snippet-sheet"));
     ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
-    const bool closed = eventually([&] { return appWindow(app.pid(), QStringLiteral("New Snippet")).isEmpty(); });
+    const bool closed = eventually([&] { return app.windowTitled(QStringLiteral("New Snippet")).isEmpty(); });
     if (!closed)
         snapshot(QStringLiteral("e2e-sheet-still-open"));
     ASSERT_TRUE(closed) << "Create did not close the sheet";
@@ -196,22 +75,21 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     // The library's first snippet brings the offer to keep it safe, over the window; Escape is
     // "Maybe Later".
     QString offer;
-    ASSERT_TRUE(eventually([&] { return !(offer = appWindow(app.pid(), QStringLiteral("First snippet saved!"))).isEmpty(); }))
+    ASSERT_TRUE(eventually([&] { return !(offer = app.windowTitled(QStringLiteral("First snippet saved!"))).isEmpty(); }))
         << "the sync offer did not open after the first snippet";
     snapshot(QStringLiteral("e2e-sync-onboarding-sheet"));
-    ASSERT_TRUE(focus(offer));
+    ASSERT_TRUE(focusWindow(offer));
     ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
-    ASSERT_TRUE(eventually([&] { return appWindow(app.pid(), QStringLiteral("First snippet saved!")).isEmpty(); }))
+    ASSERT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("First snippet saved!")).isEmpty(); }))
         << "Escape did not close the sync offer";
 
     // The editor of the new snippet: its body fills the lower part of the detail column.
-    ASSERT_TRUE(eventually([&] { return !appWindow(app.pid(), QStringLiteral("Greeting")).isEmpty(); }))
+    QString editor;
+    ASSERT_TRUE(eventually([&] { return !(editor = app.windowTitled(QStringLiteral("Greeting"))).isEmpty(); }))
         << "the window is named after the new snippet while its editor is shown";
-    const QString main = appWindow(app.pid(), QStringLiteral("Greeting"));
-    ASSERT_TRUE(focus(main));
-    window = geometry(main);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(click(window->x + window->width - 160, window->y + window->height - 90));
+    ASSERT_TRUE(focusWindow(editor));
+    window = app.geometry(editor);
+    ASSERT_TRUE(clickAt(QPoint(window.x() + window.width() - 160, window.y() + window.height() - 90)));
     ASSERT_TRUE(typeText(QStringLiteral("Hello, world")));
     ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+s")}));
     snapshot(QStringLiteral("e2e-editor-saved"));
@@ -231,26 +109,26 @@ TEST(EditorEndToEnd, ARichSnippetFormattedWithTheKeyboardExpandsWithItsFormattin
 
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    App app;
+    RunningApp app;
     ASSERT_TRUE(app.start());
-    std::optional<Geometry> window = libraryWindow(app);
-    ASSERT_TRUE(window);
+    const QString library = libraryWindow(app);
+    ASSERT_FALSE(library.isEmpty()) << "the library window did not open";
+    QRect window = app.geometry(library);
 
     // The list column starts after the sidebar; its one row sits near its top. Walk down it until
     // the editor of the snippet is shown (the window is then named after it).
     QString editor;
     for (int dy = 40; dy <= 200 && editor.isEmpty(); dy += 12) {
-        ASSERT_TRUE(click(window->x + 330, window->y + dy));
-        eventually([&] { return !(editor = appWindow(app.pid(), QStringLiteral("Rich"))).isEmpty(); }, 400);
+        ASSERT_TRUE(clickAt(QPoint(window.x() + 330, window.y() + dy)));
+        eventually([&] { return !(editor = app.windowTitled(QStringLiteral("Rich"))).isEmpty(); }, 400);
     }
     ASSERT_FALSE(editor.isEmpty()) << "the snippet's editor did not open";
-    ASSERT_TRUE(focus(editor));
-    window = geometry(editor);
-    ASSERT_TRUE(window);
+    ASSERT_TRUE(focusWindow(editor));
+    window = app.geometry(editor);
 
     // Into the rich text view, the lower part of the detail column. Bold "one", italic "two", and
     // a link on "three" through Control+K, its panel's field and Return.
-    ASSERT_TRUE(click(window->x + window->width - 160, window->y + window->height - 90));
+    ASSERT_TRUE(clickAt(QPoint(window.x() + window.width() - 160, window.y() + window.height() - 90)));
     const QStringList toStart{QStringLiteral("ctrl+Home")};
     const auto right = [](int n) { return QStringList(n, QStringLiteral("Right")); };
     const auto select = [](int n) { return QStringList(n, QStringLiteral("shift+Right")); };
