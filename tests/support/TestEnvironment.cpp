@@ -11,10 +11,10 @@
 namespace quillmark::test {
 
 namespace {
-std::unique_ptr<QTemporaryDir> currentHome;
-}
 
-void FreshHomeListener::OnTestStart(const ::testing::TestInfo&)
+std::unique_ptr<QTemporaryDir> currentHome;
+
+void startFreshHome()
 {
     currentHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillmark-test-XXXXXX"));
     const QString home = currentHome->path();
@@ -27,12 +27,34 @@ void FreshHomeListener::OnTestStart(const ::testing::TestInfo&)
     qputenv("XDG_STATE_HOME", (home + QStringLiteral("/state")).toLocal8Bit());
 }
 
-void FreshHomeListener::OnTestEnd(const ::testing::TestInfo&)
+void endFreshHome()
 {
     // Let deleteLater() and queued writes of the finished test run while its home still exists.
     QCoreApplication::sendPostedEvents(nullptr, 0);
     QCoreApplication::processEvents();
     currentHome.reset();
+}
+
+} // namespace
+
+void FreshHomeListener::OnTestStart(const ::testing::TestInfo&)
+{
+    startFreshHome();
+}
+
+void FreshHomeListener::OnTestEnd(const ::testing::TestInfo&)
+{
+    endFreshHome();
+}
+
+ScopedFreshHome::ScopedFreshHome()
+{
+    startFreshHome();
+}
+
+ScopedFreshHome::~ScopedFreshHome()
+{
+    endFreshHome();
 }
 
 QString testHome()

@@ -14,6 +14,15 @@ public:
     void OnTestEnd(const ::testing::TestInfo& info) override;
 };
 
+// A fresh home for a program that runs no tests (a benchmark), for as long as it lives.
+class ScopedFreshHome final {
+public:
+    ScopedFreshHome();
+    ~ScopedFreshHome();
+    ScopedFreshHome(const ScopedFreshHome&) = delete;
+    ScopedFreshHome& operator=(const ScopedFreshHome&) = delete;
+};
+
 // The current test's temporary home.
 QString testHome();
 

@@ -1,0 +1,390 @@
+// needs an X server
+// What the running program costs, measured on the program itself under an X server of its own
+// with a tray, a Qt line field of ours as the target and keys typed by a child process through a
+// keyboard of its own, as a physical keyboard types.
+//
+// Idle (started, tray icon shown, no window open, nobody typing): the context switches of every
+// thread and the CPU time over 60 s, from /proc/PID/task/*/status and schedstat, and the
+// proportional memory (PSS); once right after launch, once after the main window and the tray
+// window were opened and closed again. Goals: no wake-up of our own, PSS at most 40 MiB.
+//
+// Typing: CPU time per keystroke of the key tap's thread and of the whole process, with 10,
+// 1,000, 10,000 and 100,000 snippets, for prose typed at 12 ms a key that never completes an
+// abbreviation. Goal: at most 10 µs a keystroke, flat up to 100,000 snippets.
+//
+// Every figure is also printed per thread on standard error.
+
+#include "AppSession.h"
+
+#include "App/MenuBarContentView.h"
+#include "Foundation/Clock.h"
+#include "Store/DataModel.h"
+#include "Store/PersistenceController.h"
+#include "Store/ViewContext.h"
+#include "support/TargetWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/Typist.h"
+#include "support/XSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+using namespace quillmark;
+using namespace quillmark::e2e;
+
+namespace {
+
+const QString kProbe = QStringLiteral(";qmprobe");
+const QString kProbeBody = QStringLiteral("probe ok");
+constexpr int kPaceMs = 12;
+
+// One thread of the program, as /proc tells of it.
+struct TaskSample {
+    QByteArray name;
+    qint64 switches = 0; // voluntary and not
+    qint64 cpuNs = 0;
+};
+using ProcessSample = std::map<int, TaskSample>;
+
+QByteArray readProc(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The number after "field:" in a /proc file of such lines ("Pss:  1234 kB").
+qint64 statusField(const QByteArray& status, const QByteArray& field)
+{
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).simplified().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+ProcessSample sample(qint64 pid)
+{
+    ProcessSample result;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString task = tasks + QLatin1Char('/') + tid;
+        const QByteArray status = readProc(task + QStringLiteral("/status"));
+        TaskSample s;
+        s.name = readProc(task + QStringLiteral("/comm")).trimmed();
+        s.switches = statusField(status, "voluntary_ctxt_switches") + statusField(status, "nonvoluntary_ctxt_switches");
+        // schedstat's first field: nanoseconds on a CPU, finer than the clock ticks of stat.
+        s.cpuNs = readProc(task + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong();
+        result[tid.toInt()] = s;
+    }
+    return result;
+}
+
+// What each thread did between two samples; a thread that came meanwhile counts whole.
+struct TaskDelta {
+    int tid = 0;
+    QByteArray name;
+    qint64 switches = 0;
+    qint64 cpuNs = 0;
+};
+
+std::vector<TaskDelta> difference(const ProcessSample& before, const ProcessSample& after)
+{
+    std::vector<TaskDelta> result;
+    for (const auto& [tid, now] : after) {
+        const auto then = before.find(tid);
+        const TaskSample start = then == before.end() ? TaskSample{} : then->second;
+        result.push_back({tid, now.name, now.switches - start.switches, now.cpuNs - start.cpuNs});
+    }
+    return result;
+}
+
+void printThreads(const char* title, const std::vector<TaskDelta>& deltas)
+{
+    std::fprintf(stderr, "  %s\n", title);
+    for (const TaskDelta& d : deltas)
+        std::fprintf(stderr, "    %-7d %-16s %6lld switches %10.3f ms\n", d.tid, d.name.constData(),
+                     static_cast<long long>(d.switches), static_cast<double>(d.cpuNs) / 1e6);
+}
+
+// The thread that runs the key tap: the one named so, or else the busiest other thread that
+// carries the program's own name (a thread started with std::thread inherits it).
+const TaskDelta* tapThread(const std::vector<TaskDelta>& deltas, qint64 pid)
+{
+    const TaskDelta* found = nullptr;
+    QByteArray programName;
+    for (const TaskDelta& d : deltas) {
+        if (d.tid == pid)
+            programName = d.name;
+        if (d.name == "quillmark-tap")
+            return &d;
+    }
+    for (const TaskDelta& d : deltas) {
+        if (d.tid != pid && d.name == programName && (!found || d.cpuNs > found->cpuNs))
+            found = &d;
+    }
+    return found;
+}
+
+double pssMiB(qint64 pid)
+{
+    return static_cast<double>(statusField(readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)), "Pss")) / 1024.0;
+}
+
+// Abbreviations that begin with a character never typed, so that prose typed never completes one
+// while every key still walks as far into the matcher as it can.
+std::vector<QString> abbreviations(int count)
+{
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int> length(2, 7);
+    std::vector<QString> result;
+    result.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        QString abbreviation = QStringLiteral(";");
+        for (int n = length(random); n > 0; --n)
+            abbreviation += QChar(letter(random));
+        result.push_back(abbreviation);
+    }
+    return result;
+}
+
+// The store the program opens: the probe (newest, so first in the list) and `count` snippets.
+bool writeStore(int count)
+{
+    const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Quillmark"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const auto model = DataModel::load(DataModel::defaultResourcePath());
+    if (!model)
+        return false;
+    ViewContext context{SystemClock::shared()};
+    if (!context.open(QDir(folder).filePath(QStringLiteral("Quillmark.sqlite")), *model))
+        return false;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto add = [&](const QString& abbreviation, const QString& body, qint64 age) {
+        SnippetEntity* snippet = context.insertSnippet();
+        snippet->setId(QUuid::createUuid());
+        snippet->setTitle(abbreviation);
+        snippet->setAbbreviation(abbreviation);
+        snippet->setExpandedText(body);
+        snippet->setCreatedAt(now.addSecs(-age));
+        snippet->setUpdatedAt(now);
+    };
+    add(kProbe, kProbeBody, 0);
+    qint64 age = 0;
+    for (const QString& abbreviation : abbreviations(count))
+        add(abbreviation, QStringLiteral("Body of ") + abbreviation, ++age);
+    return !context.save().has_value();
+}
+
+// Sentences of lower-case words, each begun with a capital and ended with a full stop.
+QString prose(int characters)
+{
+    static const QStringList words{"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "while",
+                                   "every", "letter", "of", "this", "text", "is", "typed", "by", "hand", "and",
+                                   "none", "ends", "an", "abbreviation", "so", "nothing", "expands"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<qsizetype> pick(0, words.size() - 1);
+    QString text;
+    bool sentenceStart = true;
+    int wordsInSentence = 0;
+    while (text.size() < characters) {
+        QString word = words[pick(random)];
+        if (sentenceStart)
+            word[0] = word[0].toUpper();
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += word;
+        sentenceStart = ++wordsInSentence == 9;
+        if (sentenceStart) {
+            text += QLatin1Char('.');
+            wordsInSentence = 0;
+        }
+    }
+    return text.left(characters);
+}
+
+// The shared pieces: the tray, the target window, and the program while it runs.
+struct Session {
+    TargetWindow target{TargetWindow::Kind::QtLineEdit};
+    bool ready = false;
+
+    Session() { ready = XSession::current()->startTray() && target.start(); }
+};
+
+// Made on first use, gone before the X server goes.
+std::unique_ptr<Session> sharedSession;
+
+Session& session()
+{
+    if (!sharedSession)
+        sharedSession = std::make_unique<Session>();
+    return *sharedSession;
+}
+
+bool clearTarget(TargetWindow& target)
+{
+    return target.activate() && pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})
+        && target.waitForText(QString());
+}
+
+// Starts the program over a store of `count` snippets and waits until it shows its tray icon.
+bool launch(RunningApp& app, int count)
+{
+    return writeStore(count) && app.start() && eventually([&] { return !app.trayIconWindow().isEmpty(); }, 60000);
+}
+
+// Waits until the program expands the probe, which shows its key tap runs and its snippets are
+// loaded, and until the clipboard holds what it held before.
+bool expandsProbe(TargetWindow& target)
+{
+    if (!clearTarget(target) || !typeText(kProbe, kPaceMs) || !target.waitForText(kProbeBody, 120000))
+        return false;
+    return eventually([] { return clipboard().isEmpty(); }) && clearTarget(target);
+}
+
+void reportIdle(benchmark::State& state, RunningApp& app, const char* title)
+{
+    const ProcessSample before = sample(app.pid());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Nothing of the benchmark's own runs meanwhile but this wait.
+    eventually([&] { return elapsed.elapsed() >= 60000; }, 61000);
+    const std::vector<TaskDelta> deltas = difference(before, sample(app.pid()));
+    qint64 switches = 0;
+    qint64 cpuNs = 0;
+    for (const TaskDelta& d : deltas) {
+        switches += d.switches;
+        cpuNs += d.cpuNs;
+    }
+    printThreads(title, deltas);
+    state.SetIterationTime(static_cast<double>(elapsed.elapsed()) / 1000.0);
+    state.counters["switches"] = static_cast<double>(switches);
+    state.counters["cpu_ms"] = static_cast<double>(cpuNs) / 1e6;
+    state.counters["pss_MiB"] = pssMiB(app.pid());
+}
+
+// state.range(0): 0 right after launch, 1 after the windows were shown and closed.
+void BM_Idle(benchmark::State& state)
+{
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("no tray or no target window");
+        return;
+    }
+    for (auto _ : state) {
+        RunningApp app;
+        if (!launch(app, 10)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        if (state.range(0) == 1) {
+            // A second start opens the main window; Alt+F4 closes it through the window manager.
+            const auto window = [&] { return app.visibleWindowOfWidth(960); };
+            if (!app.startSecondInstance() || !eventually([&] { return !window().isEmpty(); }, 30000)
+                || !pressKeys({QStringLiteral("alt+F4")}) || !eventually([&] { return window().isEmpty(); })) {
+                state.SkipWithError("the main window did not open and close");
+                return;
+            }
+            // A click on the tray icon opens the tray window (repeated while the icon is not ready
+            // for it), a click elsewhere closes it.
+            const QString icon = app.trayIconWindow();
+            const auto popup = [&] { return app.visibleWindowOfWidth(MenuBarContentView::contentWidth); };
+            const bool opened = eventually(
+                [&] {
+                    runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--window"), icon, QStringLiteral("1")});
+                    return eventually([&] { return !popup().isEmpty(); }, 3000);
+                },
+                30000);
+            runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("600"),
+                                                            QStringLiteral("click"), QStringLiteral("1")});
+            if (!opened || !eventually([&] { return popup().isEmpty(); })) {
+                state.SkipWithError("the tray window did not open and close");
+                return;
+            }
+        }
+        // Let the start (or the closing) settle before the quiet minute.
+        QElapsedTimer settle;
+        settle.start();
+        eventually([&] { return settle.elapsed() >= 2000; }, 3000);
+        reportIdle(state, app, state.range(0) == 0 ? "idle after launch:" : "idle after the windows closed:");
+    }
+}
+BENCHMARK(BM_Idle)->ArgName("after_windows")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// state.range(0): the number of snippets.
+void BM_Keystroke(benchmark::State& state)
+{
+    Session& s = session();
+    if (!s.ready) {
+        state.SkipWithError("no tray or no target window");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const QString text = prose(600);
+    for (auto _ : state) {
+        RunningApp app;
+        if (!launch(app, count) || !expandsProbe(s.target)) {
+            state.SkipWithError("the program did not expand the probe");
+            return;
+        }
+        const ProcessSample before = sample(app.pid());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (!typeText(text, kPaceMs) || !s.target.waitForText(text, 60000)) {
+            state.SkipWithError("the text did not arrive as typed");
+            return;
+        }
+        const std::vector<TaskDelta> deltas = difference(before, sample(app.pid()));
+        state.SetIterationTime(static_cast<double>(elapsed.elapsed()) / 1000.0);
+        qint64 processNs = 0;
+        for (const TaskDelta& d : deltas)
+            processNs += d.cpuNs;
+        const TaskDelta* tap = tapThread(deltas, app.pid());
+        const double keys = static_cast<double>(text.size());
+        state.counters["keys"] = keys;
+        state.counters["tap_us_per_key"] = tap ? static_cast<double>(tap->cpuNs) / 1e3 / keys : -1;
+        state.counters["process_us_per_key"] = static_cast<double>(processNs) / 1e3 / keys;
+        std::fprintf(stderr, "  %d snippets, %d keys:\n", count, static_cast<int>(keys));
+        printThreads("typing:", deltas);
+        clearTarget(s.target);
+    }
+}
+BENCHMARK(BM_Keystroke)
+    ->ArgName("snippets")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    XSession x;
+    if (!x.start()) {
+        std::fprintf(stderr, "no X session: %s\n", qPrintable(x.error()));
+        return 1;
+    }
+    XSession::setCurrent(&x);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    const test::ScopedFreshHome home;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedSession.reset();
+    return 0;
+}
