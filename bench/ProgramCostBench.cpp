@@ -10,7 +10,10 @@
 //
 // Typing: CPU time per keystroke of the key tap's thread and of the whole process, with 10,
 // 1,000, 10,000 and 100,000 snippets, for prose typed at 12 ms a key that never completes an
-// abbreviation. Goal: at most 10 µs a keystroke, flat up to 100,000 snippets.
+// abbreviation. Goal: at most 10 µs a keystroke, flat up to 100,000 snippets. Beside them, what
+// the same keys cost a bare reader: a thread of this benchmark with an X connection of its own
+// that selects the same events and only reads them. That is the floor any keyboard watcher pays
+// on the machine (waking up, reading the socket); what the tap costs beyond it is its own work.
 //
 // Every figure is also printed per thread on standard error.
 
@@ -32,7 +35,20 @@
 #include <QFile>
 #include <QUuid>
 
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstdio>
 #include <map>
@@ -43,7 +59,8 @@ using namespace quillmark::e2e;
 
 namespace {
 
-const QString kProbe = QStringLiteral(";qmprobe");
+// Begins with a character no other abbreviation has, so that none of them ends a prefix of it.
+const QString kProbe = QStringLiteral("#probe");
 const QString kProbeBody = QStringLiteral("probe ok");
 constexpr int kPaceMs = 12;
 
@@ -133,6 +150,67 @@ const TaskDelta* tapThread(const std::vector<TaskDelta>& deltas, qint64 pid)
     }
     return found;
 }
+
+// Reads the raw key events the tap reads, and does nothing with them.
+class BareKeyReader final {
+public:
+    BareKeyReader()
+    {
+        m_display = XOpenDisplay(nullptr);
+        m_wake = ::eventfd(0, EFD_CLOEXEC);
+        if (!m_display || m_wake < 0)
+            return;
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawKeyPress);
+        XISetMask(mask, XI_RawKeyRelease);
+        XIEventMask events{XIAllMasterDevices, static_cast<int>(sizeof(mask)), mask};
+        XISelectEvents(m_display, DefaultRootWindow(m_display), &events, 1);
+        XSync(m_display, False);
+        XSetEventQueueOwner(m_display, XCBOwnsEventQueue);
+        m_thread = std::thread([this] { run(); });
+        while (m_tid.load() == 0)
+            std::this_thread::yield();
+    }
+    ~BareKeyReader()
+    {
+        if (m_thread.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof(one));
+            m_thread.join();
+        }
+        if (m_display)
+            XCloseDisplay(m_display);
+        if (m_wake >= 0)
+            ::close(m_wake);
+    }
+    BareKeyReader(const BareKeyReader&) = delete;
+    BareKeyReader& operator=(const BareKeyReader&) = delete;
+
+    qint64 cpuNs() const
+    {
+        const int tid = m_tid.load();
+        return tid ? readProc(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid)).split(' ').value(0).toLongLong() : -1;
+    }
+
+private:
+    void run()
+    {
+        m_tid.store(static_cast<int>(::syscall(SYS_gettid)));
+        xcb_connection_t* connection = XGetXCBConnection(m_display);
+        pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {m_wake, POLLIN, 0}};
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
+                std::free(event);
+            if (::poll(fds, 2, -1) < 0 || fds[1].revents || xcb_connection_has_error(connection))
+                return;
+        }
+    }
+
+    Display* m_display = nullptr;
+    int m_wake = -1;
+    std::atomic<int> m_tid{0};
+    std::thread m_thread;
+};
 
 double pssMiB(qint64 pid)
 {
@@ -243,13 +321,15 @@ bool launch(RunningApp& app, int count)
     return writeStore(count) && app.start() && eventually([&] { return !app.trayIconWindow().isEmpty(); }, 60000);
 }
 
-// Waits until the program expands the probe, which shows its key tap runs and its snippets are
-// loaded, and until the clipboard holds what it held before.
+// Waits until the program expands the probe, which shows that its key tap runs and its snippets
+// are loaded (typed again while it is still loading them), and until the clipboard holds what it
+// held before.
 bool expandsProbe(TargetWindow& target)
 {
-    if (!clearTarget(target) || !typeText(kProbe, kPaceMs) || !target.waitForText(kProbeBody, 120000))
-        return false;
-    return eventually([] { return clipboard().isEmpty(); }) && clearTarget(target);
+    const bool expanded = eventually(
+        [&] { return clearTarget(target) && typeText(kProbe, kPaceMs) && target.waitForText(kProbeBody, 5000); },
+        180000);
+    return expanded && eventually([] { return clipboard().isEmpty(); }) && clearTarget(target);
 }
 
 void reportIdle(benchmark::State& state, RunningApp& app, const char* title)
@@ -337,6 +417,8 @@ void BM_Keystroke(benchmark::State& state)
             state.SkipWithError("the program did not expand the probe");
             return;
         }
+        BareKeyReader bare;
+        const qint64 bareBefore = bare.cpuNs();
         const ProcessSample before = sample(app.pid());
         QElapsedTimer elapsed;
         elapsed.start();
@@ -345,6 +427,7 @@ void BM_Keystroke(benchmark::State& state)
             return;
         }
         const std::vector<TaskDelta> deltas = difference(before, sample(app.pid()));
+        const qint64 bareNs = bare.cpuNs() - bareBefore;
         state.SetIterationTime(static_cast<double>(elapsed.elapsed()) / 1000.0);
         qint64 processNs = 0;
         for (const TaskDelta& d : deltas)
@@ -354,6 +437,7 @@ void BM_Keystroke(benchmark::State& state)
         state.counters["keys"] = keys;
         state.counters["tap_us_per_key"] = tap ? static_cast<double>(tap->cpuNs) / 1e3 / keys : -1;
         state.counters["process_us_per_key"] = static_cast<double>(processNs) / 1e3 / keys;
+        state.counters["bare_reader_us_per_key"] = static_cast<double>(bareNs) / 1e3 / keys;
         std::fprintf(stderr, "  %d snippets, %d keys:\n", count, static_cast<int>(keys));
         printThreads("typing:", deltas);
         clearTarget(s.target);
