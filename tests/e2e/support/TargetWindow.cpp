@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
+#include <QTimer>
 
 namespace quillmark::e2e {
 
@@ -145,12 +145,16 @@ QStringList clipboardTargets()
 
 bool eventually(const std::function<bool()>& condition, int timeoutMs)
 {
+    // The thread that waits here runs the engine under test: it must never sleep, or the engine's
+    // timers fire late and the clipboard it serves answers late. It waits for events instead, and
+    // a tick wakes it to look at the condition again.
     QDeadlineTimer deadline(timeoutMs);
+    QTimer tick;
+    tick.start(20);
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
