@@ -58,7 +58,7 @@ QWidget* makeNote(QLabel*& text, int spacing, QWidget* parent)
     row->setSpacing(spacing);
     const int side = captionSymbolSide(note);
     auto* symbol = new StatusSymbol(StatusSymbol::Symbol::infoCircle, QSize(side, side), note);
-    symbol->setColor(TextStyle::color(TextStyle::Tone::secondary, note->palette()));
+    symbol->setColor([](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::secondary, palette); });
     symbol->setContentsMargins(0, 1, 0, 0);
     auto* symbolHolder = new QVBoxLayout;
     symbolHolder->setContentsMargins(0, 1, 0, 0);
@@ -264,13 +264,11 @@ QWidget* AISettingsView::makeProviderSection(QWidget* parent)
     warningRow->setSpacing(6);
     const int side = captionSymbolSide(m_ollamaWarning);
     auto* triangle = new StatusSymbol(StatusSymbol::Symbol::exclamationmarkTriangleFill, QSize(side, side), m_ollamaWarning);
-    triangle->setColor(TextStyle::orange(palette()));
+    triangle->setColor(TextStyle::orange);
     warningRow->addWidget(triangle, 0, Qt::AlignVCenter);
     m_ollamaWarningText = SettingsText::caption(QString(), m_ollamaWarning);
     m_ollamaWarningText->setWordWrap(true);
-    QPalette orange = m_ollamaWarningText->palette();
-    orange.setColor(QPalette::WindowText, TextStyle::orange(palette()));
-    m_ollamaWarningText->setPalette(orange);
+    TextStyle::setTextColor(m_ollamaWarningText, TextStyle::orange);
     warningRow->addWidget(m_ollamaWarningText, 1, Qt::AlignVCenter);
     column->addWidget(m_ollamaWarning);
     return section;
@@ -316,12 +314,9 @@ QWidget* AISettingsView::makeModelSection(QWidget* parent)
     m_refreshButton->setObjectName(QStringLiteral("refreshModelsButton"));
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh model list"));
     m_refreshButton->setToolTip(QStringLiteral("Refresh model list"));
-    const QPixmap symbol = SymbolIcon::tinted(QStringLiteral("arrow.clockwise"), 16,
-                                              palette().color(QPalette::ButtonText), devicePixelRatioF());
-    if (symbol.isNull())
+    if (!SymbolIcon::showTinted(m_refreshButton, QStringLiteral("arrow.clockwise"), 16,
+                                [](const QPalette& palette) { return palette.color(QPalette::ButtonText); }))
         m_refreshButton->setText(QStringLiteral("↻"));
-    else
-        m_refreshButton->setIcon(QIcon(symbol));
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_ai.refreshModels(); });
     row->addWidget(m_refreshButton, 0, Qt::AlignVCenter);
     row->addStretch(0);
@@ -351,7 +346,7 @@ QWidget* AISettingsView::makeConnectionSection(QWidget* parent)
     connected->setSpacing(4);
     const int side = captionSymbolSide(m_connectedRow);
     auto* check = new StatusSymbol(StatusSymbol::Symbol::checkmarkCircleFill, QSize(side, side), m_connectedRow);
-    check->setColor(TextStyle::green(palette()));
+    check->setColor(TextStyle::green);
     connected->addWidget(check, 0, Qt::AlignVCenter);
     // The reply is the provider's text: plain, never markup.
     m_connectedText = SettingsText::plain(QString(), m_connectedRow);

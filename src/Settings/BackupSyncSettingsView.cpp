@@ -142,18 +142,17 @@ void setBusy(QPushButton* button, BusyIndicator* spinner, bool busy, const QStri
     spinner->setVisible(busy);
 }
 
-void showSymbol(StatusSymbol* view, StatusSymbol::Symbol symbol, const QColor& color)
+using Tint = QColor (*)(const QPalette&);
+
+void showSymbol(StatusSymbol* view, StatusSymbol::Symbol symbol, Tint tint)
 {
     view->setSymbol(symbol);
-    view->setColor(color);
+    view->setColor(tint);
 }
 
-void setTextColor(QLabel* label, const QColor& color)
+QColor secondary(const QPalette& palette)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
+    return TextStyle::color(TextStyle::Tone::secondary, palette);
 }
 
 } // namespace
@@ -227,8 +226,8 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
     m_refreshButton = new QToolButton;
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_refreshButton->setText(QStringLiteral("Refresh"));
-    m_refreshButton->setIcon(QIcon(SymbolIcon::tinted(QStringLiteral("arrow.clockwise"), 16, QApplication::palette().color(QPalette::ButtonText),
-                                                      devicePixelRatioF())));
+    SymbolIcon::showTinted(m_refreshButton, QStringLiteral("arrow.clockwise"), 16,
+                           [](const QPalette& palette) { return palette.color(QPalette::ButtonText); });
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setFont(TextStyle::font(TextStyle::Style::caption, QApplication::font()));
@@ -454,26 +453,25 @@ void BackupSyncSettingsView::restoreFinished(const BackupResult<RestoreResult>& 
 void BackupSyncSettingsView::updateSyncStatus()
 {
     const PersistenceController& persistence = m_deps.persistence;
-    const QColor secondary = TextStyle::color(TextStyle::Tone::secondary, QApplication::palette());
     m_syncSpinner->setVisible(persistence.isSyncing());
     m_syncSymbol->setVisible(!persistence.isSyncing());
     m_syncStatusText->setTextInteractionFlags(Qt::NoTextInteraction);
     if (persistence.isSyncing()) {
         m_syncStatusText->setText(QStringLiteral("Syncing…"));
-        setTextColor(m_syncStatusText, secondary);
+        TextStyle::setTextColor(m_syncStatusText, secondary);
     } else if (persistence.syncError()) {
-        showSymbol(m_syncSymbol, StatusSymbol::Symbol::exclamationmarkIcloudFill, TextStyle::orange(palette()));
+        showSymbol(m_syncSymbol, StatusSymbol::Symbol::exclamationmarkIcloudFill, TextStyle::orange);
         m_syncStatusText->setText(QStringLiteral("Sync error: ") + persistence.syncError()->localizedDescription());
         m_syncStatusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColor(m_syncStatusText, TextStyle::orange(palette()));
+        TextStyle::setTextColor(m_syncStatusText, TextStyle::orange);
     } else if (icloudSyncEnabled()) {
-        showSymbol(m_syncSymbol, StatusSymbol::Symbol::checkmarkIcloudFill, TextStyle::green(palette()));
+        showSymbol(m_syncSymbol, StatusSymbol::Symbol::checkmarkIcloudFill, TextStyle::green);
         m_syncStatusText->setText(QStringLiteral("Snippets are synced via iCloud."));
-        setTextColor(m_syncStatusText, secondary);
+        TextStyle::setTextColor(m_syncStatusText, secondary);
     } else {
         showSymbol(m_syncSymbol, StatusSymbol::Symbol::xmarkIcloud, secondary);
         m_syncStatusText->setText(QStringLiteral("iCloud sync is off. Snippets stored locally only."));
-        setTextColor(m_syncStatusText, secondary);
+        TextStyle::setTextColor(m_syncStatusText, secondary);
     }
     m_refreshButton->setEnabled(!persistence.isSyncing());
 }
@@ -513,7 +511,7 @@ void BackupSyncSettingsView::setStatusMessage(std::optional<QString> message)
         return;
     const bool success = BackupStatusMessage::isSuccess(*m_backupStatusMessage);
     showSymbol(m_statusSymbol, success ? StatusSymbol::Symbol::checkmarkCircleFill : StatusSymbol::Symbol::exclamationmarkTriangleFill,
-               success ? TextStyle::green(palette()) : TextStyle::orange(palette()));
+               success ? TextStyle::green : TextStyle::orange);
     m_statusText->setText(*m_backupStatusMessage);
 }
 

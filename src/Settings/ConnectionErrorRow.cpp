@@ -3,7 +3,6 @@
 #include "Settings/StatusSymbol.h"
 #include "Widgets/TextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -18,6 +17,7 @@ ConnectionErrorRow::ConnectionErrorRow(QWidget* parent) : QWidget(parent)
     const QFont caption = TextStyle::font(TextStyle::Style::caption, font());
     const int side = QFontMetrics(caption).ascent();
     m_symbol = new StatusSymbol(StatusSymbol::Symbol::xmarkCircleFill, QSize(side, side), this);
+    m_symbol->setColor(TextStyle::red);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("connectionErrorMessage"));
@@ -25,8 +25,8 @@ ConnectionErrorRow::ConnectionErrorRow(QWidget* parent) : QWidget(parent)
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_label->setFont(caption);
+    TextStyle::setTextColor(m_label, TextStyle::red, {QPalette::WindowText});
     row->addWidget(m_label, 1, Qt::AlignVCenter);
-    applyColors();
 }
 
 void ConnectionErrorRow::setMessage(const QString& message)
@@ -37,22 +37,6 @@ void ConnectionErrorRow::setMessage(const QString& message)
 QString ConnectionErrorRow::message() const
 {
     return m_label->text();
-}
-
-void ConnectionErrorRow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-    QWidget::changeEvent(event);
-}
-
-void ConnectionErrorRow::applyColors()
-{
-    const QColor red = TextStyle::red(palette());
-    m_symbol->setColor(red);
-    QPalette text = m_label->palette();
-    text.setColor(QPalette::WindowText, red);
-    m_label->setPalette(text);
 }
 
 } // namespace quillmark

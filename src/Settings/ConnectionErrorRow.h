@@ -19,12 +19,7 @@ public:
     QString message() const;
     QLabel* label() const { return m_label; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
-
     StatusSymbol* m_symbol;
     QLabel* m_label;
 };

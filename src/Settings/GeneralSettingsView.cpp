@@ -79,9 +79,7 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     m_betaCaption->setTextFormat(Qt::PlainText);
     m_betaCaption->setWordWrap(true);
     m_betaCaption->setFont(TextStyle::font(TextStyle::Style::caption, font()));
-    QPalette captionPalette = m_betaCaption->palette();
-    captionPalette.setColor(QPalette::WindowText, TextStyle::orange(palette()));
-    m_betaCaption->setPalette(captionPalette);
+    TextStyle::setTextColor(m_betaCaption, TextStyle::orange);
     auto* captionRow = new QHBoxLayout;
     captionRow->addWidget(m_betaCaption, 1);
     m_betaCaptionRow = form->addRow(captionRow);
@@ -162,9 +160,7 @@ QPushButton* GeneralSettingsView::addLink(SettingsForm* form, const QString& tit
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-    QPalette linkPalette = link->palette();
-    linkPalette.setColor(QPalette::ButtonText, TextStyle::accent(palette()));
-    link->setPalette(linkPalette);
+    TextStyle::setTextColor(link, TextStyle::accent, {QPalette::ButtonText});
     connect(link, &QPushButton::clicked, this, [this, url] {
         if (m_deps.openUrl)
             m_deps.openUrl(url);

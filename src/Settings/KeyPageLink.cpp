@@ -1,5 +1,6 @@
 #include "Settings/KeyPageLink.h"
 
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/TextStyle.h"
 
 namespace quillmark {
@@ -25,10 +26,12 @@ void KeyPageLink::setProvider(AIProvider provider, const QString& title)
     m_page = shown ? page : QUrl();
     setVisible(shown);
     // In the accent colour, which stays legible on a dark palette as a label's link colour may not.
-    setText(shown ? QStringLiteral("<a href=\"%1\" style=\"color: %2;\">%3</a>")
-                        .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped(), TextStyle::accent(palette()).name(),
-                             title.toHtmlEscaped())
-                  : QString());
+    PaletteFollower::follow(this, QStringLiteral("link"), [this, shown, title] {
+        setText(shown ? QStringLiteral("<a href=\"%1\" style=\"color: %2;\">%3</a>")
+                            .arg(m_page.toString(QUrl::FullyEncoded).toHtmlEscaped(), TextStyle::accent(palette()).name(),
+                                 title.toHtmlEscaped())
+                      : QString());
+    });
     setToolTip(shown ? page.toString() : QString());
 }
 

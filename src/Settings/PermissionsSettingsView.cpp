@@ -129,15 +129,13 @@ QColor PermissionsSettingsView::symbolColor() const
 void PermissionsSettingsView::refresh()
 {
     const bool granted = m_expansion.accessibilityGranted();
-    const QColor tint = granted ? TextStyle::green(palette()) : TextStyle::orange(palette());
+    QColor (*const tint)(const QPalette&) = granted ? TextStyle::green : TextStyle::orange;
     m_keyboardSymbol->setColor(tint);
     m_statusSymbol->setSymbol(granted ? StatusSymbol::Symbol::checkmarkCircleFill
                                       : StatusSymbol::Symbol::exclamationmarkCircleFill);
     m_statusSymbol->setColor(tint);
     m_status->setText(granted ? QStringLiteral("Granted") : QStringLiteral("Required"));
-    QPalette statusPalette = m_status->palette();
-    statusPalette.setColor(QPalette::WindowText, tint);
-    m_status->setPalette(statusPalette);
+    TextStyle::setTextColor(m_status, tint);
     m_card->setAccessibleName(QStringLiteral("Accessibility: ") + m_status->text());
     m_buttonRow->setVisible(!granted);
 }

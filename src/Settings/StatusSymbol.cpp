@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillmark {
 
@@ -29,7 +30,8 @@ QPainterPath cloudPath(const QRectF& box)
 } // namespace
 
 StatusSymbol::StatusSymbol(Symbol symbol, QSize size, QWidget* parent)
-    : QWidget(parent), m_symbol(symbol), m_size(size), m_color(palette().color(QPalette::WindowText))
+    : QWidget(parent), m_symbol(symbol), m_size(size),
+      m_tint([](const QPalette& palette) { return palette.color(QPalette::WindowText); })
 {
     setFixedSize(size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,7 +45,12 @@ void StatusSymbol::setSymbol(Symbol symbol)
 
 void StatusSymbol::setColor(const QColor& color)
 {
-    m_color = color;
+    setColor([color](const QPalette&) { return color; });
+}
+
+void StatusSymbol::setColor(std::function<QColor(const QPalette&)> tint)
+{
+    m_tint = std::move(tint);
     update();
 }
 
@@ -52,18 +59,19 @@ void StatusSymbol::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
+    const QColor ink = color();
     switch (m_symbol) {
     case Symbol::keyboard: {
         // A key cap outline with three rows of keys, the last one a space bar; 24 by 16 units.
         const double unit = std::min(area.width() / 24.0, area.height() / 16.0);
         const QRectF body(area.center().x() - 12 * unit, area.center().y() - 8 * unit, 24 * unit, 16 * unit);
         const double stroke = std::max(1.2, 1.5 * unit);
-        painter.setPen(QPen(m_color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(ink, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         const double inset = stroke / 2;
         painter.drawRoundedRect(body.adjusted(inset, inset, -inset, -inset), 2.5 * unit, 2.5 * unit);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
+        painter.setBrush(ink);
         const double key = 2.4 * unit;
         const double gap = 1.1 * unit;
         for (int row = 0; row < 2; ++row) {
@@ -84,11 +92,11 @@ void StatusSymbol::paintEvent(QPaintEvent*)
         const double side = std::min(area.width(), area.height());
         const QRectF circle(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
         const double stroke = std::max(1.0, side / 12);
-        painter.setPen(QPen(m_color, stroke));
+        painter.setPen(QPen(ink, stroke));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
         const QPointF c = circle.center();
-        painter.setPen(QPen(m_color, std::max(1.2, side / 9), Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(ink, std::max(1.2, side / 9), Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(c.x(), c.y() - side * 0.04), QPointF(c.x(), c.y() + side * 0.24));
         painter.drawPoint(QPointF(c.x(), c.y() - side * 0.22));
         break;
@@ -99,7 +107,7 @@ void StatusSymbol::paintEvent(QPaintEvent*)
         const double side = std::min(area.width(), area.height());
         const QRectF circle(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
+        painter.setBrush(ink);
         painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         const double stroke = std::max(1.4, side / 8);
         painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -130,8 +138,8 @@ void StatusSymbol::paintEvent(QPaintEvent*)
         triangle.lineTo(box.right() - side * 0.03, box.bottom() - side * 0.1);
         triangle.lineTo(box.left() + side * 0.03, box.bottom() - side * 0.1);
         triangle.closeSubpath();
-        painter.setPen(QPen(m_color, stroke * 0.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(m_color);
+        painter.setPen(QPen(ink, stroke * 0.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(ink);
         painter.drawPath(triangle);
         painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
         const double x = box.center().x();
@@ -148,7 +156,7 @@ void StatusSymbol::paintEvent(QPaintEvent*)
         // The mark sits in the body of the cloud, a little right of and below the box's centre.
         const QPointF mark(box.left() + side * 0.52, box.top() + side * 0.6);
         if (m_symbol == Symbol::xmarkIcloud) {
-            painter.setPen(QPen(m_color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setPen(QPen(ink, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(cloudPath(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2)));
             const double d = side * 0.1;
@@ -157,7 +165,7 @@ void StatusSymbol::paintEvent(QPaintEvent*)
             break;
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
+        painter.setBrush(ink);
         painter.drawPath(cloudPath(box));
         painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 namespace quillmark {
 
 // A small symbol of the settings pages, drawn in one colour so that it can carry a state (green,
@@ -29,7 +31,10 @@ public:
     void setSymbol(Symbol symbol);
     Symbol symbol() const { return m_symbol; }
     void setColor(const QColor& color);
-    QColor color() const { return m_color; }
+    // A colour made of the symbol's palette, so that it follows a change of the palette (the
+    // window text colour until one is set).
+    void setColor(std::function<QColor(const QPalette&)> tint);
+    QColor color() const { return m_tint(palette()); }
 
     QSize sizeHint() const override { return m_size; }
 
@@ -39,7 +44,7 @@ protected:
 private:
     Symbol m_symbol;
     QSize m_size;
-    QColor m_color;
+    std::function<QColor(const QPalette&)> m_tint;
 };
 
 } // namespace quillmark

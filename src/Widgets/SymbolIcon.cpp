@@ -1,8 +1,13 @@
 #include "Widgets/SymbolIcon.h"
 
+#include "Widgets/PaletteFollower.h"
+
+#include <QAbstractButton>
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPalette>
@@ -164,6 +169,26 @@ QPixmap tinted(const QString& symbolName, int size, const QColor& color, qreal d
     QPixmap pixmap = symbol.pixmap(QSize(size, size), devicePixelRatio);
     fill(pixmap, color);
     return pixmap;
+}
+
+bool showTinted(QAbstractButton* button, const QString& symbolName, int size, Tint tint)
+{
+    if (icon(symbolName).isNull())
+        return false;
+    PaletteFollower::follow(button, QStringLiteral("symbol"), [=] {
+        button->setIcon(QIcon(tinted(symbolName, size, tint(button->palette()), button->devicePixelRatioF())));
+    });
+    return true;
+}
+
+bool showTinted(QLabel* label, const QString& symbolName, int size, Tint tint)
+{
+    if (icon(symbolName).isNull())
+        return false;
+    PaletteFollower::follow(label, QStringLiteral("symbol"), [=] {
+        label->setPixmap(tinted(symbolName, size, tint(label->palette()), label->devicePixelRatioF()));
+    });
+    return true;
 }
 
 } // namespace quillmark::SymbolIcon

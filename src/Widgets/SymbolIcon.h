@@ -5,6 +5,11 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
 namespace quillmark {
 
 // Icons named by the symbol names the interface uses ("gear", "trash", "plus"...), found in the
@@ -20,6 +25,12 @@ QIcon icon(const QString& symbolName);
 // on any background (the theme's symbolic icons are dark grey, unreadable on a dark palette).
 // A null pixmap when the symbol has no icon.
 QPixmap tinted(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// The symbol shown on a button or label in the colour `tint` makes of the widget's palette, drawn
+// again whenever that palette changes. False, and nothing shown, when the symbol has no icon.
+using Tint = std::function<QColor(const QPalette&)>;
+bool showTinted(QAbstractButton* button, const QString& symbolName, int size, Tint tint);
+bool showTinted(QLabel* label, const QString& symbolName, int size, Tint tint);
 
 } // namespace SymbolIcon
 

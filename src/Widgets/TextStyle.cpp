@@ -1,6 +1,9 @@
 #include "Widgets/TextStyle.h"
 
+#include "Widgets/PaletteFollower.h"
+
 #include <QApplication>
+#include <QList>
 #include <QWidget>
 
 namespace quillmark::TextStyle {
@@ -87,11 +90,18 @@ QColor orange(const QPalette& palette)
 void apply(QWidget* widget, Style style, Tone tone)
 {
     widget->setFont(font(style, QApplication::font()));
-    QPalette palette = widget->palette();
-    const QColor c = color(tone, QApplication::palette());
-    palette.setColor(QPalette::WindowText, c);
-    palette.setColor(QPalette::Text, c);
-    widget->setPalette(palette);
+    setTextColor(widget, [tone](const QPalette& palette) { return color(tone, palette); });
+}
+
+void setTextColor(QWidget* widget, std::function<QColor(const QPalette&)> colour, std::initializer_list<QPalette::ColorRole> roles)
+{
+    PaletteFollower::follow(widget, QStringLiteral("textColor"), [widget, colour = std::move(colour), roles = QList(roles)] {
+        const QColor c = colour(PaletteFollower::inherited(widget));
+        QPalette palette = widget->palette();
+        for (QPalette::ColorRole role : roles)
+            palette.setColor(role, c);
+        widget->setPalette(palette);
+    });
 }
 
 } // namespace quillmark::TextStyle

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QPalette>
 
+#include <functional>
+#include <initializer_list>
+
 class QWidget;
 
 namespace quillmark {
@@ -25,8 +28,12 @@ QColor orange(const QPalette& palette);
 QColor green(const QPalette& palette);
 QColor blue(const QPalette& palette);
 
-// Applies a style and tone to a label-like widget.
+// Applies a style and tone to a label-like widget; the tone follows later changes of the palette.
 void apply(QWidget* widget, Style style, Tone tone = Tone::primary);
+// Gives the widget's text the colour `colour` makes of the palette around it, now and after every
+// change of that palette. A later call replaces the colour.
+void setTextColor(QWidget* widget, std::function<QColor(const QPalette&)> colour,
+                  std::initializer_list<QPalette::ColorRole> roles = {QPalette::WindowText, QPalette::Text});
 
 } // namespace TextStyle
 
