@@ -194,9 +194,9 @@ SyncOnboardingView::SyncOnboardingView(Dependencies dependencies, Callbacks call
     m_maybeLaterButton->setAutoDefault(false);
     m_maybeLaterButton->setCursor(Qt::PointingHandCursor);
     TextStyle::apply(m_maybeLaterButton, TextStyle::Style::subheadline, TextStyle::Tone::secondary);
-    QPalette buttonPalette = m_maybeLaterButton->palette();
-    buttonPalette.setColor(QPalette::ButtonText, TextStyle::color(TextStyle::Tone::secondary, palette));
-    m_maybeLaterButton->setPalette(buttonPalette);
+    TextStyle::setTextColor(
+        m_maybeLaterButton, [](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::secondary, palette); },
+        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
     connect(m_maybeLaterButton, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onDismiss)
             m_callbacks.onDismiss();

@@ -87,9 +87,7 @@ BulkEditPanel::BulkEditPanel(std::vector<ObjectID> snippets, PersistenceControll
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setMaximumWidth(kDividerWidth);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, TextStyle::red(errorPalette));
-    m_error->setPalette(errorPalette);
+    TextStyle::setTextColor(m_error, TextStyle::red, {QPalette::WindowText});
     m_error->hide();
     move->addWidget(m_error);
     auto* moveRow = new QHBoxLayout;

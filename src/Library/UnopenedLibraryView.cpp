@@ -55,9 +55,7 @@ UnopenedLibraryView::UnopenedLibraryView(Dependencies dependencies, QWidget* par
         label->setFocusPolicy(Qt::StrongFocus);
     }
     m_untouched->setText(UnopenedLibraryText::leftUntouched());
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, TextStyle::red(errorPalette));
-    m_error->setPalette(errorPalette);
+    TextStyle::setTextColor(m_error, TextStyle::red, {QPalette::WindowText});
     m_error->hide();
 
     m_showInFolder->setObjectName(QStringLiteral("showInFolderButton"));
