@@ -58,19 +58,16 @@ void setBold(QWidget* widget)
     widget->setFont(font);
 }
 
-void setColor(QWidget* widget, const QColor& color)
+void setColor(QWidget* widget, EditorStyle::Tint tint)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+    TextStyle::setTextColor(widget, std::move(tint), {QPalette::WindowText});
 }
 
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int side, QWidget* parent)
+QLabel* symbolLabel(const QString& symbol, EditorStyle::Tint tint, int side, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    const QIcon icon = EditorStyle::symbolIcon(symbol, color);
-    if (!icon.isNull())
-        label->setPixmap(icon.pixmap(side, side));
+    if (EditorStyle::hasSymbol(symbol))
+        EditorStyle::setSymbolPixmap(label, symbol, side, std::move(tint));
     label->setFixedWidth(std::max(side, 1));
     return label;
 }
@@ -79,9 +76,7 @@ QPushButton* plainButton(const QString& text, QWidget* parent)
 {
     QPushButton* button = SheetParts::makeButton(text, false, parent);
     button->setFlat(true);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, EditorStyle::secondary(palette));
-    button->setPalette(palette);
+    TextStyle::setTextColor(button, EditorStyle::secondary, {QPalette::ButtonText});
     return button;
 }
 
@@ -323,7 +318,7 @@ QWidget* AIOnboardingView::makeIntroduction()
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     const int symbolSide = QFontMetrics(TextStyle::font(TextStyle::Style::title2, font())).ascent();
-    titleRow->addWidget(symbolLabel(QStringLiteral("sparkles"), EditorStyle::accent(palette()), symbolSide, page));
+    titleRow->addWidget(symbolLabel(QStringLiteral("sparkles"), EditorStyle::accent, symbolSide, page));
     QLabel* title = literal(QStringLiteral("AI Macros"), TextStyle::Style::title3, TextStyle::Tone::primary, page);
     setBold(title);
     titleRow->addWidget(title, 1);
@@ -343,7 +338,7 @@ QWidget* AIOnboardingView::makeIntroduction()
         f.setBold(true);
         return f;
     }();
-    exampleTitle->addWidget(symbolLabel(QStringLiteral("lightbulb"), secondary, QFontMetrics(captionBold).ascent(), example));
+    exampleTitle->addWidget(symbolLabel(QStringLiteral("lightbulb"), EditorStyle::secondary, QFontMetrics(captionBold).ascent(), example));
     QLabel* exampleLabel = literal(QStringLiteral("Example"), TextStyle::Style::caption, TextStyle::Tone::secondary, example);
     setBold(exampleLabel);
     exampleTitle->addWidget(exampleLabel, 1);
@@ -361,7 +356,7 @@ QWidget* AIOnboardingView::makeIntroduction()
                           TextStyle::Style::caption, TextStyle::Tone::primary, macroBox);
     macro->setObjectName(QStringLiteral("exampleMacro"));
     macro->setFont(EditorStyle::font(EditorStyle::Font::monospacedCaption, font()));
-    setColor(macro, accent);
+    setColor(macro, EditorStyle::accent);
     macroColumn->addWidget(macro);
     lines->addWidget(macroBox);
     exampleColumn->addLayout(lines);
@@ -450,7 +445,7 @@ QWidget* AIOnboardingView::makeConfiguration()
     billingRow->setSpacing(6);
     const int captionSide = QFontMetrics(TextStyle::font(TextStyle::Style::caption, font())).ascent();
     auto* info = new StatusSymbol(StatusSymbol::Symbol::infoCircle, QSize(captionSide, captionSide), m_billingNote);
-    info->setColor(secondary);
+    info->setColor(EditorStyle::secondary);
     auto* infoHolder = new QVBoxLayout;
     infoHolder->setContentsMargins(0, 1, 0, 0);
     infoHolder->addWidget(info);
@@ -487,7 +482,7 @@ QWidget* AIOnboardingView::makeConfiguration()
     });
     m_keyProblem = plain(QString(), TextStyle::Style::caption, TextStyle::Tone::primary, m_keySection);
     m_keyProblem->setObjectName(QStringLiteral("keyProblemLine"));
-    setColor(m_keyProblem, TextStyle::red(palette()));
+    setColor(m_keyProblem, TextStyle::red);
     m_keyProblem->hide();
     keyColumn->addWidget(m_keyProblem);
     content->addWidget(m_keySection);
@@ -499,11 +494,11 @@ QWidget* AIOnboardingView::makeConfiguration()
     warningRow->setSpacing(6);
     auto* triangle = new StatusSymbol(StatusSymbol::Symbol::exclamationmarkTriangleFill, QSize(captionSide, captionSide),
                                       m_ollamaWarning);
-    triangle->setColor(TextStyle::orange(palette()));
+    triangle->setColor(TextStyle::orange);
     warningRow->addWidget(triangle, 0, Qt::AlignVCenter);
     QLabel* warning = literal(QStringLiteral("Ollama doesn't appear to be running. Open the Ollama app and try again."),
                               TextStyle::Style::caption, TextStyle::Tone::primary, m_ollamaWarning);
-    setColor(warning, TextStyle::orange(palette()));
+    setColor(warning, TextStyle::orange);
     warningRow->addWidget(warning, 1, Qt::AlignVCenter);
     content->addWidget(m_ollamaWarning);
 
@@ -599,11 +594,11 @@ QWidget* AIOnboardingView::makeTestSection(QWidget* parent)
     connectedRow->setSpacing(4);
     const int side = QFontMetrics(TextStyle::font(TextStyle::Style::caption, font())).ascent();
     auto* check = new StatusSymbol(StatusSymbol::Symbol::checkmarkCircleFill, QSize(side, side), m_connected);
-    check->setColor(TextStyle::green(palette()));
+    check->setColor(TextStyle::green);
     connectedRow->addWidget(check, 0, Qt::AlignVCenter);
     m_connectedText = plain(QString(), TextStyle::Style::caption, TextStyle::Tone::primary, m_connected);
     m_connectedText->setObjectName(QStringLiteral("connectedText"));
-    setColor(m_connectedText, TextStyle::green(palette()));
+    setColor(m_connectedText, TextStyle::green);
     connectedRow->addWidget(m_connectedText, 1, Qt::AlignVCenter);
     testColumn->addWidget(m_connected);
 

@@ -140,8 +140,7 @@ QWidget* AIPromptPickerView::makeHeader()
     QFont semibold = TextStyle::font(TextStyle::Style::body, font());
     semibold.setWeight(QFont::DemiBold);
     auto* symbol = new QLabel(header);
-    const int side = QFontMetrics(semibold).ascent();
-    symbol->setPixmap(EditorStyle::symbolIcon(QStringLiteral("sparkles"), EditorStyle::accent(palette())).pixmap(side, side));
+    EditorStyle::setSymbolPixmap(symbol, QStringLiteral("sparkles"), QFontMetrics(semibold).ascent(), EditorStyle::accent);
     row->addWidget(symbol);
 
     auto* titles = new QVBoxLayout;
@@ -173,12 +172,9 @@ QWidget* AIPromptPickerView::makeHeader()
     m_close->setObjectName(QStringLiteral("closeButton"));
     m_close->setAutoRaise(true);
     m_close->setAccessibleName(QStringLiteral("Close"));
-    const QColor tertiary = TextStyle::color(TextStyle::Tone::tertiary, palette());
-    const QIcon close = EditorStyle::symbolIcon(QStringLiteral("xmark.circle.fill"), tertiary);
-    if (close.isNull())
+    const auto tertiary = [](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::tertiary, palette); };
+    if (!EditorStyle::setSymbolIcon(m_close, QStringLiteral("xmark.circle.fill"), tertiary))
         m_close->setText(QStringLiteral("\u2715"));
-    else
-        m_close->setIcon(close);
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_onDismiss)
             m_onDismiss();

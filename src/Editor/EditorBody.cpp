@@ -12,6 +12,7 @@
 #include "Editor/RichEditorPane.h"
 #include "Editor/RichTextEditorView.h"
 #include "Widgets/ButtonStyle.h"
+#include "Widgets/PaletteFollower.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -37,10 +38,16 @@ public:
     explicit BodyFrame(QWidget* content, QWidget* parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("bodyFrame"));
-        QColor outline = EditorStyle::secondary(palette());
-        outline.setAlphaF(0.25);
-        setStyleSheet(QStringLiteral("#bodyFrame { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                          .arg(outline.name(QColor::HexArgb), palette().color(QPalette::Base).name()));
+        // Made of the palette around the frame: its own holds what the style sheet set.
+        PaletteFollower::follow(this, QStringLiteral("frame"), [this] {
+            const QPalette palette = PaletteFollower::inherited(this);
+            QColor outline = EditorStyle::secondary(palette);
+            outline.setAlphaF(0.25);
+            const QString sheet = QStringLiteral("#bodyFrame { border: 1px solid %1; border-radius: 8px; background: %2; }")
+                                      .arg(outline.name(QColor::HexArgb), palette.color(QPalette::Base).name());
+            if (styleSheet() != sheet)
+                setStyleSheet(sheet);
+        });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(1, 1, 1, 1);
         layout->addWidget(content);
@@ -72,13 +79,10 @@ private:
     Qt::KeyboardModifiers m_modifiers = QGuiApplication::keyboardModifiers();
 };
 
-QToolButton* iconButton(QToolButton* button, const QString& symbol, const QString& title, const QColor& ink)
+QToolButton* iconButton(QToolButton* button, const QString& symbol, const QString& title)
 {
-    const QIcon icon = EditorStyle::symbolIcon(symbol, ink);
-    if (icon.isNull())
+    if (!EditorStyle::setSymbolIcon(button, symbol, EditorStyle::buttonText))
         button->setText(title);
-    else
-        button->setIcon(icon);
     button->setAccessibleName(title);
     button->setIconSize(QSize(16, 16));
     button->setMinimumSize(30, 26);
@@ -141,16 +145,13 @@ QWidget* EditorBody::buildControls()
     segments->setSpacing(0);
     m_modeGroup = new QButtonGroup(modePicker);
     m_modeGroup->setExclusive(true);
-    const QColor ink = palette().color(QPalette::ButtonText);
     for (ContentMode mode : {ContentMode::plain, ContentMode::rich}) {
         auto* segment = new QToolButton(modePicker);
         segment->setObjectName(mode == ContentMode::plain ? QStringLiteral("plainModeButton") : QStringLiteral("richModeButton"));
         segment->setText(contentModeRawValue(mode));
-        const QIcon icon = EditorStyle::symbolIcon(mode == ContentMode::plain ? QStringLiteral("text.alignleft") : QStringLiteral("textformat"), ink);
-        if (!icon.isNull()) {
-            segment->setIcon(icon);
+        if (EditorStyle::setSymbolIcon(segment, mode == ContentMode::plain ? QStringLiteral("text.alignleft") : QStringLiteral("textformat"),
+                                       EditorStyle::buttonText))
             segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        }
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_modeGroup->addButton(segment, int(mode));
@@ -161,12 +162,12 @@ QWidget* EditorBody::buildControls()
     connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) { setContentMode(ContentMode(id)); });
 
     auto* ai = new AIMacroButton(row);
-    m_aiButton = iconButton(ai, QStringLiteral("sparkles"), QStringLiteral("AI Macro"), ink);
+    m_aiButton = iconButton(ai, QStringLiteral("sparkles"), QStringLiteral("AI Macro"));
     m_aiButton->setObjectName(QStringLiteral("aiMacroButton"));
     controls->addWidget(m_aiButton);
     connect(m_aiButton, &QToolButton::clicked, this, [this, ai] { aiMacroButtonAction(ai->clickModifiers()); });
 
-    m_macroButton = iconButton(new QToolButton(row), QStringLiteral("wand.and.stars"), QStringLiteral("Insert a macro"), ink);
+    m_macroButton = iconButton(new QToolButton(row), QStringLiteral("wand.and.stars"), QStringLiteral("Insert a macro"));
     m_macroButton->setObjectName(QStringLiteral("insertMacroButton"));
     m_macroButton->setToolTip(QStringLiteral("Insert a macro"));
     m_macroButton->setAccessibleDescription(
@@ -174,7 +175,7 @@ QWidget* EditorBody::buildControls()
     controls->addWidget(m_macroButton);
     connect(m_macroButton, &QToolButton::clicked, this, &EditorBody::openMacroPicker);
 
-    m_previewButton = iconButton(new QToolButton(row), QStringLiteral("eye"), QStringLiteral("Preview"), ink);
+    m_previewButton = iconButton(new QToolButton(row), QStringLiteral("eye"), QStringLiteral("Preview"));
     m_previewButton->setObjectName(QStringLiteral("previewButton"));
     m_previewButton->setCheckable(true);
     controls->addWidget(m_previewButton);
@@ -269,10 +270,7 @@ void EditorBody::updatePreview()
 void EditorBody::updateAIButton()
 {
     const bool enabled = m_deps.ai.isEnabled();
-    const QColor ink = enabled ? EditorStyle::accent(palette()) : palette().color(QPalette::ButtonText);
-    const QIcon icon = EditorStyle::symbolIcon(QStringLiteral("sparkles"), ink);
-    if (!icon.isNull())
-        m_aiButton->setIcon(icon);
+    EditorStyle::setSymbolIcon(m_aiButton, QStringLiteral("sparkles"), enabled ? EditorStyle::accent : EditorStyle::buttonText);
     m_aiButton->setToolTip(enabled ? QStringLiteral("Insert AI macro (Alt-click to insert without picker)")
                                    : QStringLiteral("Enable AI macros"));
 }

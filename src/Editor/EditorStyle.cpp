@@ -2,7 +2,11 @@
 
 #include "Editor/SymbolGlyph.h"
 #include "Store/CategoryColor.h"
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/SymbolIcon.h"
+#include "Widgets/TextStyle.h"
+
+#include <QAbstractButton>
 
 #include <QFontDatabase>
 #include <QIcon>
@@ -64,6 +68,11 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
+QColor buttonText(const QPalette& palette)
+{
+    return palette.color(QPalette::ButtonText);
+}
+
 QColor red()
 {
     return QColor(0xE0, 0x2E, 0x24);
@@ -81,6 +90,11 @@ QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& pal
             return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
     }
     return accent(palette);
+}
+
+bool hasSymbol(const QString& symbolName)
+{
+    return !SymbolIcon::icon(symbolName).isNull() || SymbolGlyph::canPaint(symbolName);
 }
 
 QIcon symbolIcon(const QString& symbolName, const QColor& color)
@@ -109,6 +123,20 @@ QIcon symbolIcon(const QString& symbolName, const QColor& color)
     return icon;
 }
 
+bool setSymbolIcon(QAbstractButton* button, const QString& symbolName, Tint tint)
+{
+    if (!hasSymbol(symbolName))
+        return false;
+    PaletteFollower::follow(button, QStringLiteral("symbol"), [=] { button->setIcon(symbolIcon(symbolName, tint(button->palette()))); });
+    return true;
+}
+
+void setSymbolPixmap(QLabel* label, const QString& symbolName, int side, Tint tint)
+{
+    PaletteFollower::follow(label, QStringLiteral("symbol"),
+                            [=] { label->setPixmap(symbolIcon(symbolName, tint(label->palette())).pixmap(side, side)); });
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -117,13 +145,14 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+void setTextColor(QWidget* widget, Tint tint)
+{
+    TextStyle::setTextColor(widget, std::move(tint), {QPalette::WindowText, QPalette::ButtonText, QPalette::Text});
+}
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
+    setTextColor(widget, [color](const QPalette&) { return color; });
 }
 
 } // namespace quillmark::EditorStyle

@@ -43,7 +43,6 @@ FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(2);
-    const QColor ink = palette().color(QPalette::ButtonText);
     for (const ButtonSpec& spec : kButtons) {
         if (spec.dividerBefore) {
             row->addSpacing(4);
@@ -54,11 +53,8 @@ FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
         }
         auto* button = new QToolButton(this);
         button->setObjectName(QStringLiteral("format_") + QLatin1String(spec.symbol));
-        const QIcon icon = EditorStyle::symbolIcon(QLatin1String(spec.symbol), ink);
-        if (icon.isNull())
+        if (!EditorStyle::setSymbolIcon(button, QLatin1String(spec.symbol), EditorStyle::buttonText))
             button->setText(QString::fromUtf8(spec.fallbackText));
-        else
-            button->setIcon(icon);
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(26, 26);
         button->setAutoRaise(true);

@@ -2,6 +2,7 @@
 
 #include "Editor/EditorStyle.h"
 #include "Foundation/TextHelpers.h"
+#include "Widgets/PaletteFollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,19 +16,18 @@ HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("hyperlinkPanel"));
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, palette().color(QPalette::AlternateBase));
-    setPalette(background);
+    PaletteFollower::follow(this, QStringLiteral("background"), [this] {
+        QPalette background = palette();
+        background.setColor(QPalette::Window, PaletteFollower::inherited(this).color(QPalette::AlternateBase));
+        setPalette(background);
+    });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    const QColor secondary = EditorStyle::secondary(palette());
-
     auto* symbol = new QLabel(this);
-    const QIcon link = EditorStyle::symbolIcon(QStringLiteral("link"), secondary);
-    if (!link.isNull())
-        symbol->setPixmap(link.pixmap(16, 16));
+    if (EditorStyle::hasSymbol(QStringLiteral("link")))
+        EditorStyle::setSymbolPixmap(symbol, QStringLiteral("link"), 16, EditorStyle::secondary);
     row->addWidget(symbol);
 
     m_field = new QLineEdit(this);
@@ -57,11 +57,8 @@ HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
     m_close->setObjectName(QStringLiteral("closeLinkPanelButton"));
     m_close->setAutoRaise(true);
     m_close->setAccessibleName(QStringLiteral("Close"));
-    const QIcon xmark = EditorStyle::symbolIcon(QStringLiteral("xmark"), secondary);
-    if (xmark.isNull())
+    if (!EditorStyle::setSymbolIcon(m_close, QStringLiteral("xmark"), EditorStyle::secondary))
         m_close->setText(QStringLiteral("\u00D7"));
-    else
-        m_close->setIcon(xmark);
     row->addWidget(m_close);
 
     auto updateApply = [this] { m_apply->setEnabled(!TextHelpers::trimmedSpaces(m_field->text()).isEmpty()); };

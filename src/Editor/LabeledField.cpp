@@ -37,7 +37,7 @@ LabeledField::LabeledField(const QString& label, QWidget* content, QWidget* pare
     layout->setSpacing(spacing);
     m_label->setObjectName(QStringLiteral("fieldLabel"));
     m_label->setFont(EditorStyle::font(EditorStyle::Font::subheadline, font()));
-    EditorStyle::setTextColor(m_label, EditorStyle::secondary(palette()));
+    EditorStyle::setTextColor(m_label, EditorStyle::secondary);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setLabelColumnWidth(neededLabelWidth());
     // Level with the first line of the field: a field's own height, not the height of whatever

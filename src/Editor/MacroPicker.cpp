@@ -5,6 +5,7 @@
 #include "Editor/PopupPlacement.h"
 #include "Foundation/TextHelpers.h"
 #include "Widgets/Divider.h"
+#include "Widgets/PaletteFollower.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -89,7 +90,9 @@ public:
         setFont(EditorStyle::font(EditorStyle::Font::monospacedCaption, parent->font()));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_icon = EditorStyle::symbolIcon(QStringLiteral("arrow.triangle.branch"), EditorStyle::secondary(palette()));
+        PaletteFollower::follow(this, QStringLiteral("symbol"), [this] {
+            m_icon = EditorStyle::symbolIcon(QStringLiteral("arrow.triangle.branch"), EditorStyle::secondary(palette()));
+        });
     }
 
     QSize sizeHint() const override { return {140, fontMetrics().height() + 8}; }
@@ -201,17 +204,14 @@ QWidget* MacroPicker::section(const QString& title, const QString& symbol, QVBox
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 6, 12, 0);
     headerRow->setSpacing(4);
-    const QColor secondary = EditorStyle::secondary(palette());
     const QFont headerFont = EditorStyle::font(EditorStyle::Font::captionBold, font());
     auto* titleLabel = EditorStyle::plainLabel(title, header);
     titleLabel->setFont(headerFont);
-    EditorStyle::setTextColor(titleLabel, secondary);
+    EditorStyle::setTextColor(titleLabel, EditorStyle::secondary);
     headerRow->addWidget(titleLabel);
-    const QIcon icon = EditorStyle::symbolIcon(symbol, secondary);
-    if (!icon.isNull()) {
+    if (EditorStyle::hasSymbol(symbol)) {
         auto* symbolLabel = new QLabel(header);
-        const int side = QFontMetrics(headerFont).height();
-        symbolLabel->setPixmap(icon.pixmap(side, side));
+        EditorStyle::setSymbolPixmap(symbolLabel, symbol, QFontMetrics(headerFont).height(), EditorStyle::secondary);
         headerRow->addWidget(symbolLabel);
     }
     headerRow->addStretch(1);
@@ -225,13 +225,10 @@ QWidget* MacroPicker::note(const QString& text)
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(12, 0, 12, 4);
     row->setSpacing(6);
-    const QColor secondary = EditorStyle::secondary(palette());
     const QFont noteFont = EditorStyle::font(EditorStyle::Font::caption2, font());
-    const QIcon info = EditorStyle::symbolIcon(QStringLiteral("info.circle"), secondary);
-    if (!info.isNull()) {
+    if (EditorStyle::hasSymbol(QStringLiteral("info.circle"))) {
         auto* symbol = new QLabel(holder);
-        const int side = QFontMetrics(noteFont).height();
-        symbol->setPixmap(info.pixmap(side, side));
+        EditorStyle::setSymbolPixmap(symbol, QStringLiteral("info.circle"), QFontMetrics(noteFont).height(), EditorStyle::secondary);
         symbol->setAlignment(Qt::AlignTop);
         row->addWidget(symbol, 0, Qt::AlignTop);
     }
@@ -239,7 +236,7 @@ QWidget* MacroPicker::note(const QString& text)
     label->setObjectName(QStringLiteral("macroNote"));
     label->setFont(noteFont);
     label->setWordWrap(true);
-    EditorStyle::setTextColor(label, secondary);
+    EditorStyle::setTextColor(label, EditorStyle::secondary);
     row->addWidget(label, 1);
     return holder;
 }

@@ -1,6 +1,7 @@
 #include "Editor/PreviewPane.h"
 
 #include "Editor/EditorStyle.h"
+#include "Widgets/PaletteFollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +13,21 @@ namespace quillmark {
 PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("previewPane"));
-    const QColor secondary = EditorStyle::secondary(palette());
-    QColor outline = secondary;
-    outline.setAlphaF(0.25);
-    QColor strip = secondary;
-    strip.setAlphaF(0.07);
-    setStyleSheet(QStringLiteral("#previewPane { border: 1px solid %1; border-radius: 8px; background: %2; }"
-                                 "#previewHeader { background: %3; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
-                      .arg(outline.name(QColor::HexArgb), palette().color(QPalette::Base).name(), strip.name(QColor::HexArgb)));
+    // Made of the palette around the pane: its own holds what the style sheet set.
+    PaletteFollower::follow(this, QStringLiteral("frame"), [this] {
+        const QPalette palette = PaletteFollower::inherited(this);
+        const QColor secondary = EditorStyle::secondary(palette);
+        QColor outline = secondary;
+        outline.setAlphaF(0.25);
+        QColor strip = secondary;
+        strip.setAlphaF(0.07);
+        const QString sheet =
+            QStringLiteral("#previewPane { border: 1px solid %1; border-radius: 8px; background: %2; }"
+                           "#previewHeader { background: %3; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+                .arg(outline.name(QColor::HexArgb), palette.color(QPalette::Base).name(), strip.name(QColor::HexArgb));
+        if (styleSheet() != sheet)
+            setStyleSheet(sheet);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -31,16 +39,14 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent)
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
     const QFont caption = EditorStyle::font(EditorStyle::Font::caption, font());
-    const QIcon eye = EditorStyle::symbolIcon(QStringLiteral("eye"), secondary);
-    if (!eye.isNull()) {
+    if (EditorStyle::hasSymbol(QStringLiteral("eye"))) {
         auto* symbol = new QLabel(header);
-        const int side = QFontMetrics(caption).height();
-        symbol->setPixmap(eye.pixmap(side, side));
+        EditorStyle::setSymbolPixmap(symbol, QStringLiteral("eye"), QFontMetrics(caption).height(), EditorStyle::secondary);
         row->addWidget(symbol);
     }
     auto* title = EditorStyle::plainLabel(QStringLiteral("Preview \u2014 macros resolved with today's values"), header);
     title->setFont(caption);
-    EditorStyle::setTextColor(title, secondary);
+    EditorStyle::setTextColor(title, EditorStyle::secondary);
     row->addWidget(title);
     row->addStretch(1);
     column->addWidget(header);

@@ -117,11 +117,8 @@ QWidget* SnippetEditorView::buildToolbar()
 
     m_deleteButton = new QToolButton(bar);
     m_deleteButton->setObjectName(QStringLiteral("deleteSnippetButton"));
-    const QIcon trash = EditorStyle::symbolIcon(QStringLiteral("trash"), palette().color(QPalette::ButtonText));
-    if (trash.isNull())
+    if (!EditorStyle::setSymbolIcon(m_deleteButton, QStringLiteral("trash"), EditorStyle::buttonText))
         m_deleteButton->setText(QStringLiteral("Delete"));
-    else
-        m_deleteButton->setIcon(trash);
     m_deleteButton->setAutoRaise(true);
     m_deleteButton->setToolTip(QStringLiteral("Delete Snippet"));
     m_deleteButton->setAccessibleName(QStringLiteral("Delete snippet"));
@@ -172,7 +169,7 @@ QWidget* SnippetEditorView::buildHeader()
     m_caption = EditorStyle::plainLabel(QString(), abbreviationColumn);
     m_caption->setObjectName(QStringLiteral("abbreviationCaption"));
     m_caption->setFont(EditorStyle::font(EditorStyle::Font::caption, font()));
-    EditorStyle::setTextColor(m_caption, EditorStyle::secondary(palette()));
+    EditorStyle::setTextColor(m_caption, EditorStyle::secondary);
     abbreviationRow->addWidget(m_abbreviation, 1);
     abbreviationRow->addWidget(m_caption);
     column->addLayout(abbreviationRow);
@@ -343,7 +340,7 @@ void SnippetEditorView::updateSaveButton()
 {
     auto* effect = static_cast<QGraphicsOpacityEffect*>(m_saveButton->graphicsEffect());
     effect->setOpacity(m_isDirty ? 1.0 : 0.4);
-    EditorStyle::setTextColor(m_saveButton, m_isDirty ? EditorStyle::accent(palette()) : EditorStyle::secondary(palette()));
+    EditorStyle::setTextColor(m_saveButton, m_isDirty ? EditorStyle::accent : EditorStyle::secondary);
     m_saveButton->setAccessibleDescription(m_isDirty ? QStringLiteral("Saves all changes to this snippet")
                                                      : QStringLiteral("No unsaved changes"));
 }

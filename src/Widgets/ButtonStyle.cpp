@@ -1,10 +1,13 @@
 #include "Widgets/ButtonStyle.h"
 
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
+
+#include <functional>
 
 namespace quillmark::ButtonStyle {
 
@@ -23,27 +26,34 @@ QColor windowTinted(const QPalette& palette, double amount)
     return blend(palette.color(QPalette::Window), palette.color(QPalette::WindowText), amount);
 }
 
+// A style sheet made of the palette around the widget, made again when that palette changes.
+void setStyleSheet(QWidget* widget, std::function<QString(const QPalette&)> sheet)
+{
+    PaletteFollower::follow(widget, QStringLiteral("styleSheet"), [widget, sheet = std::move(sheet)] {
+        const QString text = sheet(PaletteFollower::inherited(widget));
+        if (widget->styleSheet() != text)
+            widget->setStyleSheet(text);
+    });
+}
+
 } // namespace
 
 void makeProminent(QPushButton* button, const QString& symbol)
 {
-    const QPalette palette = button->palette();
-    if (!symbol.isEmpty()) {
-        const QPixmap tinted = SymbolIcon::tinted(symbol, 16, palette.color(QPalette::HighlightedText), button->devicePixelRatioF());
-        if (!tinted.isNull())
-            button->setIcon(QIcon(tinted));
-    }
+    if (!symbol.isEmpty())
+        SymbolIcon::showTinted(button, symbol, 16, [](const QPalette& palette) { return palette.color(QPalette::HighlightedText); });
     button->setProperty("prominent", true);
-    const QColor accent = TextStyle::accent(palette);
     // A style sheet rather than the palette: not every widget style fills a button with its
     // Button colour. Both states keep a one-pixel border so the button keeps its size.
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 5px; padding: 4px 14px; }"
-                       "QPushButton:pressed { background: %3; border-color: %3; }"
-                       "QPushButton:disabled { background: %4; color: %5; border-color: %6; }")
+    setStyleSheet(button, [](const QPalette& palette) {
+        const QColor accent = TextStyle::accent(palette);
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 5px; padding: 4px 14px; }"
+                              "QPushButton:pressed { background: %3; border-color: %3; }"
+                              "QPushButton:disabled { background: %4; color: %5; border-color: %6; }")
             .arg(accent.name(), palette.color(QPalette::HighlightedText).name(), accent.darker(115).name(),
                  windowTinted(palette, 0.06).name(), palette.color(QPalette::Disabled, QPalette::ButtonText).name(),
-                 windowTinted(palette, 0.3).name()));
+                 windowTinted(palette, 0.3).name());
+    });
 }
 
 void makeDestructive(QPushButton* button)
@@ -57,20 +67,18 @@ void makeDestructive(QPushButton* button)
 
 void makeSegments(const QList<QAbstractButton*>& segments)
 {
-    if (segments.isEmpty())
-        return;
-    const QPalette palette = segments.front()->palette();
-    const QColor window = palette.color(QPalette::Window);
-    const QColor base = palette.color(QPalette::Base);
-    // Raised means lighter: the text background where that is lighter than the window (a light
-    // palette), a lighter grey where it is not (a dark one).
-    const QColor selected = base.lightnessF() > window.lightnessF() ? base : windowTinted(palette, 0.28);
-    const QString common =
-        QStringLiteral("QAbstractButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 10px; }"
-                       "QAbstractButton:hover:!checked { background: %4; }"
-                       "QAbstractButton:checked { background: %5; border-color: %6; }")
+    const auto common = [](const QPalette& palette) {
+        const QColor window = palette.color(QPalette::Window);
+        const QColor base = palette.color(QPalette::Base);
+        // Raised means lighter: the text background where that is lighter than the window (a
+        // light palette), a lighter grey where it is not (a dark one).
+        const QColor selected = base.lightnessF() > window.lightnessF() ? base : windowTinted(palette, 0.28);
+        return QStringLiteral("QAbstractButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 10px; }"
+                              "QAbstractButton:hover:!checked { background: %4; }"
+                              "QAbstractButton:checked { background: %5; border-color: %6; }")
             .arg(windowTinted(palette, 0.07).name(), palette.color(QPalette::WindowText).name(), windowTinted(palette, 0.22).name(),
                  windowTinted(palette, 0.12).name(), selected.name(), windowTinted(palette, 0.4).name());
+    };
     for (qsizetype i = 0; i < segments.size(); ++i) {
         QString ends;
         if (i == 0)
@@ -79,7 +87,7 @@ void makeSegments(const QList<QAbstractButton*>& segments)
             ends += QStringLiteral("QAbstractButton { border-left: none; }");
         if (i == segments.size() - 1)
             ends += QStringLiteral("QAbstractButton { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }");
-        segments[i]->setStyleSheet(common + ends);
+        setStyleSheet(segments[i], [common, ends](const QPalette& palette) { return common(palette) + ends; });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/Pixels.h"
 
 #include <QPixmap>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -54,6 +55,32 @@ QColor inkOf(const QImage& image)
 int colorDistance(const QColor& a, const QColor& b)
 {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+QStringList differingWidgets(QWidget* shown, QWidget* reference)
+{
+    const QImage a = shown->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage b = reference->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size())
+        return {QStringLiteral("the windows differ in size")};
+    QStringList found;
+    const qreal scale = a.devicePixelRatio();
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) <= 8)
+                continue;
+            const QPoint point(int(x / scale), int(y / scale));
+            const QWidget* widget = shown->childAt(point);
+            // A scroll bar's handle shows how far the content's last layout pass made it reach.
+            if (qobject_cast<const QScrollBar*>(widget))
+                continue;
+            const QString name = widget ? QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName()
+                                        : QStringLiteral("the window itself");
+            if (!found.contains(name))
+                found << name;
+        }
+    }
+    return found;
 }
 
 } // namespace quillmark::test

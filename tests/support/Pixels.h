@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 
 class QWidget;
 
@@ -20,5 +21,9 @@ QColor averageColor(const QImage& image, const QRect& area);
 QColor inkOf(const QImage& image);
 // The largest difference of the red, green and blue channels.
 int colorDistance(const QColor& a, const QColor& b);
+// Where two windows of the same size and content look different: the innermost widget of `shown`
+// under each differing pixel, as "class objectName", each once (empty when they look the same).
+// Scroll bars are left out.
+QStringList differingWidgets(QWidget* shown, QWidget* reference);
 
 } // namespace quillmark::test

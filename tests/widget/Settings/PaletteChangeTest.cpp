@@ -7,6 +7,7 @@
 #include "Settings/StatusSymbol.h"
 
 #include "SettingsPageHost.h"
+#include "support/Pixels.h"
 #include "support/ScopedPalette.h"
 #include "support/SettingsTestServices.h"
 
@@ -31,7 +32,7 @@ QColor seen(const QColor& text, const QColor& window)
                             float(text.blueF() * a + window.blueF() * (1 - a)));
 }
 
-// What each visible text and symbol of the page is drawn in, in the order the page made them.
+// What each visible text and symbol of the page is drawn in.
 QStringList colours(const QWidget* page)
 {
     QStringList found;
@@ -83,8 +84,8 @@ TEST(SettingsPaletteChange, EveryTextOfABuiltPageFollowsTheDesktopTurningDarkAnd
             QApplication::processEvents();
             EXPECT_TRUE(illegibleLabels(view).isEmpty()) << "after turning dark:\n" << joined(illegibleLabels(view));
             SettingsPageHost builtDark;
-            auto* reference = builtDark.show([&](QWidget* parent) { return new SettingsContentView(section, environment, parent); });
-            EXPECT_EQ(colours(view), colours(reference)) << "the colours of a page built dark";
+            builtDark.show([&](QWidget* parent) { return new SettingsContentView(section, environment, parent); });
+            EXPECT_EQ(differingWidgets(host.window.get(), builtDark.window.get()), QStringList()) << "looks like a page built dark";
             const QString slug = rawValue(section).toLower().replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
             host.screenshot(QStringLiteral("settings-%1-turned-dark").arg(slug));
         }
