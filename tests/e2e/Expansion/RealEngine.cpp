@@ -11,9 +11,14 @@
 namespace quillmark::e2e {
 
 RealEngine::RealEngine(std::vector<SnippetRecord> records)
+    : RealEngine(std::move(records), Scheduler::main(), poster, pasteboard)
+{
+}
+
+RealEngine::RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard)
     : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")),
       engine(std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-          preferences, Scheduler::main(), tap, trust, poster, pasteboard, caret, windows, ai,
+          preferences, scheduler, tap, trust, keyPoster, clipboard, caret, windows, ai,
           MacroProcessor::Environment::system(), QStringLiteral("Quillmark")}))
 {
     FillInPanel::install(*engine);

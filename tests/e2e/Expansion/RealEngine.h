@@ -30,6 +30,9 @@ namespace quillmark::e2e {
 
 struct RealEngine {
     explicit RealEngine(std::vector<SnippetRecord> records);
+    // The same with the engine's work items, key presses and clipboard going through these (a
+    // benchmark times them); the real ones sit beneath.
+    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard);
 
     // Waits until no expansion runs.
     bool idle();

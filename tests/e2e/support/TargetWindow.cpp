@@ -66,12 +66,39 @@ QString TargetWindow::text() const { return state().value(QStringLiteral("text")
 int TargetWindow::caret() const { return state().value(QStringLiteral("caret")).toInt(-1); }
 int TargetWindow::pastes() const { return state().value(QStringLiteral("pastes")).toInt(); }
 
+QStringList TargetWindow::strings(const QString& key) const
+{
+    QStringList result;
+    for (const auto& value : state().value(key).toArray())
+        result << value.toString();
+    return result;
+}
+
+namespace {
+
+QList<qint64> numbers(const QStringList& texts)
+{
+    QList<qint64> result;
+    for (const QString& text : texts)
+        result << text.toLongLong();
+    return result;
+}
+
+} // namespace
+
 QList<qint64> TargetWindow::keyArrivals() const
 {
-    QList<qint64> arrivals;
-    for (const auto& value : state().value(QStringLiteral("keys")).toArray())
-        arrivals << value.toString().toLongLong();
-    return arrivals;
+    return numbers(strings(QStringLiteral("keys")));
+}
+
+QStringList TargetWindow::keyNames() const
+{
+    return strings(QStringLiteral("keyNames"));
+}
+
+QList<qint64> TargetWindow::lastPasteTimes() const
+{
+    return numbers(strings(QStringLiteral("lastPaste")));
 }
 
 QStringList TargetWindow::lastPasteFormats() const

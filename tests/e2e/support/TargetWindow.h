@@ -29,6 +29,11 @@ public:
     int pastes() const;
     // When the Qt text edit received each of its last keys (steady clock, microseconds).
     QList<qint64> keyArrivals() const;
+    // Which keys those were, in QKeySequence's words ("G", "Backspace", "Ctrl+V").
+    QStringList keyNames() const;
+    // When the Qt text edit's last paste asked for the data and when the data stood in the text;
+    // empty before any paste.
+    QList<qint64> lastPasteTimes() const;
     QStringList lastPasteFormats() const;
     // The "text/rtf" bytes the last paste offered; empty when it offered none.
     QByteArray lastPasteRtf() const;
@@ -43,6 +48,7 @@ public:
 
 private:
     QJsonObject state() const;
+    QStringList strings(const QString& key) const;
 
     Kind m_kind;
     QTemporaryDir m_dir;

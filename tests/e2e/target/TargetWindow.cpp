@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,23 +61,28 @@ public:
     }
 
 protected:
-    // When each key arrived (steady clock, microseconds), for measuring how long keys take.
+    // When each key arrived (steady clock, microseconds) and which it was ("G", "Backspace",
+    // "Ctrl+V"), for measuring how long keys take.
     void keyPressEvent(QKeyEvent* event) override
     {
-        m_keyArrivals.append(QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 std::chrono::steady_clock::now().time_since_epoch())
-                                                 .count()));
-        if (m_keyArrivals.size() > 64)
+        m_keyArrivals.append(QString::number(now()));
+        m_keyNames.append(QKeySequence(event->keyCombination()).toString());
+        if (m_keyArrivals.size() > 64) {
             m_keyArrivals.removeFirst();
+            m_keyNames.removeFirst();
+        }
         QTextEdit::keyPressEvent(event);
     }
 
+    // The paste's times as well: when the data was asked for and when it stood in the text.
     void insertFromMimeData(const QMimeData* source) override
     {
+        const qint64 asked = now();
         m_lastFormats = source->formats();
         m_lastRtf = source->data(QStringLiteral("text/rtf"));
         ++m_pastes;
         QTextEdit::insertFromMimeData(source);
+        m_lastPaste = {QString::number(asked), QString::number(now())};
         save();
     }
 
@@ -90,6 +96,8 @@ private:
             {QStringLiteral("formats"), QJsonArray::fromStringList(m_lastFormats)},
             {QStringLiteral("rtf"), QString::fromLatin1(m_lastRtf.toBase64())},
             {QStringLiteral("keys"), QJsonArray::fromStringList(m_keyArrivals)},
+            {QStringLiteral("keyNames"), QJsonArray::fromStringList(m_keyNames)},
+            {QStringLiteral("lastPaste"), QJsonArray::fromStringList(m_lastPaste)},
         };
         if (m_rich)
             state.insert(QStringLiteral("pieces"), pieces(*document()));
@@ -100,7 +108,15 @@ private:
     bool m_rich;
     QStringList m_lastFormats;
     QByteArray m_lastRtf;
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
     QStringList m_keyArrivals;
+    QStringList m_keyNames;
+    QStringList m_lastPaste;
     int m_pastes = 0;
 };
 

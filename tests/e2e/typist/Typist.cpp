@@ -1,6 +1,6 @@
 // A keyboard of its own for end-to-end tests. It makes a second master device with
-// XIChangeHierarchy, moves that master's XTEST keyboard under the core keyboard, the way a
-// physical keyboard is attached, and types through it. Our own synthetic presses go through the
+// XIChangeHierarchy and types through that master's XTEST keyboard, a device apart from the core
+// one, as a physical keyboard is (XTEST devices cannot be attached to another master). Our own synthetic presses go through the
 // core XTEST keyboard, so a test sees the difference between what the user typed and what the
 // program posted, as on a real desktop.
 //
@@ -12,6 +12,9 @@
 //   down NAME / up NAME     presses or releases one key and leaves it so
 //   sleep MS
 //   rate DELAY_MS INTERVAL_MS   the autorepeat of this keyboard
+//   through core / through own  types from now on through the core keyboard's XTEST device (the
+//                           way keys of a keyboard attached to the core keyboard arrive, which a
+//                           benchmark of the key path wants), or again through its own keyboard
 // At start it prints "ready ID" with the XInput id of its keyboard, and "sent MICROSECONDS" (steady
 // clock) for every key it presses.
 
@@ -41,6 +44,7 @@ XDevice* device = nullptr;
 int deviceId = -1;
 int masterId = -1;
 int coreId = -1;
+bool throughCore = false;
 
 void sleepMs(long ms)
 {
@@ -106,9 +110,13 @@ void followFocus()
 
 void fake(unsigned keycode, bool press)
 {
-    if (press)
-        followFocus();
-    XTestFakeDeviceKeyEvent(display, device, keycode, press ? True : False, nullptr, 0, CurrentTime);
+    if (throughCore) {
+        XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
+    } else {
+        if (press)
+            followFocus();
+        XTestFakeDeviceKeyEvent(display, device, keycode, press ? True : False, nullptr, 0, CurrentTime);
+    }
     if (press) {
         // When the key left, on the steady clock, for tests that measure how long keys take.
         XFlush(display);
@@ -351,6 +359,10 @@ void run(Keymap& keymap, const std::string& line)
         long ms = 0;
         in >> ms;
         sleepMs(ms);
+    } else if (command == "through") {
+        std::string which;
+        in >> which;
+        throughCore = which == "core";
     } else if (command == "rate") {
         unsigned delay = 0, interval = 0;
         in >> delay >> interval;
