@@ -1,19 +1,22 @@
 // needs an X server
 // What the running program costs, measured on the program itself under an X server of its own
-// with a tray, a Qt line field of ours as the target and keys typed by a child process through a
-// keyboard of its own, as a physical keyboard types.
+// with a tray, a Qt line field of ours as the target and keys typed by a child process.
 //
 // Idle (started, tray icon shown, no window open, nobody typing): the context switches of every
-// thread and the CPU time over 60 s, from /proc/PID/task/*/status and schedstat, and the
-// proportional memory (PSS); once right after launch, once after the main window and the tray
-// window were opened and closed again. Goals: no wake-up of our own, PSS at most 40 MiB.
+// thread and the CPU time over a minute, from /proc/PID/task/*/status and schedstat, and the
+// proportional memory (PSS). Three minutes of one run: the first after the start, the next one,
+// and one after the main window and the tray window were shown and closed. Goals: no wake-up of
+// our own, PSS at most 40 MiB.
 //
 // Typing: CPU time per keystroke of the key tap's thread and of the whole process, with 10,
 // 1,000, 10,000 and 100,000 snippets, for prose typed at 12 ms a key that never completes an
-// abbreviation. Goal: at most 10 µs a keystroke, flat up to 100,000 snippets. Beside them, what
-// the same keys cost a bare reader: a thread of this benchmark with an X connection of its own
-// that selects the same events and only reads them. That is the floor any keyboard watcher pays
-// on the machine (waking up, reading the socket); what the tap costs beyond it is its own work.
+// abbreviation, arriving as a keyboard attached to the core keyboard sends it (every physical
+// keyboard is); once more through the typist's own keyboard, a second master device as the
+// end-to-end tests type, whose modifiers the tap follows key by key. Goal: at most 10 µs a
+// keystroke, flat up to 100,000 snippets. Beside them, what the same keys cost a bare reader: a
+// thread of this benchmark with an X connection of its own that selects the same events and only
+// reads them. That is the floor any keyboard watcher pays on the machine (waking up, reading the
+// socket); what the tap costs beyond it is its own work.
 //
 // Every figure is also printed per thread on standard error.
 
@@ -315,6 +318,37 @@ bool clearTarget(TargetWindow& target)
         && target.waitForText(QString());
 }
 
+qint64 processCpuNs(qint64 pid)
+{
+    qint64 total = 0;
+    for (const auto& [tid, task] : sample(pid))
+        total += task.cpuNs;
+    return total;
+}
+
+// Waits until the program has used no CPU for a second: what the start or the probe's expansion
+// set going (the expansion sound among it) is over before anything is measured.
+bool settles(qint64 pid)
+{
+    qint64 last = processCpuNs(pid);
+    QElapsedTimer calm;
+    calm.start();
+    QElapsedTimer tick;
+    tick.start();
+    return eventually(
+        [&] {
+            if (tick.elapsed() < 200)
+                return false;
+            tick.restart();
+            const qint64 now = processCpuNs(pid);
+            if (now != last)
+                calm.restart();
+            last = now;
+            return calm.elapsed() >= 1000;
+        },
+        30000);
+}
+
 // Starts the program over a store of `count` snippets and waits until it shows its tray icon.
 bool launch(RunningApp& app, int count)
 {
@@ -332,7 +366,13 @@ bool expandsProbe(TargetWindow& target)
     return expanded && eventually([] { return clipboard().isEmpty(); }) && clearTarget(target);
 }
 
-void reportIdle(benchmark::State& state, RunningApp& app, const char* title)
+// The program's context switches and CPU time over the next minute, printed per thread.
+struct Minute {
+    qint64 switches = 0;
+    double cpuMs = 0;
+};
+
+Minute quietMinute(RunningApp& app, const char* title)
 {
     const ProcessSample before = sample(app.pid());
     QElapsedTimer elapsed;
@@ -340,20 +380,39 @@ void reportIdle(benchmark::State& state, RunningApp& app, const char* title)
     // Nothing of the benchmark's own runs meanwhile but this wait.
     eventually([&] { return elapsed.elapsed() >= 60000; }, 61000);
     const std::vector<TaskDelta> deltas = difference(before, sample(app.pid()));
-    qint64 switches = 0;
-    qint64 cpuNs = 0;
-    for (const TaskDelta& d : deltas) {
-        switches += d.switches;
-        cpuNs += d.cpuNs;
-    }
     printThreads(title, deltas);
-    state.SetIterationTime(static_cast<double>(elapsed.elapsed()) / 1000.0);
-    state.counters["switches"] = static_cast<double>(switches);
-    state.counters["cpu_ms"] = static_cast<double>(cpuNs) / 1e6;
-    state.counters["pss_MiB"] = pssMiB(app.pid());
+    Minute minute;
+    for (const TaskDelta& d : deltas) {
+        minute.switches += d.switches;
+        minute.cpuMs += static_cast<double>(d.cpuNs) / 1e6;
+    }
+    return minute;
 }
 
-// state.range(0): 0 right after launch, 1 after the windows were shown and closed.
+// Opens the main window (a second start does) and closes it with Alt+F4 through the window
+// manager; opens the tray window with a click on the tray icon (repeated while the icon is not
+// ready for it) and closes it with a click elsewhere.
+bool showAndCloseWindows(RunningApp& app)
+{
+    const auto window = [&] { return app.visibleWindowOfWidth(960); };
+    if (!app.startSecondInstance() || !eventually([&] { return !window().isEmpty(); }, 30000)
+        || !pressKeys({QStringLiteral("alt+F4")}) || !eventually([&] { return window().isEmpty(); }))
+        return false;
+    const QString icon = app.trayIconWindow();
+    const auto popup = [&] { return app.visibleWindowOfWidth(MenuBarContentView::contentWidth); };
+    const bool opened = eventually(
+        [&] {
+            runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--window"), icon, QStringLiteral("1")});
+            return eventually([&] { return !popup().isEmpty(); }, 3000);
+        },
+        30000);
+    runOn(app.display(), QStringLiteral("xdotool"),
+          {QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("600"), QStringLiteral("click"), QStringLiteral("1")});
+    return opened && eventually([&] { return popup().isEmpty(); });
+}
+
+// Three quiet minutes of one run of the program: the first after its start (the update check is
+// due a minute after it), the next one, and one after the windows were shown and closed.
 void BM_Idle(benchmark::State& state)
 {
     Session& s = session();
@@ -367,41 +426,29 @@ void BM_Idle(benchmark::State& state)
             state.SkipWithError("the program did not start");
             return;
         }
-        if (state.range(0) == 1) {
-            // A second start opens the main window; Alt+F4 closes it through the window manager.
-            const auto window = [&] { return app.visibleWindowOfWidth(960); };
-            if (!app.startSecondInstance() || !eventually([&] { return !window().isEmpty(); }, 30000)
-                || !pressKeys({QStringLiteral("alt+F4")}) || !eventually([&] { return window().isEmpty(); })) {
-                state.SkipWithError("the main window did not open and close");
-                return;
-            }
-            // A click on the tray icon opens the tray window (repeated while the icon is not ready
-            // for it), a click elsewhere closes it.
-            const QString icon = app.trayIconWindow();
-            const auto popup = [&] { return app.visibleWindowOfWidth(MenuBarContentView::contentWidth); };
-            const bool opened = eventually(
-                [&] {
-                    runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--window"), icon, QStringLiteral("1")});
-                    return eventually([&] { return !popup().isEmpty(); }, 3000);
-                },
-                30000);
-            runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("600"),
-                                                            QStringLiteral("click"), QStringLiteral("1")});
-            if (!opened || !eventually([&] { return popup().isEmpty(); })) {
-                state.SkipWithError("the tray window did not open and close");
-                return;
-            }
+        settles(app.pid());
+        const Minute first = quietMinute(app, "the first minute after the start:");
+        const Minute second = quietMinute(app, "the minute after:");
+        if (!showAndCloseWindows(app)) {
+            state.SkipWithError("the windows did not open and close");
+            return;
         }
-        // Let the start (or the closing) settle before the quiet minute.
-        QElapsedTimer settle;
-        settle.start();
-        eventually([&] { return settle.elapsed() >= 2000; }, 3000);
-        reportIdle(state, app, state.range(0) == 0 ? "idle after launch:" : "idle after the windows closed:");
+        settles(app.pid());
+        const Minute afterWindows = quietMinute(app, "the minute after the windows closed:");
+        state.SetIterationTime(180);
+        state.counters["first_switches"] = static_cast<double>(first.switches);
+        state.counters["first_cpu_ms"] = first.cpuMs;
+        state.counters["next_switches"] = static_cast<double>(second.switches);
+        state.counters["next_cpu_ms"] = second.cpuMs;
+        state.counters["after_windows_switches"] = static_cast<double>(afterWindows.switches);
+        state.counters["after_windows_cpu_ms"] = afterWindows.cpuMs;
+        state.counters["pss_MiB"] = pssMiB(app.pid());
     }
 }
-BENCHMARK(BM_Idle)->ArgName("after_windows")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// state.range(0): the number of snippets.
+// state.range(0): the number of snippets; state.range(1): 1 to type through the typist's own
+// keyboard.
 void BM_Keystroke(benchmark::State& state)
 {
     Session& s = session();
@@ -413,16 +460,22 @@ void BM_Keystroke(benchmark::State& state)
     const QString text = prose(600);
     for (auto _ : state) {
         RunningApp app;
-        if (!launch(app, count) || !expandsProbe(s.target)) {
+        if (!launch(app, count) || !expandsProbe(s.target) || !settles(app.pid())) {
             state.SkipWithError("the program did not expand the probe");
             return;
         }
+        Typist& typist = Typist::shared();
+        const bool ownKeyboard = state.range(1) == 1;
+        if (!ownKeyboard)
+            typist.run(QStringLiteral("through core"));
         BareKeyReader bare;
         const qint64 bareBefore = bare.cpuNs();
         const ProcessSample before = sample(app.pid());
         QElapsedTimer elapsed;
         elapsed.start();
-        if (!typeText(text, kPaceMs) || !s.target.waitForText(text, 60000)) {
+        const bool typed = typeText(text, kPaceMs) && s.target.waitForText(text, 60000);
+        typist.run(QStringLiteral("through own"));
+        if (!typed) {
             state.SkipWithError("the text did not arrive as typed");
             return;
         }
@@ -438,17 +491,18 @@ void BM_Keystroke(benchmark::State& state)
         state.counters["tap_us_per_key"] = tap ? static_cast<double>(tap->cpuNs) / 1e3 / keys : -1;
         state.counters["process_us_per_key"] = static_cast<double>(processNs) / 1e3 / keys;
         state.counters["bare_reader_us_per_key"] = static_cast<double>(bareNs) / 1e3 / keys;
-        std::fprintf(stderr, "  %d snippets, %d keys:\n", count, static_cast<int>(keys));
+        std::fprintf(stderr, "  %d snippets, %d keys%s:\n", count, static_cast<int>(keys), ownKeyboard ? ", own keyboard" : "");
         printThreads("typing:", deltas);
         clearTarget(s.target);
     }
 }
 BENCHMARK(BM_Keystroke)
-    ->ArgName("snippets")
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"snippets", "own_keyboard"})
+    ->Args({10, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
