@@ -4,6 +4,7 @@
 #include "Platform/KeyCodes.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace quillmark::KeyDownRules {
 
@@ -20,8 +21,14 @@ const std::array<quint16, 28>& resetKeyCodes()
 
 bool isResetKey(quint16 keyCode)
 {
-    const auto& codes = resetKeyCodes();
-    return std::find(codes.begin(), codes.end(), keyCode) != codes.end();
+    // Asked for every key: one bit per virtual key code (they are all below 128).
+    static const std::bitset<128> reset = [] {
+        std::bitset<128> bits;
+        for (quint16 code : resetKeyCodes())
+            bits.set(code);
+        return bits;
+    }();
+    return keyCode < reset.size() && reset.test(keyCode);
 }
 
 bool containsControlCharacters(const QString& text)

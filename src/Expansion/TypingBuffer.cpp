@@ -29,9 +29,12 @@ void TypingBuffer::append(const QString& text)
     if (text.isEmpty())
         return;
     // A printable ASCII character never joins its neighbours when the one before is ASCII too.
+    // Read through const references: the characters share their text with the key source, and a
+    // non-const access would copy it for every key.
+    const std::deque<Character>& characters = m_characters;
     const bool simple = text.size() == 1 && isPrintableAscii(text.front())
-        && (m_characters.empty()
-            || (m_characters.back().raw.size() == 1 && isPrintableAscii(m_characters.back().raw.front())));
+        && (characters.empty()
+            || (characters.back().raw.size() == 1 && isPrintableAscii(characters.back().raw.front())));
     if (simple) {
         m_characters.push_back({text, text});
     } else {
