@@ -12,6 +12,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
+// XCB's XKB header names a field "explicit", a keyword in C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -58,6 +63,20 @@ QString utf8Text(const char* data)
 {
     return QString::fromUtf8(data);
 }
+
+// What one key types in one modifier state: the same every time until the keymap changes, so it
+// is worked out once, and the text is shared rather than made again for every key.
+struct KeyText {
+    bool valid = false;
+    xkb_keycode_t keycode = 0;
+    xkb_mod_mask_t mods = 0;
+    xkb_layout_index_t layout = 0;
+    xkb_keysym_t sym = XKB_KEY_NoSymbol;
+    quint16 keyCode = 0;
+    // Fed to a compose state that is composing nothing, the keysym leaves it so.
+    bool startsNoSequence = false;
+    QString text;
+};
 
 } // namespace
 
@@ -121,6 +140,13 @@ struct X11KeyboardTap::Session {
     std::unordered_map<int, SourceKeyboard> sources;
     xkb_compose_table* composeTable = nullptr;
     xkb_compose_state* compose = nullptr;
+    // No sequence under way in `compose`.
+    bool composeIdle = true;
+    // Asked whether a keysym starts a sequence, so that most keys need no compose step at all.
+    xkb_compose_state* composeProbe = nullptr;
+    // By X key code (8 to 255; a key beyond that is worked out each time in `otherKeyText`).
+    std::array<KeyText, 256> keyTexts;
+    KeyText otherKeyText;
     xkb_mod_mask_t optionMask = kMod1Bit;
     xkb_mod_mask_t commandMask = kMod4Bit;
     xcb_atom_t activeWindowAtom = XCB_ATOM_NONE;
@@ -150,6 +176,8 @@ struct X11KeyboardTap::Session {
             xkb_state_unref(masterState);
         if (compose)
             xkb_compose_state_unref(compose);
+        if (composeProbe)
+            xkb_compose_state_unref(composeProbe);
         if (composeTable)
             xkb_compose_table_unref(composeTable);
         if (state)
@@ -171,6 +199,9 @@ struct X11KeyboardTap::Session {
         display = XOpenDisplay(nullptr);
         if (!display)
             return false;
+        // Events are read through XCB as they come off the wire: Xlib would copy every key event
+        // into a cookie of its own, under its lock, only for it to be freed at once.
+        XSetEventQueueOwner(display, XCBOwnsEventQueue);
         int event = 0, error = 0;
         if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error))
             return false;
@@ -191,8 +222,10 @@ struct X11KeyboardTap::Session {
         composeTable = xkb_compose_table_new_from_locale(context, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
         if (!composeTable)
             composeTable = xkb_compose_table_new_from_locale(context, "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
-        if (composeTable)
+        if (composeTable) {
             compose = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+            composeProbe = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+        }
 
         const Window root = DefaultRootWindow(display);
         unsigned char rawMask[XIMaskLen(XI_LASTEVENT)] = {};
@@ -205,6 +238,10 @@ struct X11KeyboardTap::Session {
         XISelectEvents(display, root, eventMasks, 2);
         const unsigned long xkbMask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbStateNotifyMask | XkbControlsNotifyMask;
         XkbSelectEvents(display, XkbUseCoreKbd, xkbMask, xkbMask);
+        // Of the keyboard's state only its modifiers and groups matter; the pointer buttons are
+        // part of it too, and would wake the tap at every click.
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask,
+                              XkbModifierStateMask | XkbGroupStateMask);
         XSelectInput(display, root, PropertyChangeMask);
         activeWindowAtom = internAtom("_NET_ACTIVE_WINDOW");
         pidAtom = internAtom("_NET_WM_PID");
@@ -253,6 +290,9 @@ struct X11KeyboardTap::Session {
             xkb_keymap_unref(keymap);
         keymap = newKeymap;
         state = newState;
+        for (KeyText& key : keyTexts)
+            key.valid = false;
+        otherKeyText.valid = false;
         computeModifierRoles();
         return true;
     }
@@ -303,7 +343,10 @@ struct X11KeyboardTap::Session {
                 const ::KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
                 if (code == 0)
                     continue;
-                const KeySym sym = XkbKeycodeToKeysym(display, code, 0, 0);
+                // From the keymap just loaded: Xlib's own copy of it follows no change here.
+                const xkb_keysym_t* syms = nullptr;
+                const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+                const xkb_keysym_t sym = count > 0 ? syms[0] : XKB_KEY_NoSymbol;
                 if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R)
                     option |= 1u << mod;
                 if (sym == XK_Super_L || sym == XK_Super_R || sym == XK_Hyper_L || sym == XK_Hyper_R)
@@ -356,9 +399,8 @@ struct X11KeyboardTap::Session {
         active = app;
     }
 
-    quint64 flags(xkb_state* keyState) const
+    quint64 flags(xkb_mod_mask_t mods) const
     {
-        const xkb_mod_mask_t mods = xkb_state_serialize_mods(keyState, XKB_STATE_MODS_EFFECTIVE);
         quint64 result = 0;
         if (mods & kShiftBit)
             result |= KeyFlag::Shift;
@@ -390,7 +432,33 @@ struct X11KeyboardTap::Session {
             handler(keyboard.repeatedEvent, active);
     }
 
-    void keyPressed(const XIRawEvent& raw)
+    // What a key types in the keyboard's present state, worked out on its first use in that state.
+    const KeyText& keyText(xkb_state* keyState, xkb_keycode_t keycode)
+    {
+        const xkb_mod_mask_t mods = xkb_state_serialize_mods(keyState, XKB_STATE_MODS_EFFECTIVE);
+        const xkb_layout_index_t layout = xkb_state_serialize_layout(keyState, XKB_STATE_LAYOUT_EFFECTIVE);
+        KeyText& key = keycode < keyTexts.size() ? keyTexts[keycode] : otherKeyText;
+        if (key.valid && key.keycode == keycode && key.mods == mods && key.layout == layout)
+            return key;
+        key.valid = true;
+        key.keycode = keycode;
+        key.mods = mods;
+        key.layout = layout;
+        key.sym = xkb_state_key_get_one_sym(keyState, keycode);
+        key.keyCode = keyCodeForKeysym(key.sym);
+        char buffer[64] = {};
+        xkb_state_key_get_utf8(keyState, keycode, buffer, sizeof(buffer));
+        key.text = utf8Text(buffer);
+        key.startsNoSequence = true;
+        if (composeProbe) {
+            xkb_compose_state_reset(composeProbe);
+            key.startsNoSequence = xkb_compose_state_feed(composeProbe, key.sym) == XKB_COMPOSE_FEED_IGNORED
+                || xkb_compose_state_get_status(composeProbe) == XKB_COMPOSE_NOTHING;
+        }
+        return key;
+    }
+
+    void keyPressed(const xcb_input_raw_key_press_event_t& raw)
     {
         const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
         xkb_state* keyState = stateOf(raw.deviceid);
@@ -398,35 +466,39 @@ struct X11KeyboardTap::Session {
         const bool repeating = keyboard.repeats(keycode);
         deliverRepeats(keyboard, keyboard.tracker.pressed(keycode, static_cast<quint32>(raw.time), repeating, keyboard.settings));
 
-        const xkb_keysym_t sym = xkb_state_key_get_one_sym(keyState, keycode);
+        const KeyText& key = keyText(keyState, keycode);
         KeyDownEvent event;
-        event.keyCode = keyCodeForKeysym(sym);
-        event.flags = flags(keyState);
-        char buffer[64] = {};
+        event.keyCode = key.keyCode;
+        event.flags = flags(key.mods);
         bool composed = false;
-        if (compose && xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        if (compose && !(composeIdle && key.startsNoSequence)
+            && xkb_compose_state_feed(compose, key.sym) == XKB_COMPOSE_FEED_ACCEPTED) {
             switch (xkb_compose_state_get_status(compose)) {
             case XKB_COMPOSE_COMPOSING:
                 composed = true; // a dead key or a sequence under way types nothing yet
+                composeIdle = false;
                 break;
-            case XKB_COMPOSE_COMPOSED:
+            case XKB_COMPOSE_COMPOSED: {
+                char buffer[64] = {};
                 xkb_compose_state_get_utf8(compose, buffer, sizeof(buffer));
                 event.characters = utf8Text(buffer);
                 xkb_compose_state_reset(compose);
+                composeIdle = true;
                 composed = true;
                 break;
+            }
             case XKB_COMPOSE_CANCELLED:
                 xkb_compose_state_reset(compose);
+                composeIdle = true;
                 composed = true;
                 break;
             case XKB_COMPOSE_NOTHING:
+                composeIdle = true;
                 break;
             }
         }
-        if (!composed) {
-            xkb_state_key_get_utf8(keyState, keycode, buffer, sizeof(buffer));
-            event.characters = utf8Text(buffer);
-        }
+        if (!composed)
+            event.characters = key.text;
         if (keyState != state)
             xkb_state_update_key(keyState, keycode, XKB_KEY_DOWN);
         if (repeating) {
@@ -437,7 +509,7 @@ struct X11KeyboardTap::Session {
             handler(event, active);
     }
 
-    void keyReleased(const XIRawEvent& raw)
+    void keyReleased(const xcb_input_raw_key_press_event_t& raw)
     {
         const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
         xkb_state* keyState = stateOf(raw.deviceid);
@@ -483,6 +555,7 @@ struct X11KeyboardTap::Session {
     {
         if (!canHold || holding())
             return;
+        qCDebug(lcTap) << "holding the keyboards";
         int count = 0;
         XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -504,7 +577,7 @@ struct X11KeyboardTap::Session {
         holdEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs);
     }
 
-    void heldKeyArrived(const XIDeviceEvent& event)
+    void heldKeyArrived(const xcb_input_key_press_event_t& event)
     {
         if (!isHeld(event.deviceid) && !holdWasJustReleased)
             return;
@@ -515,8 +588,8 @@ struct X11KeyboardTap::Session {
         }
         if (master == 0)
             master = lastHeldMaster(event.deviceid);
-        const unsigned modifiers = static_cast<unsigned>(event.mods.base | event.mods.latched);
-        heldKeys.push_back({static_cast<unsigned>(event.detail), event.evtype == XI_KeyPress, modifiers, master});
+        const unsigned modifiers = event.mods.base | event.mods.latched;
+        heldKeys.push_back({event.detail, event.event_type == XCB_INPUT_KEY_PRESS, modifiers, master});
     }
 
     int lastHeldMaster(int device) const
@@ -539,6 +612,8 @@ struct X11KeyboardTap::Session {
     // held from before the hold may not be in the core keyboard's state any more.
     void post(std::vector<HeldKey> keys)
     {
+        for (const HeldKey& key : keys)
+            qCDebug(lcTap) << "posting held key" << key.keycode << (key.press ? "down" : "up") << "mods" << key.modifiers;
         XkbStateRec core{};
         XkbGetState(display, XkbUseCoreKbd, &core);
         // Shift, Control, Mod1 to Mod5; Lock is a lock, posted as the key it is.
@@ -592,11 +667,7 @@ struct X11KeyboardTap::Session {
     {
         if (!holding())
             return;
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            process(event);
-        }
+        drain();
         post(std::exchange(heldKeys, {}));
         for (const auto& [device, master] : heldKeyboards)
             XIUngrabDevice(display, device, CurrentTime);
@@ -604,11 +675,7 @@ struct X11KeyboardTap::Session {
         XSync(display, False);
         // Keys the grab caught while the release was on its way.
         holdWasJustReleased = true;
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            process(event);
-        }
+        drain();
         holdWasJustReleased = false;
         if (!heldKeys.empty()) {
             post(std::exchange(heldKeys, {}));
@@ -628,47 +695,53 @@ struct X11KeyboardTap::Session {
         sources.clear();
     }
 
-    void process(XEvent& event)
+    void process(const xcb_generic_event_t& event)
     {
-        if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
-            if (XGetEventData(display, &event.xcookie)) {
-                const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                switch (event.xcookie.evtype) {
-                case XI_RawKeyPress:
-                    // A held keyboard's keys come back through the core keyboard when posted again.
-                    if (!isHeld(raw->sourceid))
-                        keyPressed(*raw);
-                    break;
-                case XI_RawKeyRelease:
-                    if (!isHeld(raw->sourceid))
-                        keyReleased(*raw);
-                    break;
-                case XI_KeyPress:
-                case XI_KeyRelease: heldKeyArrived(*static_cast<const XIDeviceEvent*>(event.xcookie.data)); break;
-                case XI_HierarchyChanged: hierarchyChanged(); break;
-                default: break;
-                }
-                XFreeEventData(display, &event.xcookie);
+        const uint8_t type = event.response_type & 0x7F;
+        if (type == XCB_GE_GENERIC) {
+            const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+            if (generic.extension != xiOpcode)
+                return;
+            const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+            switch (generic.event_type) {
+            case XCB_INPUT_RAW_KEY_PRESS:
+                // A held keyboard's keys come back through the core keyboard when posted again.
+                if (!isHeld(raw.sourceid))
+                    keyPressed(raw);
+                break;
+            case XCB_INPUT_RAW_KEY_RELEASE:
+                if (!isHeld(raw.sourceid))
+                    keyReleased(raw);
+                break;
+            case XCB_INPUT_KEY_PRESS:
+            case XCB_INPUT_KEY_RELEASE: heldKeyArrived(reinterpret_cast<const xcb_input_key_press_event_t&>(event)); break;
+            case XCB_INPUT_HIERARCHY: hierarchyChanged(); break;
+            default: break;
             }
             return;
         }
-        if (event.type == xkbEventBase) {
-            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
-            switch (xkb->any.xkb_type) {
-            case XkbStateNotify:
-                xkb_state_update_mask(state, xkb->state.base_mods, xkb->state.latched_mods, xkb->state.locked_mods,
-                                      xkb->state.base_group, xkb->state.latched_group, xkb->state.locked_group);
+        if (type == xkbEventBase) {
+            // Every XKB event names its kind in its second byte.
+            switch (reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType) {
+            case XCB_XKB_STATE_NOTIFY: {
+                const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+                xkb_state_update_mask(state, notify.baseMods, notify.latchedMods, notify.lockedMods,
+                                      static_cast<xkb_layout_index_t>(notify.baseGroup),
+                                      static_cast<xkb_layout_index_t>(notify.latchedGroup), notify.lockedGroup);
                 break;
-            case XkbControlsNotify:
+            }
+            case XCB_XKB_CONTROLS_NOTIFY: {
+                const int device = reinterpret_cast<const xcb_xkb_controls_notify_event_t&>(event).deviceID;
                 // A change on the core keyboard reaches every keyboard attached to it.
                 for (auto& [id, keyboard] : sources) {
-                    if (xkb->ctrls.device == deviceId || xkb->ctrls.device == id)
+                    if (device == deviceId || device == id)
                         keyboard.settingsRead = false;
                 }
                 break;
-            case XkbNewKeyboardNotify:
-            case XkbMapNotify:
-                if (xkb->any.xkb_type == XkbNewKeyboardNotify)
+            }
+            case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+            case XCB_XKB_MAP_NOTIFY:
+                if (reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY)
                     deviceId = xkb_x11_get_core_keyboard_device_id(xcb);
                 if (!loadKeymap())
                     qCWarning(lcTap) << "could not reload the keymap";
@@ -678,18 +751,28 @@ struct X11KeyboardTap::Session {
             }
             return;
         }
-        if (event.type == PropertyNotify && event.xproperty.atom == activeWindowAtom)
+        if (type == XCB_PROPERTY_NOTIFY && reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == activeWindowAtom)
             refreshActiveWindow();
+    }
+
+    // Handles every event that has arrived. One read of the socket; what the handling itself
+    // queued meanwhile (the replies of a hold wait for their answers) is handled as well.
+    void drain()
+    {
+        for (xcb_generic_event_t* event = xcb_poll_for_event(xcb); event; event = xcb_poll_for_queued_event(xcb)) {
+            process(*event);
+            std::free(event);
+        }
     }
 
     void run()
     {
-        const int fd = ConnectionNumber(display);
+        const int fd = xcb_get_file_descriptor(xcb);
         for (;;) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                process(event);
+            drain();
+            if (xcb_connection_has_error(xcb)) {
+                qCWarning(lcTap) << "the X connection hung up";
+                return;
             }
             int timeout = -1;
             if (holding()) {
