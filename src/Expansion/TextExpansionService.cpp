@@ -205,16 +205,18 @@ void TextExpansionService::handleKeyDown(const KeyDownEvent& event, const Active
     const KeyDownRules::Outcome outcome = KeyDownRules::apply(input, m_buffer, index.get());
     if (!outcome.match)
         return;
-    // Keys typed on from here would reach the target before the erase, the paste and the caret
-    // move; they are held back until the body is in place.
-    m_deps.tap.holdKeys();
-    // The clipboard and the scheduler belong to the main thread.
+    // The clipboard and the scheduler belong to the main thread. It is told first, so that its
+    // 50 ms start while the hold below waits for the X server.
     SnippetRecord record = index->records()[outcome.match->index];
     const qsizetype count = outcome.match->characterCount;
     const quint64 window = application.window;
     QMetaObject::invokeMethod(
         this, [this, record = std::move(record), count, typed = outcome.typed, window] { matched(record, count, typed, window); },
         Qt::QueuedConnection);
+    // Keys typed on from here would reach the target before the erase, the paste and the caret
+    // move; they are held back until the body is in place. No key is read between the match and
+    // the hold: both happen here, before the tap reads its next event.
+    m_deps.tap.holdKeys();
 }
 
 } // namespace quillmark

@@ -174,9 +174,10 @@ void TextExpansionService::matched(const SnippetRecord& record, qsizetype charac
     expansion->expandedText = record.expandedText;
     expansion->isRichText = record.isRichText;
     expansion->rtfData = record.rtfData;
-    expansion->clipboard = m_deps.pasteboard.plainText();
     expansion->window = window;
+    // Due 50 ms after the match, however long the pasteboard takes to answer now.
     m_deps.scheduler.after(kEraseDelay, this, [this, expansion] { eraseAbbreviation(expansion); });
+    expansion->clipboard = m_deps.pasteboard.plainText();
 }
 
 void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansion)
@@ -187,8 +188,9 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
         return;
     m_expanding.store(true);
     m_deps.tap.setEnabled(false);
-    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count));
+    // Due 60 ms after this step began, however long the presses take to go out.
     m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
+    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count));
 }
 
 void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
