@@ -156,6 +156,8 @@ public:
     bool contentsFetchedSinceWrite() override { return m_board.contentsFetchedSinceWrite(); }
     bool contentsDelivered() override { return m_board.contentsDelivered(); }
     bool ownsContents() override { return m_board.ownsContents(); }
+    std::optional<quint64> changeCount() override { return timed(m_savingUs, [&] { return m_board.changeCount(); }); }
+    void prepareToWrite() override { m_board.prepareToWrite(); }
 
     void reset() { m_savingUs = m_owningUs = 0; }
     double savingMs() const { return static_cast<double>(m_savingUs) / 1000.0; }

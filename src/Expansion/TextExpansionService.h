@@ -151,7 +151,10 @@ private:
     void continueAfterPaste(const std::shared_ptr<AfterPaste>& after);
     void insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body);
     void aiReplyArrived(std::shared_ptr<Expansion> expansion);
-    void pastePlainText(const QString& text, const QString& textAfterCaret);
+    void pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret);
+    // What the pasteboard held before the expansion: saved at the match, or read again when it
+    // has changed since.
+    std::vector<PasteboardItem> itemsToRestore(const Expansion& expansion);
     // Control+V, the tap back on, the restore and caret steps scheduled, the sound.
     void finishPaste(std::vector<PasteboardItem> saved, const QString& textAfterCaret);
     void endWithoutPaste();

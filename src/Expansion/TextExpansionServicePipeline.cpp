@@ -120,6 +120,11 @@ struct TextExpansionService::Expansion {
     bool isRichText = false;
     std::optional<QByteArray> rtfData;
     std::optional<QString> clipboard;
+    // The pasteboard's items as they were at the match, and its change count then: saved ahead,
+    // so that the paste need not wait for the application that owns them. Taken again at the
+    // paste when the pasteboard has changed meanwhile.
+    std::vector<PasteboardItem> savedItems;
+    std::optional<quint64> savedAtChange;
     // The window that was active when the abbreviation was typed; 0 when unknown.
     quint64 window = 0;
     MacroProcessor::FillValues fillValues;
@@ -178,6 +183,20 @@ void TextExpansionService::matched(const SnippetRecord& record, qsizetype charac
     // Due 50 ms after the match, however long the pasteboard takes to answer now.
     m_deps.scheduler.after(kEraseDelay, this, [this, expansion] { eraseAbbreviation(expansion); });
     expansion->clipboard = m_deps.pasteboard.plainText();
+    // The main thread has nothing else to do until the erase: what the paste will need is made
+    // ready now.
+    expansion->savedAtChange = m_deps.pasteboard.changeCount();
+    if (expansion->savedAtChange)
+        expansion->savedItems = m_deps.pasteboard.items();
+    m_deps.pasteboard.prepareToWrite();
+}
+
+std::vector<PasteboardItem> TextExpansionService::itemsToRestore(const Expansion& expansion)
+{
+    const std::optional<quint64> now = m_deps.pasteboard.changeCount();
+    if (expansion.savedAtChange && now == expansion.savedAtChange)
+        return expansion.savedItems;
+    return m_deps.pasteboard.items();
 }
 
 void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansion)
@@ -270,7 +289,7 @@ void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 
 void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
 {
-    std::vector<PasteboardItem> saved = m_deps.pasteboard.items();
+    std::vector<PasteboardItem> saved = itemsToRestore(*expansion);
     m_deps.pasteboard.clear();
 
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
@@ -369,13 +388,13 @@ void TextExpansionService::aiReplyArrived(std::shared_ptr<Expansion> expansion)
             endWithoutPaste();
             return;
         }
-        pastePlainText(e->aiText, e->aiTextAfterCaret);
+        pastePlainText(*e, e->aiText, e->aiTextAfterCaret);
     });
 }
 
-void TextExpansionService::pastePlainText(const QString& text, const QString& textAfterCaret)
+void TextExpansionService::pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret)
 {
-    std::vector<PasteboardItem> saved = m_deps.pasteboard.items();
+    std::vector<PasteboardItem> saved = itemsToRestore(expansion);
     m_deps.pasteboard.clear();
     m_deps.pasteboard.setPlainText(text);
     finishPaste(std::move(saved), textAfterCaret);

@@ -37,6 +37,14 @@ public:
     // Whether the pasteboard still holds what was last written here: false once another owner
     // (another application, or another copy in this one) has replaced it.
     virtual bool ownsContents() { return true; }
+
+    // Counts the changes of the contents, whoever made them, up to the moment of the call; none
+    // where they cannot be known. While it stands still, what items() answered earlier is what
+    // it would answer now.
+    virtual std::optional<quint64> changeCount() { return std::nullopt; }
+    // A write may follow soon: whatever it needs of the system is set going now, so that the write
+    // itself need not wait for it. Nothing anyone can see changes.
+    virtual void prepareToWrite() {}
 };
 
 } // namespace quillmark

@@ -24,12 +24,26 @@ void FakePasteboard::copyElsewhere(const QString& text)
 {
     contents = {PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}}};
     owned = false;
+    changed();
+}
+
+void FakePasteboard::changed()
+{
+    if (changes)
+        ++*changes;
+}
+
+void FakePasteboard::prepareToWrite()
+{
+    if (onEvent)
+        onEvent(QStringLiteral("pasteboard prepared"));
 }
 
 void FakePasteboard::clear()
 {
     contents.clear();
     owned = true;
+    changed();
     if (onEvent)
         onEvent(QStringLiteral("pasteboard cleared"));
 }
@@ -38,6 +52,7 @@ void FakePasteboard::setPlainText(const QString& text)
 {
     contents = {PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}}};
     owned = true;
+    changed();
     if (onEvent)
         onEvent(QStringLiteral("pasteboard text ") + text);
 }
@@ -46,6 +61,7 @@ void FakePasteboard::writeItems(const std::vector<PasteboardItem>& newItems)
 {
     contents = newItems;
     owned = true;
+    changed();
     if (onEvent)
         onEvent(QStringLiteral("pasteboard items ") + QString::number(newItems.size()));
 }

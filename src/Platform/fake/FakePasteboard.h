@@ -16,9 +16,15 @@ public:
     void writeItems(const std::vector<PasteboardItem>& newItems) override;
     bool contentsFetchedSinceWrite() override { return fetched; }
     bool ownsContents() override { return owned; }
+    std::optional<quint64> changeCount() override { return changes; }
+    void prepareToWrite() override;
 
     // Another application copies: it owns the pasteboard from now on.
     void copyElsewhere(const QString& text);
+
+    // Every change of the contents, copyElsewhere's too; none to answer that changes cannot be
+    // known.
+    std::optional<quint64> changes = 0;
 
     // Whether the "target" has fetched what was last written.
     bool fetched = true;
@@ -26,8 +32,13 @@ public:
     bool owned = true;
 
     std::vector<PasteboardItem> contents;
-    // Told "pasteboard read", "pasteboard cleared", "pasteboard text <text>", "pasteboard items <n>".
+
+    // Told "pasteboard read", "pasteboard cleared", "pasteboard text <text>", "pasteboard items <n>",
+    // "pasteboard prepared".
     std::function<void(const QString&)> onEvent;
+
+private:
+    void changed();
 };
 
 } // namespace quillmark

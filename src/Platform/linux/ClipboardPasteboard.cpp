@@ -5,14 +5,19 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopedValueRollback>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include <functional>
+#include <map>
 #include <set>
 
 namespace quillmark {
@@ -43,7 +48,12 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_connection_t* connection = nullptr;
     xcb_window_t id = XCB_WINDOW_NONE;
     xcb_atom_t atom = XCB_ATOM_NONE;
+    // Qt's time is that of a PropertyNotify we asked for, and no other client has set the
+    // clipboard since (a change made after that time would make our writes fail).
     bool seen = false;
+    // Whether the server tells Qt of every change of the clipboard's owner (XFixes); without it
+    // another client's change goes unnoticed, and nothing saved or known ahead can be trusted.
+    bool changesTold = false;
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     bool fetched = false;
@@ -61,6 +71,11 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
         atom = intern("_QUILLMARK_TIMESTAMP");
         clipboardAtom = intern("CLIPBOARD");
         targetsAtom = intern("TARGETS");
+        constexpr char xfixes[] = "XFIXES";
+        if (auto* reply = xcb_query_extension_reply(connection, xcb_query_extension(connection, std::strlen(xfixes), xfixes), nullptr)) {
+            changesTold = reply->present;
+            std::free(reply);
+        }
         qGuiApp->installNativeEventFilter(this);
     }
     xcb_atom_t intern(const char* name)
@@ -101,7 +116,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     }
 
     // The X targets Qt serves the formats under: a format's own name, and for plain text the
-    // text targets of the selection protocol.
+    // text targets of the selection protocol. An atom never changes on a connection, so each is
+    // asked for once.
     void expect(const QStringList& formats)
     {
         fetched = false;
@@ -114,62 +130,196 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             if (format == QLatin1String("text/plain"))
                 names << "UTF8_STRING" << "STRING" << "TEXT" << "COMPOUND_TEXT";
         }
-        std::vector<xcb_intern_atom_cookie_t> cookies;
-        for (const QByteArray& name : names)
-            cookies.push_back(xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()));
-        for (const auto& cookie : cookies) {
+        std::vector<std::pair<QByteArray, xcb_intern_atom_cookie_t>> asked;
+        for (const QByteArray& name : names) {
+            if (const auto known = atoms.find(name); known != atoms.end())
+                served.insert(known->second);
+            else
+                asked.emplace_back(name, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()));
+        }
+        for (const auto& [name, cookie] : asked) {
             if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+                atoms[name] = reply->atom;
                 served.insert(reply->atom);
                 std::free(reply);
             }
         }
     }
 
-    void refresh()
+    // Asks for a PropertyNotify and returns at once; Qt takes the time when the event comes.
+    void requestTime()
     {
         if (!connection || id == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE)
             return;
         seen = false;
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atom, XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(connection);
+    }
+
+    // Brings Qt's time up to date unless it is already.
+    void refresh()
+    {
+        if (seen && changesTold)
+            return;
+        requestTime();
         QDeadlineTimer deadline(1000);
         while (!seen && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
+
+    // Who owns the clipboard now (a round trip).
+    xcb_window_t clipboardOwner()
+    {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        if (auto* reply = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboardAtom), nullptr)) {
+            owner = reply->owner;
+            std::free(reply);
+        }
+        return owner;
+    }
+
+    std::map<QByteArray, xcb_atom_t> atoms;
+};
+
+// Every change of the CLIPBOARD selection's owner, by anyone, as the server tells of it (XFixes),
+// on a connection of its own. A round trip on it brings in every change the server made before
+// it; Qt's connection is read on a thread of its own, so what Qt has told at a given moment says
+// nothing of what the server has done by then.
+struct ClipboardPasteboard::ChangeCounter {
+    xcb_connection_t* connection = nullptr;
+    quint64 changes = 0;
+    uint8_t notifyType = 0;
+    // Reads what comes at once, so that nothing piles up on the socket between two counts.
+    std::unique_ptr<QSocketNotifier> reader;
+
+    ~ChangeCounter()
+    {
+        reader.reset();
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    bool open()
+    {
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection))
+            return false;
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return false;
+        notifyType = static_cast<uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        // The extension answers nothing else before it knows the client's version.
+        xcb_xfixes_query_version_reply_t* version = xcb_xfixes_query_version_reply(
+            connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr);
+        if (!version)
+            return false;
+        std::free(version);
+        constexpr char name[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        if (!atom)
+            return false;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_xfixes_select_selection_input(connection, window, atom->atom,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        std::free(atom);
+        reader = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+        QObject::connect(reader.get(), &QSocketNotifier::activated, reader.get(), [this] { drain(); });
+        // From the answer on, every change is told.
+        return count().has_value();
+    }
+
+    void drain()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7F) == notifyType)
+                ++changes;
+            std::free(event);
+        }
+        // A connection that broke stays readable: it is not watched any more.
+        if (xcb_connection_has_error(connection) && reader)
+            reader->setEnabled(false);
+    }
+
+    std::optional<quint64> count()
+    {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        drain();
+        if (xcb_connection_has_error(connection))
+            return std::nullopt;
+        return changes;
     }
 };
 
 ClipboardPasteboard::ClipboardPasteboard() = default;
 ClipboardPasteboard::~ClipboardPasteboard() = default;
 
-void ClipboardPasteboard::refreshServerTime()
+bool ClipboardPasteboard::watch()
 {
-    if (!clipboard())
-        return;
+    QClipboard* board = clipboard();
+    if (!board)
+        return false;
+    if (!m_watch) {
+        m_watch = std::make_unique<QObject>();
+        QObject::connect(board, &QClipboard::changed, m_watch.get(), [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard)
+                return;
+            ++m_changes;
+            if (m_writing)
+                return;
+            // Someone may have stamped the clipboard later than the time Qt has.
+            if (m_time)
+                m_time->seen = false;
+        });
+    }
     if (!m_time)
         m_time = std::make_unique<TimeSource>();
-    m_time->refresh();
+    return true;
+}
+
+void ClipboardPasteboard::refreshServerTime()
+{
+    if (watch())
+        m_time->refresh();
 }
 
 void ClipboardPasteboard::written(const QStringList& formats)
 {
-    QClipboard* board = clipboard();
-    if (!m_watch) {
-        m_watch = std::make_unique<QObject>();
-        QObject::connect(board, &QClipboard::changed, m_watch.get(), [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
-                ++m_changes;
-        });
-    }
     // Qt tells of our own write at once, so only a later change counts.
+    m_written = true;
     m_changesAtWrite = m_changes;
-    if (m_time)
-        m_time->expect(formats);
+    m_time->expect(formats);
+}
+
+std::optional<quint64> ClipboardPasteboard::changeCount()
+{
+    if (!clipboard())
+        return std::nullopt;
+    if (!m_counter) {
+        m_counter = std::make_unique<ChangeCounter>();
+        if (!m_counter->open())
+            m_counterFailed = true;
+    }
+    if (m_counterFailed)
+        return std::nullopt;
+    return m_counter->count();
+}
+
+void ClipboardPasteboard::prepareToWrite()
+{
+    if (watch() && !(m_time->seen && m_time->changesTold))
+        m_time->requestTime();
 }
 
 bool ClipboardPasteboard::ownsContents()
 {
     QClipboard* board = clipboard();
-    if (!board || !m_watch)
+    if (!board || !m_written)
         return true;
     // Another owner took the selection, or this process copied something else.
     return board->ownsClipboard() && m_changes == m_changesAtWrite;
@@ -231,15 +381,45 @@ void ClipboardPasteboard::clear()
 {
     if (QClipboard* board = clipboard()) {
         refreshServerTime();
+        const QScopedValueRollback writing(m_writing, true);
         board->clear(QClipboard::Clipboard);
     }
+}
+
+void ClipboardPasteboard::own(const std::function<void()>& write)
+{
+    if (!watch())
+        return;
+    const auto writeNow = [&] {
+        const QScopedValueRollback writing(m_writing, true);
+        write();
+    };
+    // A write stamped with a time just asked for takes. One stamped with the time known ahead is
+    // ignored by the server when another client has stamped the clipboard later and Qt has not
+    // been told yet; only the owner afterwards tells, and only once Qt's window is known.
+    const bool timeAhead = m_qtOwner != XCB_WINDOW_NONE && m_time->seen && m_time->changesTold;
+    if (!timeAhead)
+        m_time->seen = false;
+    m_time->refresh();
+    writeNow();
+    if (!m_time->connection)
+        return;
+    if (!timeAhead) {
+        m_qtOwner = m_time->clipboardOwner();
+        return;
+    }
+    if (m_time->clipboardOwner() == m_qtOwner)
+        return;
+    m_time->seen = false;
+    m_time->refresh();
+    writeNow();
+    m_qtOwner = m_time->clipboardOwner();
 }
 
 void ClipboardPasteboard::setPlainText(const QString& text)
 {
     if (QClipboard* board = clipboard()) {
-        refreshServerTime();
-        board->setText(text, QClipboard::Clipboard);
+        own([&] { board->setText(text, QClipboard::Clipboard); });
         written({QStringLiteral("text/plain")});
     }
 }
@@ -249,17 +429,24 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
     QClipboard* board = clipboard();
     if (!board)
         return;
-    auto* data = new QMimeData();
+    // Every format once, its first bytes, in order.
+    std::vector<std::pair<QString, QByteArray>> data;
     std::set<QString> formats;
     for (const PasteboardItem& item : items) {
         for (const auto& [format, bytes] : item.representations) {
             if (formats.insert(format).second)
-                data->setData(format, bytes);
+                data.emplace_back(format, bytes);
         }
     }
-    refreshServerTime();
-    const QStringList offered = data->formats();
-    board->setMimeData(data, QClipboard::Clipboard);
+    QStringList offered;
+    own([&] {
+        // Qt takes the data over, so every write makes its own.
+        auto* mime = new QMimeData();
+        for (const auto& [format, bytes] : data)
+            mime->setData(format, bytes);
+        offered = mime->formats();
+        board->setMimeData(mime, QClipboard::Clipboard);
+    });
     written(offered);
 }
 

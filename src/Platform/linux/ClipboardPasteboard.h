@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace quillmark {
@@ -27,20 +28,38 @@ public:
     bool contentsDelivered() override;
     // True while this process owns the CLIPBOARD selection with the contents it last wrote.
     bool ownsContents() override;
+    // Every change of the clipboard's owner the server has made up to now, ours too, told by the
+    // XFixes extension on a connection of its own (a round trip); none without the extension.
+    std::optional<quint64> changeCount() override;
+    // Asks the server for the time a write is stamped with (see refreshServerTime), without
+    // waiting for the answer: by the time the write comes, Qt has it.
+    void prepareToWrite() override;
 
 private:
     // The X server ignores a change of the selection owner stamped earlier than the last one.
     // Qt stamps with the time of the last event it saw, which is old in a process that mostly
-    // watches other applications; this brings that time up to date first.
+    // watches other applications; this brings that time up to date first, unless it is known
+    // to be: asked for since the last time another client changed the clipboard.
     void refreshServerTime();
     void written(const QStringList& formats);
+    // Starts following the clipboard's changes; false without a QGuiApplication.
+    bool watch();
+    // Makes the clipboard ours with `write`, with a time the server accepts.
+    void own(const std::function<void()>& write);
 
     struct TimeSource;
     std::unique_ptr<TimeSource> m_time;
+    struct ChangeCounter;
+    std::unique_ptr<ChangeCounter> m_counter;
+    bool m_counterFailed = false;
     // Counts the clipboard's changes; the count right after our last write.
     std::unique_ptr<QObject> m_watch;
     quint64 m_changes = 0;
     quint64 m_changesAtWrite = 0;
+    bool m_writing = false;
+    bool m_written = false;
+    // The window Qt owns the clipboard with, seen after a write that surely took.
+    quint32 m_qtOwner = 0;
 };
 
 } // namespace quillmark

@@ -6,7 +6,14 @@
 #include "support/TestEnvironment.h"
 #include "support/XSession.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace quillmark::e2e {
 
@@ -46,6 +53,42 @@ void copyInAnotherApplication(const QByteArray& text)
     xclip->start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"});
     xclip->write(text);
     xclip->closeWriteChannel();
+}
+
+bool copyInAnotherApplicationNow(const QByteArray& text)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    constexpr char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const auto owner = [&] {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if (auto* reply = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)) {
+            window = reply->owner;
+            std::free(reply);
+        }
+        return window;
+    };
+    bool owned = false;
+    if (atom) {
+        const xcb_window_t before = owner();
+        QProcess xclip;
+        xclip.setChildProcessModifier(&dieWithParent);
+        xclip.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"});
+        xclip.waitForStarted();
+        xclip.write(text);
+        xclip.waitForBytesWritten();
+        xclip.closeWriteChannel();
+        // Nothing of this process's event loop runs meanwhile: the wait is on a connection of its own.
+        const QDeadlineTimer deadline(10000);
+        while (!(owned = owner() != before) && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // xclip's first process ends once the copy is made; the one that serves it goes on.
+        xclip.waitForFinished();
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
 }
 
 bool typeAndLand(TargetWindow& target, RealEngine& real, const QString& typed, const QString& expected)

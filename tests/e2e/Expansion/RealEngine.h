@@ -62,6 +62,9 @@ struct RealEngine {
 bool setForeignClipboard(const QByteArray& text);
 // Another application starts copying this text; returns at once.
 void copyInAnotherApplication(const QByteArray& text);
+// Another application copies this text; returns once the X server has made it the clipboard's
+// owner, with no event of this process handled meanwhile.
+bool copyInAnotherApplicationNow(const QByteArray& text);
 
 // Types, waits until the target shows `expected` and the expansion has ended.
 bool typeAndLand(TargetWindow& target, RealEngine& real, const QString& typed, const QString& expected);

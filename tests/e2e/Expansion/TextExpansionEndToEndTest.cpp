@@ -227,7 +227,40 @@ TEST(TextExpansionEndToEnd, ACopyMadeDuringTheExpansionIsKept)
     QTest::qWait(100);
     copyInAnotherApplication("fresh copy");
     ASSERT_TRUE(real.idle());
-    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("fresh copy"));
+    EXPECT_TRUE(eventually([] { return clipboard(QStringLiteral("UTF8_STRING")) == QByteArray("fresh copy"); }));
+}
+
+TEST(TextExpansionEndToEnd, ACopyMadeJustBeforeThePasteIsWhatComesBack)
+{
+    // The copy is made when the paste is due, and the paste runs before this process has seen a
+    // single event of it: what was saved at the abbreviation is stale by then.
+    struct CopyWhenThePasteIsDue final : Scheduler {
+        ScheduledWork after(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
+        {
+            // The paste's work item is the one due 60 ms after the erase.
+            if (delay == std::chrono::milliseconds(60))
+                work = [this, work = std::move(work)] {
+                    copied = copyInAnotherApplicationNow("copied just now");
+                    work();
+                };
+            return Scheduler::main().after(delay, context, std::move(work));
+        }
+        ScheduledWork every(std::chrono::milliseconds interval, QObject* context, std::function<void()> work) override
+        {
+            return Scheduler::main().every(interval, context, std::move(work));
+        }
+        bool copied = false;
+    } scheduler;
+    XTestKeyPoster poster;
+    ClipboardPasteboard pasteboard;
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kSignature, false, {}}}, scheduler, poster, pasteboard);
+    ASSERT_TRUE(setForeignClipboard("old clip"));
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("sig"), kSignature)) << target.text().toStdString();
+    ASSERT_TRUE(scheduler.copied);
+    EXPECT_TRUE(eventually([] { return clipboard(QStringLiteral("UTF8_STRING")) == QByteArray("copied just now"); }))
+        << clipboard(QStringLiteral("UTF8_STRING")).toStdString();
 }
 
 TEST(TextExpansionEndToEnd, TheRestoredClipboardOffersEachTargetOnce)

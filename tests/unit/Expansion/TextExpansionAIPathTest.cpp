@@ -74,8 +74,8 @@ TEST(TextExpansionAIPath, TheReplyTakesTheMacroPlaceInTheResolvedTextPastedAsPla
     AIEngine h({{"ai", QStringLiteral("Dear {clipboard},\n{ai: \tGreet {clipboard} warmly\n\t }\n{snippet:sig}"), false, {}},
                 {"sig", QStringLiteral("Best, {clipboard}"), false, {}}});
     h.typeUntilRequest(QStringLiteral("ai"));
-    EXPECT_EQ(h.log, (QStringList{"0: keys held", "50: tap off", "50: press 51x2", "110: indicator shown",
-                                  "110: keys released"}))
+    EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off",
+                                  "50: press 51x2", "110: indicator shown", "110: keys released"}))
         << "keys typed on go to the target while the provider answers, however long it takes";
     EXPECT_EQ(promptOf(h.network.requests()[0]), QStringLiteral("Greet Ada warmly\n"))
         << "spaces and tabs trimmed from the ends, the line break kept, the macros resolved";
@@ -88,7 +88,6 @@ TEST(TextExpansionAIPath, TheReplyTakesTheMacroPlaceInTheResolvedTextPastedAsPla
     const QStringList expected{
         "110: indicator hidden",
         "110: tap off",
-        "110: pasteboard read",
         "110: pasteboard cleared",
         "110: pasteboard text Dear Ada,\nHello there, Ada!\nBest, Ada",
         "110: press 9+0x100000",

@@ -156,9 +156,10 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
     h.scheduler.advance(2000ms);
     const QStringList expected{
         "0: keys held",
+        "0: pasteboard read",
+        "0: pasteboard prepared",
         "50: tap off",
         "50: press 51x3",
-        "110: pasteboard read",
         "110: pasteboard cleared",
         "110: pasteboard text HelloXY",
         "110: press 9+0x100000",
@@ -173,6 +174,41 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
     EXPECT_EQ(h.log, expected) << h.log.join('\n').toStdString();
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem}) << "every format restored";
     EXPECT_FALSE(h.engine->isExpanding());
+}
+
+TEST(TextExpansionPipeline, ThePasteboardSavedAtTheMatchIsRestoredUnlessItChangedBeforeThePaste)
+{
+    const PasteboardItem copiedMeanwhile{{{QStringLiteral("text/plain"), QByteArray("copied meanwhile")}}};
+    struct Case {
+        const char* name;
+        bool changesKnown;
+        // Another application copies this long after the match; never when negative.
+        int copyAtMs;
+        QStringList reads;
+        std::vector<PasteboardItem> restored;
+    };
+    const std::vector<Case> cases{
+        {"unchanged: read once, at the match", true, -1, {"0: pasteboard read"}, {kUserItem}},
+        {"copied before the erase", true, 30, {"0: pasteboard read", "110: pasteboard read"}, {copiedMeanwhile}},
+        {"copied after the erase", true, 80, {"0: pasteboard read", "110: pasteboard read"}, {copiedMeanwhile}},
+        {"changes cannot be told: read at the paste only", false, -1, {"110: pasteboard read"}, {kUserItem}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", QStringLiteral("Body"), false, {}}});
+        h.userClipboard({kUserItem});
+        if (!c.changesKnown)
+            h.pasteboard.changes.reset();
+        h.type(QStringLiteral("sig"));
+        if (c.copyAtMs >= 0) {
+            h.scheduler.advance(std::chrono::milliseconds(c.copyAtMs));
+            h.pasteboard.copyElsewhere(QStringLiteral("copied meanwhile"));
+        }
+        h.scheduler.advance(2000ms);
+        EXPECT_EQ(h.log.filter(QStringLiteral("pasteboard read")), c.reads) << c.name;
+        EXPECT_EQ(h.pasteboard.contents, c.restored) << c.name;
+    }
 }
 
 TEST(TextExpansionPipeline, IsExpandingFromEraseToRestoreAndKeysAreIgnoredMeanwhile)
@@ -205,7 +241,7 @@ TEST(TextExpansionPipeline, EmptyClipboardStaysEmptyAndClipboardMacroUsesTheText
     h.records({{"cb", QStringLiteral("[{clipboard}]"), false, {}}});
     h.userClipboard({PasteboardItem{{{QStringLiteral("text/plain"), QByteArray("at match")}}}});
     h.type(QStringLiteral("cb"));
-    h.pasteboard.contents = {PasteboardItem{{{QStringLiteral("text/plain"), QByteArray("changed later")}}}};
+    h.pasteboard.copyElsewhere(QStringLiteral("changed later"));
     h.scheduler.advance(110ms);
     EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("[at match]"));
     h.scheduler.advance(1000ms);
@@ -286,7 +322,8 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     h.userClipboard({kUserItem});
     h.type(QStringLiteral("dear"));
     h.scheduler.advance(110ms);
-    EXPECT_EQ(h.log, (QStringList{"0: keys held", "50: tap off", "50: press 51x4", "110: tap on", "110: form Name,Day",
+    EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x4",
+                                  "110: tap on", "110: form Name,Day",
                                   "110: keys released"}));
     // The form is ours: it has the focus now.
     h.windows.active = 99;
@@ -333,7 +370,8 @@ TEST(TextExpansionPipeline, FillInFormCancelEndsWithTheAbbreviationErasedAndNoth
     EXPECT_FALSE(h.engine->isExpanding());
     EXPECT_TRUE(h.tap.isEnabled());
     h.scheduler.advance(2000ms);
-    EXPECT_EQ(h.log, (QStringList{"0: keys held", "50: tap off", "50: press 51x4", "110: tap on", "110: form Name",
+    EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x4",
+                                  "110: tap on", "110: form Name",
                                   "110: keys released"}));
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
     h.type(QStringLiteral("sig"));
