@@ -7,10 +7,10 @@
 #include "Editor/SheetParts.h"
 #include "Settings/ConnectionErrorRow.h"
 #include "Settings/KeyPageLink.h"
-#include "Settings/StatusSymbol.h"
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/Divider.h"
 #include "Widgets/InlineMarkdown.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/TextStyle.h"
 
 #include <QAbstractButton>
@@ -58,12 +58,12 @@ void setBold(QWidget* widget)
     widget->setFont(font);
 }
 
-void setColor(QWidget* widget, EditorStyle::Tint tint)
+void setColor(QWidget* widget, Tint tint)
 {
     TextStyle::setTextColor(widget, std::move(tint), {QPalette::WindowText});
 }
 
-QLabel* symbolLabel(const QString& symbol, EditorStyle::Tint tint, int side, QWidget* parent)
+QLabel* symbolLabel(const QString& symbol, Tint tint, int side, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     if (EditorStyle::hasSymbol(symbol))
@@ -444,7 +444,7 @@ QWidget* AIOnboardingView::makeConfiguration()
     billingRow->setContentsMargins(10, 10, 10, 10);
     billingRow->setSpacing(6);
     const int captionSide = QFontMetrics(TextStyle::font(TextStyle::Style::caption, font())).ascent();
-    auto* info = new StatusSymbol(StatusSymbol::Symbol::infoCircle, QSize(captionSide, captionSide), m_billingNote);
+    auto* info = new SymbolGlyph(QStringLiteral("info.circle"), QSize(captionSide, captionSide), m_billingNote);
     info->setColor(EditorStyle::secondary);
     auto* infoHolder = new QVBoxLayout;
     infoHolder->setContentsMargins(0, 1, 0, 0);
@@ -492,7 +492,7 @@ QWidget* AIOnboardingView::makeConfiguration()
     auto* warningRow = new QHBoxLayout(m_ollamaWarning);
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(6);
-    auto* triangle = new StatusSymbol(StatusSymbol::Symbol::exclamationmarkTriangleFill, QSize(captionSide, captionSide),
+    auto* triangle = new SymbolGlyph(QStringLiteral("exclamationmark.triangle.fill"), QSize(captionSide, captionSide),
                                       m_ollamaWarning);
     triangle->setColor(TextStyle::orange);
     warningRow->addWidget(triangle, 0, Qt::AlignVCenter);
@@ -593,7 +593,7 @@ QWidget* AIOnboardingView::makeTestSection(QWidget* parent)
     connectedRow->setContentsMargins(0, 0, 0, 0);
     connectedRow->setSpacing(4);
     const int side = QFontMetrics(TextStyle::font(TextStyle::Style::caption, font())).ascent();
-    auto* check = new StatusSymbol(StatusSymbol::Symbol::checkmarkCircleFill, QSize(side, side), m_connected);
+    auto* check = new SymbolGlyph(QStringLiteral("checkmark.circle.fill"), QSize(side, side), m_connected);
     check->setColor(TextStyle::green);
     connectedRow->addWidget(check, 0, Qt::AlignVCenter);
     m_connectedText = plain(QString(), TextStyle::Style::caption, TextStyle::Tone::primary, m_connected);

@@ -1,7 +1,7 @@
 #include "Editor/ConflictWarningRow.h"
 
 #include "Editor/EditorStyle.h"
-#include "Editor/SymbolGlyph.h"
+#include "Widgets/SymbolGlyph.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Editor/EditorStyle.h"
 
-#include "Editor/SymbolGlyph.h"
 #include "Store/CategoryColor.h"
 #include "Widgets/PaletteFollower.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Widgets/Tint.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -40,7 +41,6 @@ bool hasSymbol(const QString& symbolName);
 // The symbol on a button, or on a label `side` pixels square, in the colour `tint` makes of the
 // widget's palette and drawn again whenever that palette changes. On a button, false and no icon
 // when there is no such symbol.
-using Tint = std::function<QColor(const QPalette&)>;
 bool setSymbolIcon(QAbstractButton* button, const QString& symbolName, Tint tint);
 void setSymbolPixmap(QLabel* label, const QString& symbolName, int side, Tint tint);
 

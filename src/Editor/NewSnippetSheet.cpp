@@ -7,11 +7,11 @@
 #include "Editor/EditorStyle.h"
 #include "Editor/LabeledField.h"
 #include "Editor/SheetParts.h"
-#include "Editor/SymbolGlyph.h"
 #include "Foundation/Clock.h"
 #include "Foundation/TextHelpers.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
+#include "Widgets/SymbolGlyph.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

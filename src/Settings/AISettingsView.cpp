@@ -5,7 +5,7 @@
 #include "Settings/ConnectionErrorRow.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsText.h"
-#include "Settings/StatusSymbol.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/Prompter.h"
 #include "Widgets/SymbolIcon.h"
@@ -57,7 +57,7 @@ QWidget* makeNote(QLabel*& text, int spacing, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     const int side = captionSymbolSide(note);
-    auto* symbol = new StatusSymbol(StatusSymbol::Symbol::infoCircle, QSize(side, side), note);
+    auto* symbol = new SymbolGlyph(QStringLiteral("info.circle"), QSize(side, side), note);
     symbol->setColor([](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::secondary, palette); });
     symbol->setContentsMargins(0, 1, 0, 0);
     auto* symbolHolder = new QVBoxLayout;
@@ -263,7 +263,7 @@ QWidget* AISettingsView::makeProviderSection(QWidget* parent)
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(6);
     const int side = captionSymbolSide(m_ollamaWarning);
-    auto* triangle = new StatusSymbol(StatusSymbol::Symbol::exclamationmarkTriangleFill, QSize(side, side), m_ollamaWarning);
+    auto* triangle = new SymbolGlyph(QStringLiteral("exclamationmark.triangle.fill"), QSize(side, side), m_ollamaWarning);
     triangle->setColor(TextStyle::orange);
     warningRow->addWidget(triangle, 0, Qt::AlignVCenter);
     m_ollamaWarningText = SettingsText::caption(QString(), m_ollamaWarning);
@@ -345,7 +345,7 @@ QWidget* AISettingsView::makeConnectionSection(QWidget* parent)
     connected->setContentsMargins(0, 0, 0, 0);
     connected->setSpacing(4);
     const int side = captionSymbolSide(m_connectedRow);
-    auto* check = new StatusSymbol(StatusSymbol::Symbol::checkmarkCircleFill, QSize(side, side), m_connectedRow);
+    auto* check = new SymbolGlyph(QStringLiteral("checkmark.circle.fill"), QSize(side, side), m_connectedRow);
     check->setColor(TextStyle::green);
     connected->addWidget(check, 0, Qt::AlignVCenter);
     // The reply is the provider's text: plain, never markup.

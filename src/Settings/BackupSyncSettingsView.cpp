@@ -6,13 +6,13 @@
 #include "Settings/BackupStatusMessage.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsKeys.h"
-#include "Settings/StatusSymbol.h"
 #include "Settings/SyncFolderRow.h"
 #include "Store/PersistenceController.h"
 #include "Store/StoreKeys.h"
 #include "Store/ViewContext.h"
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/MiddleElidedLabel.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
@@ -142,9 +142,7 @@ void setBusy(QPushButton* button, BusyIndicator* spinner, bool busy, const QStri
     spinner->setVisible(busy);
 }
 
-using Tint = QColor (*)(const QPalette&);
-
-void showSymbol(StatusSymbol* view, StatusSymbol::Symbol symbol, Tint tint)
+void showSymbol(SymbolGlyph* view, const QString& symbol, Tint tint)
 {
     view->setSymbol(symbol);
     view->setColor(tint);
@@ -209,7 +207,7 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
 
     auto* status = new QHBoxLayout;
     m_syncSpinner = new BusyIndicator(kSpinnerSize);
-    m_syncSymbol = new StatusSymbol(StatusSymbol::Symbol::xmarkIcloud, QSize(kSymbolSize + 4, kSymbolSize + 4));
+    m_syncSymbol = new SymbolGlyph(QStringLiteral("xmark.icloud"), QSize(kSymbolSize + 4, kSymbolSize + 4));
     m_syncStatusText = makeLabel(QString(), TextStyle::Style::subheadline, TextStyle::Tone::secondary, "syncStatusText");
     m_syncStatusText->setWordWrap(true);
     status->addWidget(m_syncSpinner);
@@ -265,7 +263,7 @@ void BackupSyncSettingsView::buildBackupSection(SettingsForm& form)
     form.addRow(backup);
 
     auto* status = new QHBoxLayout;
-    m_statusSymbol = new StatusSymbol(StatusSymbol::Symbol::checkmarkCircleFill, QSize(kSymbolSize, kSymbolSize));
+    m_statusSymbol = new SymbolGlyph(QStringLiteral("checkmark.circle.fill"), QSize(kSymbolSize, kSymbolSize));
     m_statusText = makeLabel(QString(), TextStyle::Style::caption, TextStyle::Tone::secondary, "statusText");
     m_statusText->setWordWrap(true);
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -460,16 +458,16 @@ void BackupSyncSettingsView::updateSyncStatus()
         m_syncStatusText->setText(QStringLiteral("Syncing…"));
         TextStyle::setTextColor(m_syncStatusText, secondary);
     } else if (persistence.syncError()) {
-        showSymbol(m_syncSymbol, StatusSymbol::Symbol::exclamationmarkIcloudFill, TextStyle::orange);
+        showSymbol(m_syncSymbol, QStringLiteral("exclamationmark.icloud.fill"), TextStyle::orange);
         m_syncStatusText->setText(QStringLiteral("Sync error: ") + persistence.syncError()->localizedDescription());
         m_syncStatusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         TextStyle::setTextColor(m_syncStatusText, TextStyle::orange);
     } else if (icloudSyncEnabled()) {
-        showSymbol(m_syncSymbol, StatusSymbol::Symbol::checkmarkIcloudFill, TextStyle::green);
+        showSymbol(m_syncSymbol, QStringLiteral("checkmark.icloud.fill"), TextStyle::green);
         m_syncStatusText->setText(QStringLiteral("Snippets are synced via iCloud."));
         TextStyle::setTextColor(m_syncStatusText, secondary);
     } else {
-        showSymbol(m_syncSymbol, StatusSymbol::Symbol::xmarkIcloud, secondary);
+        showSymbol(m_syncSymbol, QStringLiteral("xmark.icloud"), secondary);
         m_syncStatusText->setText(QStringLiteral("iCloud sync is off. Snippets stored locally only."));
         TextStyle::setTextColor(m_syncStatusText, secondary);
     }
@@ -510,7 +508,7 @@ void BackupSyncSettingsView::setStatusMessage(std::optional<QString> message)
     if (!m_backupStatusMessage)
         return;
     const bool success = BackupStatusMessage::isSuccess(*m_backupStatusMessage);
-    showSymbol(m_statusSymbol, success ? StatusSymbol::Symbol::checkmarkCircleFill : StatusSymbol::Symbol::exclamationmarkTriangleFill,
+    showSymbol(m_statusSymbol, success ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
                success ? TextStyle::green : TextStyle::orange);
     m_statusText->setText(*m_backupStatusMessage);
 }

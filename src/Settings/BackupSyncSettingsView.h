@@ -24,7 +24,7 @@ class Clock;
 class MiddleElidedLabel;
 class PersistenceController;
 class SettingsForm;
-class StatusSymbol;
+class SymbolGlyph;
 class ToggleSwitch;
 class UserDefaults;
 
@@ -104,7 +104,7 @@ private:
     ToggleSwitch* m_syncSwitch = nullptr;
     QWidget* m_syncStatusRow = nullptr;
     BusyIndicator* m_syncSpinner = nullptr;
-    StatusSymbol* m_syncSymbol = nullptr;
+    SymbolGlyph* m_syncSymbol = nullptr;
     QLabel* m_syncStatusText = nullptr;
     QWidget* m_lastSyncedRow = nullptr;
     QLabel* m_lastSyncedText = nullptr;
@@ -117,7 +117,7 @@ private:
     QPushButton* m_backUpButton = nullptr;
     BusyIndicator* m_backUpSpinner = nullptr;
     QWidget* m_statusRow = nullptr;
-    StatusSymbol* m_statusSymbol = nullptr;
+    SymbolGlyph* m_statusSymbol = nullptr;
     QLabel* m_statusText = nullptr;
     QPushButton* m_restoreButton = nullptr;
     BusyIndicator* m_restoreSpinner = nullptr;

@@ -1,6 +1,6 @@
 #include "Settings/ConnectionErrorRow.h"
 
-#include "Settings/StatusSymbol.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/TextStyle.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ ConnectionErrorRow::ConnectionErrorRow(QWidget* parent) : QWidget(parent)
     row->setSpacing(4);
     const QFont caption = TextStyle::font(TextStyle::Style::caption, font());
     const int side = QFontMetrics(caption).ascent();
-    m_symbol = new StatusSymbol(StatusSymbol::Symbol::xmarkCircleFill, QSize(side, side), this);
+    m_symbol = new SymbolGlyph(QStringLiteral("xmark.circle.fill"), QSize(side, side), this);
     m_symbol->setColor(TextStyle::red);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     m_label = new QLabel(this);

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace quillmark {
 
-class StatusSymbol;
+class SymbolGlyph;
 
 // The red row that reports a failed connection test: a cross in a circle, then the failure's
 // message as plain text (it may quote a server's reply), wrapping onto as many lines as it needs.
@@ -20,7 +20,7 @@ public:
     QLabel* label() const { return m_label; }
 
 private:
-    StatusSymbol* m_symbol;
+    SymbolGlyph* m_symbol;
     QLabel* m_label;
 };
 

@@ -3,7 +3,7 @@
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/ProductWebsite.h"
 #include "Settings/SettingsForm.h"
-#include "Settings/StatusSymbol.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/ButtonStyle.h"
 #include "Widgets/Divider.h"
 #include "Widgets/TextStyle.h"
@@ -64,7 +64,7 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     cardRow->setSpacing(14);
     cardRow->setAlignment(Qt::AlignTop);
     const int symbolHeight = QFontMetrics(TextStyle::font(TextStyle::Style::title2, font())).height();
-    m_keyboardSymbol = new StatusSymbol(StatusSymbol::Symbol::keyboard, QSize(32, symbolHeight), m_card);
+    m_keyboardSymbol = new SymbolGlyph(QStringLiteral("keyboard"), QSize(32, symbolHeight), m_card);
     m_keyboardSymbol->setObjectName(QStringLiteral("accessibilitySymbol"));
     cardRow->addWidget(m_keyboardSymbol, 0, Qt::AlignTop);
 
@@ -76,7 +76,7 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     titleRow->addStretch(1);
     const QFont subheadline = TextStyle::font(TextStyle::Style::subheadline, font());
     const int badge = QFontMetrics(subheadline).ascent();
-    m_statusSymbol = new StatusSymbol(StatusSymbol::Symbol::exclamationmarkCircleFill, QSize(badge, badge), m_card);
+    m_statusSymbol = new SymbolGlyph(QStringLiteral("exclamationmark.circle.fill"), QSize(badge, badge), m_card);
     m_status = new QLabel(m_card);
     m_status->setObjectName(QStringLiteral("accessibilityStatus"));
     m_status->setTextFormat(Qt::PlainText);
@@ -129,10 +129,10 @@ QColor PermissionsSettingsView::symbolColor() const
 void PermissionsSettingsView::refresh()
 {
     const bool granted = m_expansion.accessibilityGranted();
-    QColor (*const tint)(const QPalette&) = granted ? TextStyle::green : TextStyle::orange;
+    const Tint tint = granted ? TextStyle::green : TextStyle::orange;
     m_keyboardSymbol->setColor(tint);
-    m_statusSymbol->setSymbol(granted ? StatusSymbol::Symbol::checkmarkCircleFill
-                                      : StatusSymbol::Symbol::exclamationmarkCircleFill);
+    m_statusSymbol->setSymbol(granted ? QStringLiteral("checkmark.circle.fill")
+                                      : QStringLiteral("exclamationmark.circle.fill"));
     m_statusSymbol->setColor(tint);
     m_status->setText(granted ? QStringLiteral("Granted") : QStringLiteral("Required"));
     TextStyle::setTextColor(m_status, tint);

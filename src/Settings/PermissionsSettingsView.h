@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace quillmark {
 
-class StatusSymbol;
+class SymbolGlyph;
 class TextExpansionService;
 
 // The Permissions page: whether Quillmark may watch the keyboard, as the expansion engine last
@@ -39,8 +39,8 @@ private:
     TextExpansionService& m_expansion;
     OpenUrl m_openUrl;
     QWidget* m_card = nullptr;
-    StatusSymbol* m_keyboardSymbol = nullptr;
-    StatusSymbol* m_statusSymbol = nullptr;
+    SymbolGlyph* m_keyboardSymbol = nullptr;
+    SymbolGlyph* m_statusSymbol = nullptr;
     QLabel* m_status = nullptr;
     QWidget* m_buttonRow = nullptr;
     QPushButton* m_openSettings = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Widgets/Tint.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-
-#include <functional>
 
 class QAbstractButton;
 class QLabel;
@@ -28,7 +28,6 @@ QPixmap tinted(const QString& symbolName, int size, const QColor& color, qreal d
 
 // The symbol shown on a button or label in the colour `tint` makes of the widget's palette, drawn
 // again whenever that palette changes. False, and nothing shown, when the symbol has no icon.
-using Tint = std::function<QColor(const QPalette&)>;
 bool showTinted(QAbstractButton* button, const QString& symbolName, int size, Tint tint);
 bool showTinted(QLabel* label, const QString& symbolName, int size, Tint tint);
 

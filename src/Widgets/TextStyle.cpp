@@ -93,7 +93,7 @@ void apply(QWidget* widget, Style style, Tone tone)
     setTextColor(widget, [tone](const QPalette& palette) { return color(tone, palette); });
 }
 
-void setTextColor(QWidget* widget, std::function<QColor(const QPalette&)> colour, std::initializer_list<QPalette::ColorRole> roles)
+void setTextColor(QWidget* widget, Tint colour, std::initializer_list<QPalette::ColorRole> roles)
 {
     PaletteFollower::follow(widget, QStringLiteral("textColor"), [widget, colour = std::move(colour), roles = QList(roles)] {
         const QColor c = colour(PaletteFollower::inherited(widget));

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Widgets/Tint.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
 
-#include <functional>
 #include <initializer_list>
 
 class QWidget;
@@ -32,7 +33,7 @@ QColor blue(const QPalette& palette);
 void apply(QWidget* widget, Style style, Tone tone = Tone::primary);
 // Gives the widget's text the colour `colour` makes of the palette around it, now and after every
 // change of that palette. A later call replaces the colour.
-void setTextColor(QWidget* widget, std::function<QColor(const QPalette&)> colour,
+void setTextColor(QWidget* widget, Tint colour,
                   std::initializer_list<QPalette::ColorRole> roles = {QPalette::WindowText, QPalette::Text});
 
 } // namespace TextStyle

@@ -3,11 +3,11 @@
 
 #include "Settings/BackupFolderBookmark.h"
 #include "Settings/SettingsKeys.h"
-#include "Settings/StatusSymbol.h"
 #include "Store/SnippetEntity.h"
 #include "Store/StoreKeys.h"
 #include "Store/ViewContext.h"
 #include "Widgets/BusyIndicator.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
 
@@ -175,20 +175,20 @@ TEST(BackupSyncSettingsView, ARestoreReportsWhatItDidInOneLine)
 
 TEST(BackupSyncSettingsView, TheStatusSymbolFollowsTheCheckMark)
 {
-    using Symbol = StatusSymbol::Symbol;
     BackupPageFixture f;
     BackupSyncSettingsView& page = f.open();
     QWidget* row = f.child<QWidget>("statusRow");
     const QPalette palette = page.palette();
-    const std::vector<std::tuple<BackupResult<RestoreResult>, Symbol, QColor>> cases{
-        {RestoreResult{1, 0, false}, Symbol::checkmarkCircleFill, TextStyle::green(palette)},
-        {BackupError(BackupError::Code::readFailed, QStringLiteral("gone")), Symbol::exclamationmarkTriangleFill, TextStyle::orange(palette)},
+    const std::vector<std::tuple<BackupResult<RestoreResult>, QString, QColor>> cases{
+        {RestoreResult{1, 0, false}, QStringLiteral("checkmark.circle.fill"), TextStyle::green(palette)},
+        {BackupError(BackupError::Code::readFailed, QStringLiteral("gone")), QStringLiteral("exclamationmark.triangle.fill"),
+         TextStyle::orange(palette)},
     };
     for (const auto& [result, symbol, color] : cases) {
         f.restore.answer(result);
         page.restoreFromFile(QStringLiteral("/b.json"));
         ASSERT_TRUE(waitUntil([&] { return !page.isRestoring(); }));
-        const auto* shown = row->findChild<StatusSymbol*>();
+        const auto* shown = row->findChild<SymbolGlyph*>();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->symbol(), symbol);
         EXPECT_EQ(shown->color(), color);
@@ -243,13 +243,13 @@ TEST(BackupSyncSettingsView, TheSyncStatusRowShowsTheFirstRuleThatHolds)
         bool syncing;
         bool failed;
         QString text;
-        std::optional<StatusSymbol::Symbol> symbol; // none: the spinner
+        std::optional<QString> symbol; // none: the spinner
     };
     const std::vector<Case> cases{
         {"syncing, with an error too", true, true, true, "Syncing…", std::nullopt},
-        {"an error, sync off", false, false, true, "Sync error: The network connection was lost.", StatusSymbol::Symbol::exclamationmarkIcloudFill},
-        {"on", true, false, false, "Snippets are synced via iCloud.", StatusSymbol::Symbol::checkmarkIcloudFill},
-        {"off", false, false, false, "iCloud sync is off. Snippets stored locally only.", StatusSymbol::Symbol::xmarkIcloud},
+        {"an error, sync off", false, false, true, "Sync error: The network connection was lost.", QStringLiteral("exclamationmark.icloud.fill")},
+        {"on", true, false, false, "Snippets are synced via iCloud.", QStringLiteral("checkmark.icloud.fill")},
+        {"off", false, false, false, "iCloud sync is off. Snippets stored locally only.", QStringLiteral("xmark.icloud")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +262,7 @@ TEST(BackupSyncSettingsView, TheSyncStatusRowShowsTheFirstRuleThatHolds)
             f.reportEvent(CloudEvent::import, false);
         QWidget* row = f.child<QWidget>("syncStatusRow");
         EXPECT_EQ(f.text("syncStatusText"), c.text);
-        const auto* symbol = row->findChild<StatusSymbol*>();
+        const auto* symbol = row->findChild<SymbolGlyph*>();
         const auto* spinner = row->findChild<BusyIndicator*>();
         EXPECT_EQ(shows(spinner), !c.symbol.has_value());
         if (c.symbol) {

@@ -4,7 +4,7 @@
 
 #include "Settings/SettingsContentView.h"
 
-#include "Settings/StatusSymbol.h"
+#include "Widgets/SymbolGlyph.h"
 
 #include "SettingsPageHost.h"
 #include "support/Pixels.h"
@@ -41,8 +41,8 @@ QStringList colours(const QWidget* page)
             continue;
         if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty())
             found << label->text() + QStringLiteral(": ") + label->palette().color(QPalette::WindowText).name(QColor::HexArgb);
-        else if (const auto* symbol = qobject_cast<const StatusSymbol*>(widget))
-            found << QStringLiteral("symbol %1: ").arg(int(symbol->symbol())) + symbol->color().name(QColor::HexArgb);
+        else if (const auto* symbol = qobject_cast<const SymbolGlyph*>(widget))
+            found << symbol->symbol() + QStringLiteral(": ") + symbol->color().name(QColor::HexArgb);
     }
     return found;
 }
