@@ -1,6 +1,7 @@
 #include "App/WelcomeCalloutView.h"
 
 #include "Widgets/ButtonStyle.h"
+#include "Widgets/RoundedCard.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
@@ -32,24 +33,6 @@ QPainterPath cardShape(const QRectF& rect)
     shape.addRoundedRect(rect, kCornerRadius, kCornerRadius);
     return shape;
 }
-
-class CalloutCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = cardShape(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-        painter.fillPath(shape, cardColor(palette()));
-        QColor border = palette().color(QPalette::WindowText);
-        border.setAlphaF(0.1);
-        painter.setPen(QPen(border, 0.5));
-        painter.drawPath(shape);
-    }
-};
 
 QLabel* wrappedLabel(const QString& text, Qt::TextFormat format, TextStyle::Style style, TextStyle::Tone tone, QWidget* parent)
 {
@@ -90,7 +73,16 @@ WelcomeCalloutView::WelcomeCalloutView(qreal arrowRightInset, std::function<void
     // The arrow is painted in this gap, half a point over the card so that no seam shows.
     column->addSpacing(arrowSize.height());
 
-    m_card = new CalloutCard(this);
+    m_card = new RoundedCard({.radius = kCornerRadius,
+                              .fill = cardColor,
+                              .outline =
+                                  [](const QPalette& palette) {
+                                      QColor border = palette.color(QPalette::WindowText);
+                                      border.setAlphaF(0.1);
+                                      return border;
+                                  },
+                              .outlineWidth = 0.5},
+                             this);
     m_card->setObjectName(QStringLiteral("welcomeCard"));
     m_card->setFixedWidth(cardWidth);
     auto* card = new QVBoxLayout(m_card);

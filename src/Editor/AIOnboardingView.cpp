@@ -10,6 +10,7 @@
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/Divider.h"
 #include "Widgets/InlineMarkdown.h"
+#include "Widgets/RoundedCard.h"
 #include "Widgets/SymbolGlyph.h"
 #include "Widgets/TextStyle.h"
 
@@ -88,38 +89,17 @@ QVBoxLayout* column(QWidget* widget, int spacing, int inset = 0)
     return layout;
 }
 
-// A rounded box of the sheet: the example, the billing note.
-class Box final : public QWidget {
-public:
-    Box(qreal radius, QColor fill, QColor outline, QWidget* parent)
-        : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_outline(std::move(outline))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(shape, m_fill);
-        if (m_outline.isValid()) {
-            painter.setPen(QPen(m_outline, 1));
-            painter.drawPath(shape);
-        }
-    }
-
-private:
-    qreal m_radius;
-    QColor m_fill;
-    QColor m_outline;
-};
-
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(color.alphaF() * alpha);
     return color;
+}
+
+// A faint shade of a colour of the palette, for the rounded boxes of the sheet (the example, the
+// billing note).
+Tint faint(QColor (*color)(const QPalette&), qreal alpha)
+{
+    return [color, alpha](const QPalette& palette) { return withAlpha(color(palette), alpha); };
 }
 
 QString providerSymbol(AIProvider provider)
@@ -327,8 +307,8 @@ QWidget* AIOnboardingView::makeIntroduction()
                                TextStyle::Style::body, TextStyle::Tone::secondary, page));
     content->addLayout(heading);
 
-    const QColor secondary = EditorStyle::secondary(palette());
-    auto* example = new Box(10, withAlpha(secondary, 0.06), withAlpha(secondary, 0.15), page);
+    auto* example = new RoundedCard(
+        {.radius = 10, .fill = faint(EditorStyle::secondary, 0.06), .outline = faint(EditorStyle::secondary, 0.15)}, page);
     example->setObjectName(QStringLiteral("exampleBox"));
     QVBoxLayout* exampleColumn = column(example, 8, 12);
     auto* exampleTitle = new QHBoxLayout;
@@ -348,8 +328,7 @@ QWidget* AIOnboardingView::makeIntroduction()
     lines->addWidget(literal(QStringLiteral("Snippet abbreviation:  **myemail**"), TextStyle::Style::caption,
                              TextStyle::Tone::primary, example));
     lines->addWidget(literal(QStringLiteral("Snippet content:"), TextStyle::Style::caption, TextStyle::Tone::primary, example));
-    const QColor accent = EditorStyle::accent(palette());
-    auto* macroBox = new Box(6, withAlpha(accent, 0.08), QColor(), example);
+    auto* macroBox = new RoundedCard({.radius = 6, .fill = faint(EditorStyle::accent, 0.08)}, example);
     QVBoxLayout* macroColumn = column(macroBox, 0);
     macroColumn->setContentsMargins(8, 4, 8, 4);
     QLabel* macro = plain(QStringLiteral("{ai: Write a professional sign-off for an email about {fill:Topic}}"),
@@ -437,8 +416,7 @@ QWidget* AIOnboardingView::makeConfiguration()
                                TextStyle::Tone::secondary, page));
     content->addLayout(heading);
 
-    const QColor secondary = EditorStyle::secondary(palette());
-    m_billingNote = new Box(8, withAlpha(secondary, 0.06), QColor(), page);
+    m_billingNote = new RoundedCard({.radius = 8, .fill = faint(EditorStyle::secondary, 0.06)}, page);
     m_billingNote->setObjectName(QStringLiteral("billingNote"));
     auto* billingRow = new QHBoxLayout(m_billingNote);
     billingRow->setContentsMargins(10, 10, 10, 10);

@@ -5,9 +5,10 @@
 #include "Settings/ConnectionErrorRow.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsText.h"
-#include "Widgets/SymbolGlyph.h"
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/Prompter.h"
+#include "Widgets/RoundedCard.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
@@ -18,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -70,26 +69,6 @@ QWidget* makeNote(QLabel*& text, int spacing, QWidget* parent)
     row->addWidget(text, 1, Qt::AlignTop);
     return note;
 }
-
-// The system prompt's editor lies on the text background inside a faint rounded outline.
-class PromptFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath outline;
-        outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(outline, palette().color(QPalette::Base));
-        QColor stroke = TextStyle::color(TextStyle::Tone::secondary, palette());
-        stroke.setAlphaF(stroke.alphaF() * 0.25);
-        painter.setPen(QPen(stroke, 1));
-        painter.drawPath(outline);
-    }
-};
 
 } // namespace
 
@@ -367,7 +346,16 @@ QWidget* AISettingsView::makeSystemPromptSection(QWidget* parent)
     auto* section = new QWidget(parent);
     section->setObjectName(QStringLiteral("systemPromptSection"));
     QVBoxLayout* column = makeSection(QStringLiteral("System Prompt (optional)"), section);
-    auto* frame = new PromptFrame(section);
+    // The editor lies on the text background inside a faint rounded outline.
+    auto* frame = new RoundedCard({.radius = 6,
+                                   .fill = [](const QPalette& palette) { return palette.color(QPalette::Base); },
+                                   .outline =
+                                       [](const QPalette& palette) {
+                                           QColor stroke = TextStyle::color(TextStyle::Tone::secondary, palette);
+                                           stroke.setAlphaF(stroke.alphaF() * 0.25);
+                                           return stroke;
+                                       }},
+                                  section);
     frame->setFixedHeight(72);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(4, 3, 4, 3);

@@ -3,39 +3,20 @@
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/ProductWebsite.h"
 #include "Settings/SettingsForm.h"
-#include "Widgets/SymbolGlyph.h"
 #include "Widgets/ButtonStyle.h"
 #include "Widgets/Divider.h"
+#include "Widgets/RoundedCard.h"
+#include "Widgets/SymbolGlyph.h"
 #include "Widgets/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillmark {
 
 namespace {
-
-// The card's background: the secondary colour at 0.08, clipped to a rounded rectangle.
-class Card final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = TextStyle::color(TextStyle::Tone::secondary, palette());
-        fill.setAlphaF(0.08);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, fill);
-    }
-};
 
 QLabel* textLabel(const QString& text, TextStyle::Style style, TextStyle::Tone tone, QWidget* parent)
 {
@@ -57,7 +38,15 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     column->addWidget(SettingsForm::makeTitle(QStringLiteral("Permissions"), this));
 
     // The Accessibility card.
-    m_card = new Card(this);
+    // On the secondary colour at 0.08.
+    m_card = new RoundedCard({.radius = 10,
+                              .fill =
+                                  [](const QPalette& palette) {
+                                      QColor fill = TextStyle::color(TextStyle::Tone::secondary, palette);
+                                      fill.setAlphaF(0.08);
+                                      return fill;
+                                  }},
+                             this);
     m_card->setObjectName(QStringLiteral("accessibilityCard"));
     auto* cardRow = new QHBoxLayout(m_card);
     cardRow->setContentsMargins(12, 12, 12, 12);
