@@ -8,6 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -122,6 +123,7 @@ struct HeldKey {
     bool press = false;
     // The modifiers the keyboard had (depressed and latched), for posting the key again.
     unsigned modifiers = 0;
+    int device = 0; // the held keyboard
     int master = 0; // the keyboard's master device when the hold began
 };
 
@@ -160,6 +162,17 @@ struct X11KeyboardTap::Session {
     int coreXTestKeyboard = -1;
     std::vector<std::pair<int, int>> heldKeyboards;
     std::vector<HeldKey> heldKeys;
+    // A held keyboard's master hears nothing of it: a release it missed is told through that
+    // master's own XTEST keyboard. By master, that keyboard; releases owed through one that is
+    // itself held (a second master's, as tests type with), sent once the hold ends; and the keys the
+    // hold caught going down and not yet up.
+    std::unordered_map<int, int> masterXTestKeyboards;
+    std::vector<std::pair<int, unsigned>> owedReleases;
+    std::vector<std::pair<int, unsigned>> downInHold;
+    // The engine is done with the hold, which waits for a modifier it caught going down.
+    bool releaseRequested = false;
+    // The master and key of the key press being handed to the handler.
+    std::pair<int, unsigned> pressing;
     std::chrono::steady_clock::time_point holdEnds;
     // The first key of each real modifier (Shift, Lock, Control, Mod1..Mod5), for posting.
     std::array<unsigned, 8> modifierKeys{};
@@ -505,8 +518,11 @@ struct X11KeyboardTap::Session {
             keyboard.repeatedEvent = event;
             keyboard.repeatsCountable = !composed;
         }
-        if (enabled->load())
+        if (enabled->load()) {
+            pressing = {raw.deviceid, keycode};
             handler(event, active);
+            pressing = {};
+        }
     }
 
     void keyReleased(const xcb_input_raw_key_press_event_t& raw)
@@ -526,21 +542,49 @@ struct X11KeyboardTap::Session {
     {
         int count = 0;
         XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
-        std::string coreName;
-        for (int i = 0; i < count; ++i) {
-            if (info[i].deviceid == deviceId)
-                coreName = info[i].name;
-        }
-        const std::string suffix = " keyboard";
-        if (coreName.size() > suffix.size() && coreName.compare(coreName.size() - suffix.size(), suffix.size(), suffix) == 0)
-            coreName.insert(coreName.size() - suffix.size(), " XTEST");
-        int id = -1;
-        for (int i = 0; i < count; ++i) {
-            if (info[i].use == XISlaveKeyboard && info[i].attachment == deviceId && coreName == info[i].name)
-                id = info[i].deviceid;
-        }
+        const int id = xtestKeyboardOf(info, count, deviceId);
         XIFreeDeviceInfo(info);
         return id;
+    }
+
+    // A master's XTEST keyboard: "<name> XTEST keyboard" beside "<name> keyboard".
+    static int xtestKeyboardOf(const XIDeviceInfo* info, int count, int master)
+    {
+        std::string name;
+        for (int i = 0; i < count; ++i) {
+            if (info[i].deviceid == master)
+                name = info[i].name;
+        }
+        const std::string suffix = " keyboard";
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return -1;
+        name.insert(name.size() - suffix.size(), " XTEST");
+        int id = -1;
+        for (int i = 0; i < count; ++i) {
+            if (info[i].use == XISlaveKeyboard && info[i].attachment == master && name == info[i].name)
+                id = info[i].deviceid;
+        }
+        return id;
+    }
+
+    // A key event through an XTEST keyboard, which hands it to its master as that master's other
+    // keyboards would. XTest needs only the device's id, not a device opened with XOpenDevice.
+    void fakeThrough(int xtestKeyboard, unsigned keycode, bool press)
+    {
+        if (xtestKeyboard < 0)
+            return;
+        if (xtestKeyboard == coreXTestKeyboard) {
+            XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
+            return;
+        }
+        XDevice device{static_cast<XID>(xtestKeyboard), 0, nullptr};
+        XTestFakeDeviceKeyEvent(display, &device, keycode, press ? True : False, nullptr, 0, CurrentTime);
+    }
+
+    int xtestKeyboardOfMaster(int master) const
+    {
+        const auto it = masterXTestKeyboards.find(master);
+        return it == masterXTestKeyboards.end() ? -1 : it->second;
     }
 
     bool holding() const { return !heldKeyboards.empty(); }
@@ -558,6 +602,15 @@ struct X11KeyboardTap::Session {
         qCDebug(lcTap) << "holding the keyboards";
         int count = 0;
         XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        masterXTestKeyboards.clear();
+        for (int i = 0; i < count; ++i) {
+            if (info[i].use == XIMasterKeyboard)
+                masterXTestKeyboards[info[i].deviceid] = xtestKeyboardOf(info, count, info[i].deviceid);
+        }
+        // The key that began the hold is let go at once: its release would come to the hold
+        // alone, and until then its master would repeat it into the target.
+        if (pressing.first > 0)
+            fakeThrough(xtestKeyboardOfMaster(pressing.first), pressing.second, false);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_KeyPress);
         XISetMask(bits, XI_KeyRelease);
@@ -574,6 +627,8 @@ struct X11KeyboardTap::Session {
                 qCDebug(lcTap) << "keyboard" << device.name << "cannot be held";
         }
         XIFreeDeviceInfo(info);
+        downInHold.clear();
+        releaseRequested = false;
         holdEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs);
     }
 
@@ -589,7 +644,47 @@ struct X11KeyboardTap::Session {
         if (master == 0)
             master = lastHeldMaster(event.deviceid);
         const unsigned modifiers = event.mods.base | event.mods.latched;
-        heldKeys.push_back({event.detail, event.event_type == XCB_INPUT_KEY_PRESS, modifiers, master});
+        const unsigned keycode = event.detail;
+        const bool press = event.event_type == XCB_INPUT_KEY_PRESS;
+        heldKeys.push_back({keycode, press, modifiers, event.deviceid, master});
+        const std::pair<int, unsigned> key{event.deviceid, keycode};
+        const auto down = std::find(downInHold.begin(), downInHold.end(), key);
+        if (press) {
+            if (down == downInHold.end())
+                downInHold.push_back(key);
+        } else if (down != downInHold.end()) {
+            downInHold.erase(down);
+        } else {
+            // Its press reached the master before the hold did.
+            const int xtestKeyboard = xtestKeyboardOfMaster(master);
+            if (isHeld(xtestKeyboard)) {
+                owedReleases.push_back({xtestKeyboard, keycode});
+            } else {
+                fakeThrough(xtestKeyboard, keycode, false);
+                XFlush(display);
+            }
+        }
+    }
+
+    void payOwedReleases()
+    {
+        for (const auto& [xtestKeyboard, keycode] : std::exchange(owedReleases, {}))
+            fakeThrough(xtestKeyboard, keycode, false);
+    }
+
+    // A modifier that went down during the hold and is down still: its press never reached the
+    // keyboard's master, so the keys typed after the hold would come without it. The hold waits
+    // for its release, up to its limit, and posts both.
+    bool modifierDownInHold() const
+    {
+        return std::any_of(downInHold.begin(), downInHold.end(), [this](const auto& key) { return isModifierKey(key.second); });
+    }
+
+    void requestRelease()
+    {
+        releaseRequested = holding();
+        if (releaseRequested && !modifierDownInHold())
+            release();
     }
 
     int lastHeldMaster(int device) const
@@ -665,6 +760,7 @@ struct X11KeyboardTap::Session {
     // typed after the release come after the held ones.
     void release()
     {
+        releaseRequested = false;
         if (!holding())
             return;
         drain();
@@ -672,15 +768,17 @@ struct X11KeyboardTap::Session {
         for (const auto& [device, master] : heldKeyboards)
             XIUngrabDevice(display, device, CurrentTime);
         releasedKeyboards = std::exchange(heldKeyboards, {});
+        payOwedReleases();
         XSync(display, False);
         // Keys the grab caught while the release was on its way.
         holdWasJustReleased = true;
         drain();
         holdWasJustReleased = false;
-        if (!heldKeys.empty()) {
+        if (!heldKeys.empty())
             post(std::exchange(heldKeys, {}));
-            XSync(display, False);
-        }
+        payOwedReleases();
+        downInHold.clear();
+        XSync(display, False);
     }
 
     std::vector<std::pair<int, int>> releasedKeyboards;
@@ -774,6 +872,8 @@ struct X11KeyboardTap::Session {
                 qCWarning(lcTap) << "the X connection hung up";
                 return;
             }
+            if (releaseRequested)
+                requestRelease();
             int timeout = -1;
             if (holding()) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(holdEnds - std::chrono::steady_clock::now());
@@ -796,7 +896,7 @@ struct X11KeyboardTap::Session {
             if (fds[2].revents) {
                 uint64_t count = 0;
                 [[maybe_unused]] const auto read = ::read(releaseFd, &count, sizeof(count));
-                release();
+                requestRelease();
             } else if (ready == 0 && holding()) {
                 qCDebug(lcTap) << "a hold nobody released ended by itself";
                 release();

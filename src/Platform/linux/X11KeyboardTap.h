@@ -25,7 +25,8 @@ public:
     bool isEnabled() const override { return m_enabled.load(); }
     // Grabs every keyboard device but the core XTEST keyboard our own presses come through; a
     // grab dies with our X connection, so a killed program leaves the keyboards free. Tap thread
-    // only, from the handler.
+    // only, from the handler. A modifier pressed during the hold and still down when its release
+    // is asked for keeps the hold until that modifier is let go (or the hold's limit).
     void holdKeys() override;
     void releaseHeldKeys() override;
 

@@ -1,6 +1,9 @@
-// A key held past the keyboard's repeat delay types more than the one press the key tap sees; the
-// typing buffer must not go on as if it had not. Typed from the test's own keyboard, whose repeat
-// delay is set short so that a hold stays short.
+// Keys held down. One held past the keyboard's repeat delay types more than the one press the key
+// tap sees; the typing buffer must not go on as if it had not. And keys that are down when the hold
+// of typed-on keys begins or ends: the hold grabs the keyboards, so a release it catches never
+// reaches the keyboard's master, which goes on repeating the key into the target or keeps Shift
+// down, and a modifier pressed during it is unknown to that master after it. Typed from the test's
+// own keyboard, whose repeat delay is set short so that a hold stays short.
 
 #include "RealEngine.h"
 
@@ -60,5 +63,52 @@ TEST(HeldKeysEndToEnd, TheRepeatsOfAHeldKeyNeverLetTheNextKeyCompleteAnAbbreviat
         // before it is intact.
         ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" xyz"), afterHold + QStringLiteral(" ") + kBody))
             << c.name << ": " << target.text().toStdString();
+    }
+}
+
+TEST(HeldKeysEndToEnd, NoKeyStaysDownAcrossTheHoldOfTypedOnKeysAndNoModifierIsLost)
+{
+    // Longer than a hold, but short enough that a key left down repeats before the case ends.
+    ASSERT_TRUE(Typist::shared().run(QStringLiteral("rate 400 30")));
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"SIG", kBody, false, {}}, {"rb", kBody, false, {}}});
+
+    struct Case {
+        const char* name;
+        // Typist commands; the hold begins at the abbreviation's last key and lasts at least the
+        // erase and paste delays (110 ms).
+        QStringList commands;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"the abbreviation's last key let go during the hold",
+         {"type 0 r", "down b", "sleep 60", "up b"},
+         QStringLiteral("BODYx")},
+        // Its repeats would follow the body.
+        {"the abbreviation's last key held past the repeat delay",
+         {"type 0 r", "down b", "sleep 600", "up b"},
+         QStringLiteral("BODYx")},
+        {"Shift held from before the abbreviation until during the hold",
+         {"down Shift_L", "keys 0 s i", "down g", "sleep 60", "up g", "up Shift_L"},
+         QStringLiteral("BODYx")},
+        // Select all, then type over it: the body goes, only if Control reached the target.
+        {"Control pressed during the hold, its key typed after the hold would have ended",
+         {"type 0 rb", "down Control_L", "sleep 400", "keys 0 a", "up Control_L"},
+         QStringLiteral("x")},
+    };
+    Typist& typist = Typist::shared();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(target.waitForText(QString())) << c.name << ": " << target.text().toStdString();
+        int last = 0;
+        for (const QString& command : c.commands)
+            last = typist.send(command);
+        ASSERT_TRUE(typist.waitFor(last));
+        ASSERT_TRUE(eventually([&] { return target.text().contains(kBody) || target.text() == u"x"; }))
+            << c.name << ": " << target.text().toStdString();
+        ASSERT_TRUE(real.idle());
+        ASSERT_TRUE(typeText(QStringLiteral("x")));
+        EXPECT_TRUE(target.waitForText(c.expected)) << c.name << ": got \"" << target.text().left(60).toStdString() << "\"";
     }
 }
