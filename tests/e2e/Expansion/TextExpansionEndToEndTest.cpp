@@ -55,7 +55,7 @@ TEST(TextExpansionEndToEnd, TenExpansionsInARowAllLand)
         expected += kSignature;
         ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("sig"), expected)) << i << ": " << target.text().toStdString();
         expected += QLatin1Char(' ');
-        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" "), expected)) << i;
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" "), expected)) << i << ": " << target.text().toStdString();
     }
     EXPECT_EQ(target.pastes(), 10);
 }

@@ -82,7 +82,7 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
                     keys << QString(c);
                 keys << on.keys;
                 ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace)));
-                EXPECT_TRUE(target.waitForText(expected, 10000) && real.idle())
+                EXPECT_TRUE(target.waitForText(expected) && real.idle())
                     << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
                     << target.text().right(40).toStdString() << "\" (" << target.text().size() << " characters, "
                     << expected.size() << " expected)";

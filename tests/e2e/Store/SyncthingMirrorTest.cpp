@@ -93,7 +93,9 @@ TEST(SyncthingMirror, ASnippetMadeInOneStoreAppearsInTheOtherAndAnEditComesBack)
     made->setUpdatedAt(QDateTime::currentDateTimeUtc());
     ASSERT_FALSE(a.context.save());
 
-    const bool arrived = test::waitUntil([&] { return b.snippet(QStringLiteral(";addr")) != nullptr; }, 40000);
+    // Both ways take about 5 s; on a loaded machine a leg took 20 s once (the two instances connect
+    // and rescan on timers of their own).
+    const bool arrived = test::waitUntil([&] { return b.snippet(QStringLiteral(";addr")) != nullptr; }, 120000);
     ASSERT_TRUE(arrived) << "A's Syncthing:\n" << peerA.log().toStdString() << "\nB's Syncthing:\n" << peerB.log().toStdString();
     SnippetEntity* copy = b.snippet(QStringLiteral(";addr"));
     EXPECT_EQ(copy->expandedText(), QStringLiteral("Somewhere Street 12\n12345 Town"));
@@ -101,7 +103,7 @@ TEST(SyncthingMirror, ASnippetMadeInOneStoreAppearsInTheOtherAndAnEditComesBack)
 
     copy->setTitle(QStringLiteral("Home address"));
     ASSERT_FALSE(b.context.save());
-    const bool returned = test::waitUntil([&] { return made->title() == QStringLiteral("Home address"); }, 40000);
+    const bool returned = test::waitUntil([&] { return made->title() == QStringLiteral("Home address"); }, 120000);
     EXPECT_TRUE(returned) << "A's Syncthing:\n" << peerA.log().toStdString() << "\nB's Syncthing:\n" << peerB.log().toStdString();
 
     peerA.stop();

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace quillmark::e2e {
 
 TargetWindow::TargetWindow(Kind kind) : m_kind(kind) {}
@@ -34,15 +36,25 @@ bool TargetWindow::start()
     case Kind::GtkEntry: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state}); break;
     case Kind::GtkTextView: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state, QStringLiteral("text")}); break;
     }
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(10000)) {
+        std::fprintf(stderr, "target window: cannot start: %s\n", qPrintable(m_process.errorString()));
         return false;
-    const auto found = run(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                            QStringLiteral("--pid"), QString::number(m_process.processId())}, 30000);
-    if (!found.ok())
-        return false;
+    }
+    // Searched again until found: one search fails outright when a window it looks at goes away
+    // meanwhile, as the previous test's do.
+    CommandResult found;
+    eventually([&] {
+        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                QString::number(m_process.processId())}, 10000);
+        return (found.ok() && !found.out.trimmed().isEmpty()) || m_process.state() == QProcess::NotRunning;
+    }, 30000);
     m_windowId = QString::fromLatin1(found.out.trimmed().split('\n').value(0));
-    return !m_windowId.isEmpty() && activate();
+    if (!found.ok() || m_windowId.isEmpty()) {
+        std::fprintf(stderr, "target window: no window shown (%s): %s\n",
+                     m_process.state() == QProcess::NotRunning ? "the program ended" : "still running", found.err.constData());
+        return false;
+    }
+    return activate();
 }
 
 bool TargetWindow::activate()
