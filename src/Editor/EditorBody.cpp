@@ -38,15 +38,11 @@ public:
     explicit BodyFrame(QWidget* content, QWidget* parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("bodyFrame"));
-        // Made of the palette around the frame: its own holds what the style sheet set.
-        PaletteFollower::follow(this, QStringLiteral("frame"), [this] {
-            const QPalette palette = PaletteFollower::inherited(this);
+        PaletteFollower::setStyleSheet(this, [](const QPalette& palette) {
             QColor outline = EditorStyle::secondary(palette);
             outline.setAlphaF(0.25);
-            const QString sheet = QStringLiteral("#bodyFrame { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                                      .arg(outline.name(QColor::HexArgb), palette.color(QPalette::Base).name());
-            if (styleSheet() != sheet)
-                setStyleSheet(sheet);
+            return QStringLiteral("#bodyFrame { border: 1px solid %1; border-radius: 8px; background: %2; }")
+                .arg(outline.name(QColor::HexArgb), palette.color(QPalette::Base).name());
         });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(1, 1, 1, 1);

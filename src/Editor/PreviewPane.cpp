@@ -13,20 +13,15 @@ namespace quillmark {
 PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("previewPane"));
-    // Made of the palette around the pane: its own holds what the style sheet set.
-    PaletteFollower::follow(this, QStringLiteral("frame"), [this] {
-        const QPalette palette = PaletteFollower::inherited(this);
+    PaletteFollower::setStyleSheet(this, [](const QPalette& palette) {
         const QColor secondary = EditorStyle::secondary(palette);
         QColor outline = secondary;
         outline.setAlphaF(0.25);
         QColor strip = secondary;
         strip.setAlphaF(0.07);
-        const QString sheet =
-            QStringLiteral("#previewPane { border: 1px solid %1; border-radius: 8px; background: %2; }"
-                           "#previewHeader { background: %3; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
-                .arg(outline.name(QColor::HexArgb), palette.color(QPalette::Base).name(), strip.name(QColor::HexArgb));
-        if (styleSheet() != sheet)
-            setStyleSheet(sheet);
+        return QStringLiteral("#previewPane { border: 1px solid %1; border-radius: 8px; background: %2; }"
+                              "#previewHeader { background: %3; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+            .arg(outline.name(QColor::HexArgb), palette.color(QPalette::Base).name(), strip.name(QColor::HexArgb));
     });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);

@@ -3,6 +3,7 @@
 #include "Library/ContentViewModel.h"
 #include "Library/SidebarModel.h"
 #include "Widgets/NavigationRowDelegate.h"
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
@@ -26,15 +27,16 @@ QPushButton* bottomBarButton(const QString& text, const QString& symbol, TextSty
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFont(TextStyle::font(TextStyle::Style::subheadline, button->font()));
-    QPalette palette = button->palette();
-    const QColor color = accent ? TextStyle::accent(palette) : TextStyle::color(tone, palette);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::WindowText, color);
-    button->setPalette(palette);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: %1px 12px %2px 12px; border: none; color: %3; }")
-                              .arg(paddingTop)
-                              .arg(paddingBottom)
-                              .arg(color.name(QColor::HexArgb)));
+    const Tint color = [tone, accent](const QPalette& palette) {
+        return accent ? TextStyle::accent(palette) : TextStyle::color(tone, palette);
+    };
+    TextStyle::setTextColor(button, color, {QPalette::ButtonText, QPalette::WindowText});
+    PaletteFollower::setStyleSheet(button, [=](const QPalette& palette) {
+        return QStringLiteral("QPushButton { text-align: left; padding: %1px 12px %2px 12px; border: none; color: %3; }")
+            .arg(paddingTop)
+            .arg(paddingBottom)
+            .arg(color(palette).name(QColor::HexArgb));
+    });
     return button;
 }
 

@@ -7,8 +7,6 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
-#include <functional>
-
 namespace quillmark::ButtonStyle {
 
 namespace {
@@ -26,16 +24,6 @@ QColor windowTinted(const QPalette& palette, double amount)
     return blend(palette.color(QPalette::Window), palette.color(QPalette::WindowText), amount);
 }
 
-// A style sheet made of the palette around the widget, made again when that palette changes.
-void setStyleSheet(QWidget* widget, std::function<QString(const QPalette&)> sheet)
-{
-    PaletteFollower::follow(widget, QStringLiteral("styleSheet"), [widget, sheet = std::move(sheet)] {
-        const QString text = sheet(PaletteFollower::inherited(widget));
-        if (widget->styleSheet() != text)
-            widget->setStyleSheet(text);
-    });
-}
-
 } // namespace
 
 void makeProminent(QPushButton* button, const QString& symbol)
@@ -45,7 +33,7 @@ void makeProminent(QPushButton* button, const QString& symbol)
     button->setProperty("prominent", true);
     // A style sheet rather than the palette: not every widget style fills a button with its
     // Button colour. Both states keep a one-pixel border so the button keeps its size.
-    setStyleSheet(button, [](const QPalette& palette) {
+    PaletteFollower::setStyleSheet(button, [](const QPalette& palette) {
         const QColor accent = TextStyle::accent(palette);
         return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 5px; padding: 4px 14px; }"
                               "QPushButton:pressed { background: %3; border-color: %3; }"
@@ -87,7 +75,7 @@ void makeSegments(const QList<QAbstractButton*>& segments)
             ends += QStringLiteral("QAbstractButton { border-left: none; }");
         if (i == segments.size() - 1)
             ends += QStringLiteral("QAbstractButton { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }");
-        setStyleSheet(segments[i], [common, ends](const QPalette& palette) { return common(palette) + ends; });
+        PaletteFollower::setStyleSheet(segments[i], [common, ends](const QPalette& palette) { return common(palette) + ends; });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Widgets/EmptyStateView.h"
 
 #include "Widgets/BusyIndicator.h"
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
@@ -37,10 +38,13 @@ EmptyStateView::EmptyStateView(QWidget* parent)
     m_button->setObjectName(QStringLiteral("emptyStateButton"));
     m_button->setDefault(true); // the filled, accent-coloured look
     // The prominent style: filled with the accent colour.
-    QPalette buttonPalette = m_button->palette();
-    buttonPalette.setColor(QPalette::Button, TextStyle::accent(buttonPalette));
-    buttonPalette.setColor(QPalette::ButtonText, buttonPalette.color(QPalette::HighlightedText));
-    m_button->setPalette(buttonPalette);
+    PaletteFollower::follow(m_button, QStringLiteral("prominent"), [button = m_button] {
+        const QPalette around = PaletteFollower::inherited(button);
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Button, TextStyle::accent(around));
+        palette.setColor(QPalette::ButtonText, around.color(QPalette::HighlightedText));
+        button->setPalette(palette);
+    });
     connect(m_button, &QPushButton::clicked, this, &EmptyStateView::buttonClicked);
     setContent({});
 }
@@ -48,13 +52,11 @@ EmptyStateView::EmptyStateView(QWidget* parent)
 void EmptyStateView::setContent(const Content& content)
 {
     m_content = content;
-    const QIcon icon = content.symbol.isEmpty() ? QIcon() : SymbolIcon::icon(content.symbol);
-    m_symbol->setVisible(!content.spinner && !icon.isNull());
-    if (!icon.isNull()) {
-        // The symbol is drawn in the tertiary tone, on a light or a dark palette alike.
-        m_symbol->setPixmap(SymbolIcon::tinted(content.symbol, content.symbolSize,
-                                               TextStyle::color(TextStyle::Tone::tertiary, palette()), devicePixelRatioF()));
-    }
+    // The symbol is drawn in the tertiary tone, on a light or a dark palette alike.
+    const bool symbol = !content.symbol.isEmpty()
+        && SymbolIcon::showTinted(m_symbol, content.symbol, content.symbolSize,
+                                  [](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::tertiary, palette); });
+    m_symbol->setVisible(!content.spinner && symbol);
     m_spinner->setVisible(content.spinner);
     m_title->setText(content.title);
     m_subtitle->setText(content.subtitle);

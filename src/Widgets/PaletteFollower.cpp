@@ -35,6 +35,16 @@ QPalette PaletteFollower::inherited(const QWidget* widget)
     return QApplication::palette(widget);
 }
 
+void PaletteFollower::setStyleSheet(QWidget* widget, std::function<QString(const QPalette&)> sheet)
+{
+    follow(widget, QStringLiteral("styleSheet"), [widget, sheet = std::move(sheet)] {
+        // A new style sheet polishes the widget again, which changes its palette once more.
+        const QString text = sheet(inherited(widget));
+        if (widget->styleSheet() != text)
+            widget->setStyleSheet(text);
+    });
+}
+
 QWidget* PaletteFollower::widget() const
 {
     return static_cast<QWidget*>(parent());

@@ -26,6 +26,10 @@ public:
     // parent's, or the application's for a window.
     static QPalette inherited(const QWidget* widget);
 
+    // A style sheet made of the palette the widget takes from around it, made again when that
+    // palette changes.
+    static void setStyleSheet(QWidget* widget, std::function<QString(const QPalette&)> sheet);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
