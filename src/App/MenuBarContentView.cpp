@@ -6,6 +6,8 @@
 #include "Foundation/ProductWebsite.h"
 #include "Foundation/Scheduler.h"
 
+#include "Widgets/PaletteFollower.h"
+#include "Widgets/RoundedCard.h"
 #include "Widgets/ToggleSwitch.h"
 
 #include <QFrame>
@@ -27,7 +29,8 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    // A style sheet's palette() is read once, when it is applied: the colour is written out.
+    PaletteFollower::setStyleSheet(line, [](const QPalette& palette) { return QStringLiteral("color: %1;").arg(palette.color(QPalette::Mid).name()); });
     return line;
 }
 
@@ -38,6 +41,17 @@ QString cssColor(const QColor& color)
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alphaF(), 0, 'f', 2);
+}
+
+// The colours of the popup's secondary texts and of its warnings, as style sheets.
+QString secondaryText(const QPalette& palette)
+{
+    return QStringLiteral("color: %1;").arg(cssColor(palette.color(QPalette::PlaceholderText)));
+}
+
+QString warningText(const QPalette&)
+{
+    return QStringLiteral("color: %1;").arg(cssColor(orange));
 }
 
 QFont scaledFont(const QFont& base, double factor, bool bold = false)
@@ -58,7 +72,6 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
 {
     setObjectName(QStringLiteral("menuBarContent"));
     setFixedWidth(contentWidth);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +82,9 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 12, 16, 12);
     auto* symbol = new QLabel(header);
-    symbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::TextCursor, palette().color(QPalette::Highlight)).pixmap(16, 16));
+    PaletteFollower::follow(symbol, QStringLiteral("symbol"), [symbol] {
+        symbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::TextCursor, symbol->palette().color(QPalette::Highlight)).pixmap(16, 16));
+    });
     auto* title = new QLabel(QStringLiteral("Quillmark"), header);
     title->setFont(scaledFont(font(), 1.0, true));
     m_switch = new ToggleSwitch(header);
@@ -100,11 +115,9 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     // Beside the longest status, the word that the library could not be opened takes two lines.
     m_countLabel->setWordWrap(true);
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_secondaryText = secondary;
-    const QString secondaryText = QStringLiteral("color: %1;").arg(cssColor(secondary));
     for (QLabel* label : {m_statusLabel, m_countLabel}) {
         label->setFont(scaledFont(font(), 0.92));
-        label->setStyleSheet(secondaryText);
+        PaletteFollower::setStyleSheet(label, secondaryText);
     }
     statusLayout->addWidget(m_statusDot);
     statusLayout->addWidget(m_statusLabel);
@@ -113,11 +126,14 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     column->addWidget(m_statusRow);
 
     // Keyboard-access warning, only while access is missing.
-    m_warning = new QFrame(this);
+    // Painted rather than styled: the texts inside keep following the palette.
+    m_warning = new RoundedCard({.radius = 0, .fill = [](const QPalette&) {
+                                     QColor background = orange;
+                                     background.setAlphaF(0.1);
+                                     return background;
+                                 }},
+                                this);
     m_warning->setObjectName(QStringLiteral("accessibilityWarning"));
-    QColor warningBackground = orange;
-    warningBackground.setAlphaF(0.1);
-    m_warning->setStyleSheet(QStringLiteral("#accessibilityWarning { background: %1; }").arg(cssColor(warningBackground)));
     auto* warningRow = new QHBoxLayout(m_warning);
     warningRow->setContentsMargins(16, 8, 16, 8);
     warningRow->setSpacing(8);
@@ -129,7 +145,7 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     warningTitle->setFont(scaledFont(font(), 0.92, true));
     auto* warningHint = new QLabel(QStringLiteral("Grant access in System Settings"), m_warning);
     warningHint->setFont(scaledFont(font(), 0.85));
-    warningHint->setStyleSheet(secondaryText);
+    PaletteFollower::setStyleSheet(warningHint, secondaryText);
     warningHint->setWordWrap(true);
     warningTexts->addWidget(warningTitle);
     warningTexts->addWidget(warningHint);
@@ -139,8 +155,10 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     grant->setFont(scaledFont(font(), 0.85));
     grant->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grant->setCursor(Qt::PointingHandCursor);
-    grant->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                                        " border: none; border-radius: 5px; padding: 3px 10px; }"));
+    PaletteFollower::setStyleSheet(grant, [](const QPalette& palette) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 3px 10px; }")
+            .arg(palette.color(QPalette::Highlight).name(), palette.color(QPalette::HighlightedText).name());
+    });
     connect(grant, &QPushButton::clicked, this, &MenuBarContentView::grantAccessibility);
     warningRow->addWidget(warningSymbol);
     warningRow->addLayout(warningTexts, 1);
@@ -149,22 +167,18 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     column->addWidget(divider(this));
 
     // Rows.
-    const QColor symbolColor = palette().color(QPalette::WindowText);
     auto* rows = new QVBoxLayout;
     rows->setContentsMargins(0, 4, 0, 4);
     rows->setSpacing(2);
-    auto* openRow = makeRow(QStringLiteral("openSnippetsRow"), QStringLiteral("Open Snippets"),
-                            ShellIcons::symbol(ShellIcons::Symbol::Grid, symbolColor));
+    auto* openRow = makeRow(QStringLiteral("openSnippetsRow"), QStringLiteral("Open Snippets"), ShellIcons::Symbol::Grid);
     connect(openRow, &QPushButton::clicked, this, &MenuBarContentView::openSnippets);
-    auto* settingsRow = makeRow(QStringLiteral("settingsRow"), QStringLiteral("Settings"),
-                                ShellIcons::symbol(ShellIcons::Symbol::Gear, symbolColor));
+    auto* settingsRow = makeRow(QStringLiteral("settingsRow"), QStringLiteral("Settings"), ShellIcons::Symbol::Gear);
     connect(settingsRow, &QPushButton::clicked, this, &MenuBarContentView::openSettings);
     rows->addWidget(openRow);
     rows->addWidget(settingsRow);
     column->addLayout(rows);
     column->addWidget(divider(this));
-    auto* quitRow = makeRow(QStringLiteral("quitRow"), QStringLiteral("Quit Quillmark"),
-                            ShellIcons::symbol(ShellIcons::Symbol::Power, symbolColor));
+    auto* quitRow = makeRow(QStringLiteral("quitRow"), QStringLiteral("Quit Quillmark"), ShellIcons::Symbol::Power);
     connect(quitRow, &QPushButton::clicked, this, &MenuBarContentView::quit);
     auto* quitHolder = new QVBoxLayout;
     quitHolder->setContentsMargins(0, 0, 0, 4);
@@ -178,20 +192,24 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     refresh();
 }
 
-QPushButton* MenuBarContentView::makeRow(const QString& objectName, const QString& title, QIcon icon)
+QPushButton* MenuBarContentView::makeRow(const QString& objectName, const QString& title, ShellIcons::Symbol symbol)
 {
-    auto* row = new QPushButton(icon, title, this);
+    auto* row = new QPushButton(title, this);
+    PaletteFollower::follow(row, QStringLiteral("symbol"),
+                            [row, symbol] { row->setIcon(ShellIcons::symbol(symbol, row->palette().color(QPalette::WindowText))); });
     row->setObjectName(objectName);
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setIconSize(QSize(16, 16));
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QColor hover = palette().color(QPalette::PlaceholderText);
-    hover.setAlphaF(0.15);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 16px; border: none;"
-                                      " border-radius: 6px; background: transparent; }"
-                                      " QPushButton:hover { background: %1; }")
-                           .arg(cssColor(hover)));
+    PaletteFollower::setStyleSheet(row, [](const QPalette& palette) {
+        QColor hover = palette.color(QPalette::PlaceholderText);
+        hover.setAlphaF(0.15);
+        return QStringLiteral("QPushButton { text-align: left; padding: 7px 16px; border: none;"
+                              " border-radius: 6px; background: transparent; }"
+                              " QPushButton:hover { background: %1; }")
+            .arg(cssColor(hover));
+    });
     return row;
 }
 
@@ -253,14 +271,16 @@ void MenuBarContentView::refresh()
         m_switch->setChecked(enabled);
     }
     m_switch->setToolTip(enabled ? QStringLiteral("Expansion enabled") : QStringLiteral("Expansion paused"));
-    m_statusDot->setStyleSheet(QStringLiteral("#statusDot { background: %1; border-radius: 4px; }").arg(cssColor(statusColor())));
+    PaletteFollower::setStyleSheet(m_statusDot, [this](const QPalette&) {
+        return QStringLiteral("#statusDot { background: %1; border-radius: 4px; }").arg(cssColor(statusColor()));
+    });
     const QString status = statusText(watched, enabled);
     // No count of a library that is not there: an empty one would read as "0 snippets".
     const bool libraryOpen = m_deps.store.isLibraryOpen();
     const QString count = libraryOpen ? countText(m_deps.store.storedSnippetCount()) : libraryUnavailableText();
     m_statusLabel->setText(status);
     m_countLabel->setText(count);
-    m_countLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(libraryOpen ? m_secondaryText : orange)));
+    PaletteFollower::setStyleSheet(m_countLabel, libraryOpen ? secondaryText : warningText);
     m_statusRow->setAccessibleName(status + QStringLiteral(". ") + count);
     m_warning->setVisible(!watched);
     adjustSize();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/ShellIcons.h"
 #include "App/ShellServices.h"
 
 #include <QColor>
@@ -63,7 +64,7 @@ signals:
 private:
     bool keyboardWatched() const;
     void refresh();
-    QPushButton* makeRow(const QString& objectName, const QString& title, QIcon icon);
+    QPushButton* makeRow(const QString& objectName, const QString& title, ShellIcons::Symbol symbol);
 
     Dependencies m_deps;
     ToggleSwitch* m_switch = nullptr;
@@ -72,7 +73,6 @@ private:
     QLabel* m_countLabel = nullptr;
     QWidget* m_statusRow = nullptr;
     QWidget* m_warning = nullptr;
-    QColor m_secondaryText;
 };
 
 } // namespace quillmark

@@ -3,9 +3,13 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Library/LibraryKeys.h"
+#include "support/Pixels.h"
+#include "support/QStringPrinter.h"
+#include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
 #include "Widgets/ToggleSwitch.h"
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -226,6 +230,34 @@ TEST_F(MenuBarContentViewTest, LayoutIsFixedWidthWithRowsInOrder)
     EXPECT_EQ(quit->text(), QStringLiteral("Quit Quillmark"));
     EXPECT_LT(open->y(), settings->y());
     EXPECT_LT(settings->mapTo(view.get(), QPoint()).y(), quit->mapTo(view.get(), QPoint()).y());
+}
+
+TEST_F(MenuBarContentViewTest, APopupBuiltLightLooksLikeOneBuiltDarkOnceTheDesktopTurnsDark)
+{
+    store.storedCount = 4;
+    struct Case {
+        const char* name;
+        bool granted;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"missing", false, true}, Case{"active", true, true}, Case{"paused", true, false}}) {
+        SCOPED_TRACE(c.name);
+        engine.changeState(c.granted, c.enabled);
+        auto turned = makeView();
+        turned->adjustSize();
+        const DarkPalette dark;
+        QApplication::processEvents();
+        auto built = makeView();
+        built->adjustSize();
+        QApplication::processEvents();
+        // The popup shown last is the active one: its focused switch would show a focus ring.
+        for (QWidget* popup : {static_cast<QWidget*>(turned.get()), static_cast<QWidget*>(built.get())}) {
+            if (QWidget* focused = popup->focusWidget())
+                focused->clearFocus();
+        }
+        EXPECT_EQ(differingWidgets(turned.get(), built.get()), QStringList());
+        EXPECT_TRUE(turned->grab().save(QDir(artifactsDir()).filePath(QStringLiteral("tray-window-%1-turned-dark.png").arg(QLatin1String(c.name)))));
+    }
 }
 
 TEST_F(MenuBarContentViewTest, ScreenshotsOfBothAccessStates)
