@@ -65,7 +65,6 @@ WelcomeCalloutView::WelcomeCalloutView(qreal arrowRightInset, std::function<void
 {
     setObjectName(QStringLiteral("welcomeCalloutView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    const QPalette palette = QApplication::palette();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, kShadowRoom);
@@ -94,7 +93,7 @@ WelcomeCalloutView::WelcomeCalloutView(qreal arrowRightInset, std::function<void
     auto* symbol = new QLabel(m_card);
     symbol->setObjectName(QStringLiteral("welcomeSymbol"));
     const int symbolSize = QFontMetrics(TextStyle::font(TextStyle::Style::title3, QApplication::font())).height();
-    symbol->setPixmap(SymbolIcon::tinted(QStringLiteral("text.cursor"), symbolSize, TextStyle::accent(palette), devicePixelRatioF()));
+    SymbolIcon::showTinted(symbol, QStringLiteral("text.cursor"), symbolSize, TextStyle::accent);
     headline->addWidget(symbol, 0, Qt::AlignVCenter);
     QLabel* title = wrappedLabel(QStringLiteral("Quillmark is in your menu bar"), Qt::PlainText, TextStyle::Style::headline,
                                  TextStyle::Tone::primary, m_card);

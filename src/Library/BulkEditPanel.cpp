@@ -57,9 +57,8 @@ BulkEditPanel::BulkEditPanel(std::vector<ObjectID> snippets, PersistenceControll
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolIcon::tinted(QStringLiteral("checkmark.circle"), 40,
-                                         TextStyle::color(TextStyle::Tone::secondary, palette()), devicePixelRatioF()));
-    symbol->setVisible(!symbol->pixmap().isNull());
+    symbol->setVisible(SymbolIcon::showTinted(symbol, QStringLiteral("checkmark.circle"), 40,
+                                              [](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::secondary, palette); }));
     header->addWidget(symbol, 0, Qt::AlignHCenter);
     m_header->setObjectName(QStringLiteral("panelHeader"));
     m_header->setTextFormat(Qt::PlainText);

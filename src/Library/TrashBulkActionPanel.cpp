@@ -35,9 +35,8 @@ TrashBulkActionPanel::TrashBulkActionPanel(QSet<TrashSelection> selection, Persi
 
     auto* symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("panelSymbol"));
-    symbol->setPixmap(SymbolIcon::tinted(QStringLiteral("checkmark.circle"), 36,
-                                         TextStyle::color(TextStyle::Tone::secondary, palette()), devicePixelRatioF()));
-    symbol->setVisible(!symbol->pixmap().isNull());
+    symbol->setVisible(SymbolIcon::showTinted(symbol, QStringLiteral("checkmark.circle"), 36,
+                                              [](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::secondary, palette); }));
     stack->addWidget(symbol, 0, Qt::AlignHCenter);
 
     m_header->setObjectName(QStringLiteral("panelHeader"));

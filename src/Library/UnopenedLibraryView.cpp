@@ -45,8 +45,7 @@ UnopenedLibraryView::UnopenedLibraryView(Dependencies dependencies, QWidget* par
 {
     setObjectName(QStringLiteral("unopenedLibrary"));
     m_symbol->setAlignment(Qt::AlignCenter);
-    m_symbol->setPixmap(SymbolIcon::tinted(QStringLiteral("exclamationmark.triangle"), 48, TextStyle::orange(palette()),
-                                           devicePixelRatioF()));
+    SymbolIcon::showTinted(m_symbol, QStringLiteral("exclamationmark.triangle"), 48, TextStyle::orange);
     m_title->setText(UnopenedLibraryText::title());
     // What went wrong and where are worth copying into a question to someone who can help.
     // Reached with Tab as well, so that the keyboard alone can select and copy them.

@@ -46,10 +46,13 @@ void makeProminent(QPushButton* button, const QString& symbol)
 
 void makeDestructive(QPushButton* button)
 {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Active, QPalette::ButtonText, TextStyle::red(palette));
-    palette.setColor(QPalette::Inactive, QPalette::ButtonText, TextStyle::red(palette));
-    button->setPalette(palette);
+    PaletteFollower::follow(button, QStringLiteral("destructive"), [button] {
+        const QColor red = TextStyle::red(PaletteFollower::inherited(button));
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Active, QPalette::ButtonText, red);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, red);
+        button->setPalette(palette);
+    });
     button->setProperty("destructive", true);
 }
 

@@ -1,5 +1,6 @@
 #include "Widgets/NoticeBanner.h"
 
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
@@ -14,19 +15,21 @@ NoticeBanner::NoticeBanner(const QString& text, QWidget* parent)
 {
     setObjectName(QStringLiteral("noticeBanner"));
     // A quiet tint of the warning colour, legible on light and dark palettes.
-    QColor tint = TextStyle::orange(palette());
-    tint.setAlphaF(0.12);
-    setStyleSheet(QStringLiteral("#noticeBanner { background: rgba(%1, %2, %3, %4); }")
-                      .arg(tint.red())
-                      .arg(tint.green())
-                      .arg(tint.blue())
-                      .arg(tint.alphaF(), 0, 'f', 2));
+    PaletteFollower::setStyleSheet(this, [](const QPalette& palette) {
+        QColor tint = TextStyle::orange(palette);
+        tint.setAlphaF(0.12);
+        return QStringLiteral("#noticeBanner { background: rgba(%1, %2, %3, %4); }")
+            .arg(tint.red())
+            .arg(tint.green())
+            .arg(tint.blue())
+            .arg(tint.alphaF(), 0, 'f', 2);
+    });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolIcon::tinted(QStringLiteral("info.circle"), 16, TextStyle::orange(palette()), devicePixelRatioF()));
+    SymbolIcon::showTinted(symbol, QStringLiteral("info.circle"), 16, TextStyle::orange);
     symbol->setAlignment(Qt::AlignTop);
     m_text->setObjectName(QStringLiteral("noticeText"));
     // Paths are user data, never markup.

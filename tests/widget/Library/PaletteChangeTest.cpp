@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace quillmark::test {
@@ -20,23 +19,22 @@ TEST(LibraryPaletteChange, AWindowBuiltLightLooksLikeOneBuiltDarkOnceTheDesktopT
 {
     struct Case {
         const char* name;
-        std::function<void(LibraryWindowFixture&)> seed;
+        bool filled;
+        bool twoSelected; // the bulk edit panel in the detail column
     };
-    const std::vector<Case> cases = {
-        {"empty", [](LibraryWindowFixture&) {}},
-        {"filled",
-         [](LibraryWindowFixture& f) {
-             CategoryEntity* work = f.category(QStringLiteral("Work"));
-             f.snippet(QStringLiteral("Greeting"), QStringLiteral(";hi"), QStringLiteral("Hello"), work);
-             f.snippet(QStringLiteral("Signature"), QStringLiteral(";sig"), QStringLiteral("Best, Ann"));
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : {Case{"empty", false, false}, Case{"filled", true, false}, Case{"bulk-edit", true, true}}) {
         SCOPED_TRACE(c.name);
         const auto open = [&] {
             auto f = std::make_unique<LibraryWindowFixture>();
-            c.seed(*f);
+            std::vector<SnippetEntity*> snippets;
+            if (c.filled) {
+                CategoryEntity* work = f->category(QStringLiteral("Work"));
+                snippets.push_back(f->snippet(QStringLiteral("Greeting"), QStringLiteral(";hi"), QStringLiteral("Hello"), work));
+                snippets.push_back(f->snippet(QStringLiteral("Signature"), QStringLiteral(";sig"), QStringLiteral("Best, Ann")));
+            }
             f->open();
+            if (c.twoSelected)
+                f->vm().requestListSelection(QSet<SnippetEntity*>(snippets.begin(), snippets.end()));
             f->settle();
             return f;
         };
