@@ -10,6 +10,7 @@
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/Divider.h"
 #include "Widgets/InlineMarkdown.h"
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/RoundedCard.h"
 #include "Widgets/SymbolGlyph.h"
 #include "Widgets/TextStyle.h"
@@ -275,11 +276,9 @@ QWidget* AIOnboardingView::makeStepIndicator()
     m_close->setObjectName(QStringLiteral("closeButton"));
     m_close->setAutoRaise(true);
     m_close->setAccessibleName(QStringLiteral("Close"));
-    const QIcon close = EditorStyle::symbolIcon(QStringLiteral("xmark.circle.fill"), TextStyle::color(TextStyle::Tone::tertiary, palette()));
-    if (close.isNull())
+    if (!EditorStyle::setSymbolIcon(m_close, QStringLiteral("xmark.circle.fill"),
+                                    [](const QPalette& palette) { return TextStyle::color(TextStyle::Tone::tertiary, palette); }))
         m_close->setText(QStringLiteral("\u2715"));
-    else
-        m_close->setIcon(close);
     const int side = QFontMetrics(TextStyle::font(TextStyle::Style::title3, font())).ascent();
     m_close->setIconSize(QSize(side, side));
     connect(m_close, &QToolButton::clicked, this, &AIOnboardingView::dismiss);
@@ -537,11 +536,8 @@ QWidget* AIOnboardingView::makeModelSection(QWidget* parent)
     m_refresh->setObjectName(QStringLiteral("refreshModelsButton"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh model list"));
     m_refresh->setToolTip(QStringLiteral("Refresh model list"));
-    const QIcon refresh = EditorStyle::symbolIcon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText));
-    if (refresh.isNull())
+    if (!EditorStyle::setSymbolIcon(m_refresh, QStringLiteral("arrow.clockwise"), EditorStyle::buttonText))
         m_refresh->setText(QStringLiteral("\u21BB"));
-    else
-        m_refresh->setIcon(refresh);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_ai.refreshModels(); });
     row->addWidget(m_refresh);
     modelColumn->addLayout(row);
@@ -670,10 +666,12 @@ void AIOnboardingView::reject()
 void AIOnboardingView::updateSteps()
 {
     const int shown = (m_step == 2 || m_step == 3) ? m_step : 1;
-    const QColor accent = EditorStyle::accent(palette());
-    const QColor secondary = EditorStyle::secondary(palette());
-    for (int i = 0; i < m_dots.size(); ++i)
-        m_dots[i]->setColor(i + 1 <= m_step ? accent : withAlpha(secondary, 0.3));
+    PaletteFollower::follow(this, QStringLiteral("stepDots"), [this] {
+        const QColor accent = EditorStyle::accent(palette());
+        const QColor secondary = EditorStyle::secondary(palette());
+        for (int i = 0; i < m_dots.size(); ++i)
+            m_dots[i]->setColor(i + 1 <= m_step ? accent : withAlpha(secondary, 0.3));
+    });
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setVisible(i + 1 == shown);
     updateProviderRows();

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "support/Pixels.h"
 
 #include "Editor/AIOnboardingView.h"
 #include "Editor/EditorBody.h"
@@ -347,6 +348,30 @@ TEST(AIOnboardingView, TheAIButtonOpensItWhileAIIsOffAndEnablingTurnsTheButtonIn
     EXPECT_EQ(body.aiButton()->toolTip(), QStringLiteral("Insert AI macro (Alt-click to insert without picker)"));
     QTest::mouseClick(body.aiButton(), Qt::LeftButton);
     EXPECT_TRUE(body.aiPromptPicker());
+}
+
+TEST(AIOnboardingView, ASheetBuiltLightLooksLikeOneBuiltDarkOnceTheDesktopTurnsDark)
+{
+    for (const int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        EditorFixture f;
+        const auto open = [&] {
+            auto sheet = std::make_unique<Sheet>(f);
+            if (step == 2)
+                QTest::mouseClick(sheet->view->getStartedButton(), Qt::LeftButton);
+            return sheet;
+        };
+        const std::unique_ptr<Sheet> turned = open();
+        const DarkPalette dark;
+        const std::unique_ptr<Sheet> built = open();
+        QApplication::processEvents();
+        // The sheet shown last is the active one: its focused button would show a focus frame.
+        for (QWidget* window : {static_cast<QWidget*>(turned->view.get()), static_cast<QWidget*>(built->view.get())}) {
+            if (QWidget* focused = window->focusWidget())
+                focused->clearFocus();
+        }
+        EXPECT_EQ(differingWidgets(turned->view.get(), built->view.get()), QStringList());
+    }
 }
 
 TEST(AIOnboardingView, Screenshots)
