@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace quillmark {
 
@@ -298,6 +299,7 @@ void ClipboardPasteboard::written(const QStringList& formats)
 
 std::optional<quint64> ClipboardPasteboard::changeCount()
 {
+    clearNow();
     if (!clipboard())
         return std::nullopt;
     if (!m_counter) {
@@ -318,6 +320,7 @@ void ClipboardPasteboard::prepareToWrite()
 
 bool ClipboardPasteboard::ownsContents()
 {
+    clearNow();
     QClipboard* board = clipboard();
     if (!board || !m_written)
         return true;
@@ -340,11 +343,13 @@ bool ClipboardPasteboard::contentsDelivered()
 
 bool ClipboardPasteboard::contentsFetchedSinceWrite()
 {
+    clearNow();
     return !m_time || !m_time->connection || m_time->fetched;
 }
 
 std::optional<QString> ClipboardPasteboard::plainText()
 {
+    clearNow();
     QClipboard* board = clipboard();
     if (!board)
         return std::nullopt;
@@ -356,6 +361,7 @@ std::optional<QString> ClipboardPasteboard::plainText()
 
 std::vector<PasteboardItem> ClipboardPasteboard::items()
 {
+    clearNow();
     QClipboard* board = clipboard();
     if (!board)
         return {};
@@ -379,7 +385,30 @@ std::vector<PasteboardItem> ClipboardPasteboard::items()
 
 void ClipboardPasteboard::clear()
 {
-    if (QClipboard* board = clipboard()) {
+    if (!watch())
+        return;
+    // On X11 a write replaces all the selection held: a clear that a write follows at once would
+    // only cost round trips, and a question to the owner. It waits for the event loop, unless a
+    // write comes first; whatever looks at the clipboard before then has it done at once.
+    m_clearPending = true;
+    if (!std::exchange(m_clearQueued, true)) {
+        QMetaObject::invokeMethod(
+            m_watch.get(),
+            [this] {
+                m_clearQueued = false;
+                clearNow();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ClipboardPasteboard::clearNow()
+{
+    if (!std::exchange(m_clearPending, false))
+        return;
+    QClipboard* board = clipboard();
+    // Only contents of ours are cleared: a copy another application has made meanwhile stays.
+    if (board && board->ownsClipboard()) {
         refreshServerTime();
         const QScopedValueRollback writing(m_writing, true);
         board->clear(QClipboard::Clipboard);
@@ -390,6 +419,8 @@ void ClipboardPasteboard::own(const std::function<void()>& write)
 {
     if (!watch())
         return;
+    // The write replaces what a clear still to come would have emptied.
+    m_clearPending = false;
     const auto writeNow = [&] {
         const QScopedValueRollback writing(m_writing, true);
         write();

@@ -20,6 +20,8 @@ public:
 
     std::optional<QString> plainText() override;
     std::vector<PasteboardItem> items() override;
+    // Empties the clipboard of contents of ours, once the event loop runs again or something
+    // reads it; a write before then replaces them instead.
     void clear() override;
     void setPlainText(const QString& text) override;
     void writeItems(const std::vector<PasteboardItem>& items) override;
@@ -46,6 +48,8 @@ private:
     bool watch();
     // Makes the clipboard ours with `write`, with a time the server accepts.
     void own(const std::function<void()>& write);
+    // Does the clear asked for, unless a write has come since.
+    void clearNow();
 
     struct TimeSource;
     std::unique_ptr<TimeSource> m_time;
@@ -57,6 +61,8 @@ private:
     quint64 m_changes = 0;
     quint64 m_changesAtWrite = 0;
     bool m_writing = false;
+    bool m_clearPending = false;
+    bool m_clearQueued = false;
     bool m_written = false;
     // The window Qt owns the clipboard with, seen after a write that surely took.
     quint32 m_qtOwner = 0;

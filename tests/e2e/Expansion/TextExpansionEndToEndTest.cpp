@@ -45,6 +45,21 @@ TEST(TextExpansionEndToEnd, AbbreviationIsReplacedAndTheClipboardComesBack)
         << target.text().toStdString();
 }
 
+TEST(TextExpansionEndToEnd, AnEmptyClipboardIsEmptyAgainOnceTheBodyIsIn)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kSignature, false, {}}});
+    // xclip serves one request and ends: from then on nobody owns the clipboard.
+    ASSERT_TRUE(run(QStringLiteral("xclip"), {"-l", "1", "-i", "-selection", "clipboard"}, 10000, "going").ok());
+    ASSERT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("going"));
+    ASSERT_TRUE(eventually([] { return clipboardTargets().isEmpty(); }));
+
+    ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("sig"), kSignature)) << target.text().toStdString();
+    EXPECT_TRUE(eventually([] { return clipboardTargets().isEmpty(); }))
+        << "the body was left behind: " << clipboard(QStringLiteral("UTF8_STRING")).toStdString();
+}
+
 TEST(TextExpansionEndToEnd, TenExpansionsInARowAllLand)
 {
     TargetWindow target;
