@@ -15,6 +15,7 @@
 //                 resolving the body, putting it on the clipboard), and in it:
 //     saving        reading what the clipboard held, to put it back afterwards
 //     owning        emptying the clipboard and putting the body on it
+//     posting       the Control+V's own post, until the server has it
 //   to_fetch      from the Control+V posted to the target asking for the clipboard's data
 //   to_body       from there to the body standing in the target
 //   beyond_delays all of it: the last key's arrival to the body, less 110 ms
@@ -103,19 +104,23 @@ class TimedKeyPoster final : public KeyPoster {
 public:
     void post(const std::vector<KeyPress>& presses) override
     {
+        const qint64 start = now();
         m_poster.post(presses);
         if (std::find(presses.begin(), presses.end(), KeyPress{KeyCode::V, KeyFlag::Command}) != presses.end()) {
             m_pasted = now();
+            m_posting = m_pasted - start;
             if (onPaste)
                 onPaste();
         }
     }
     qint64 pasted() const { return m_pasted; }
+    double postingMs() const { return static_cast<double>(m_posting) / 1000.0; }
     std::function<void()> onPaste;
 
 private:
     XTestKeyPoster m_poster;
     qint64 m_pasted = 0;
+    qint64 m_posting = 0;
 };
 
 // The real clipboard, telling how long reading it and writing it took since `reset()`.
@@ -229,6 +234,7 @@ struct Run {
     double savedAhead = 0;
     double saving = 0;
     double owning = 0;
+    double posting = 0;
     double toFetch = 0;
     double toBody = 0;
     double beyondDelays = 0;
@@ -310,6 +316,7 @@ void BM_ExpansionLatency(benchmark::State& state)
             run.savedAhead = savingAtItem;
             run.saving = savingInItem;
             run.owning = owningInItem;
+            run.posting = poster.postingMs();
             run.toFetch = ms(poster.pasted(), fetch.fetched());
             run.toBody = ms(fetch.fetched(), paste[1]);
             run.beyondDelays = ms(key, paste[1]) - kFixedDelaysMs;
@@ -331,6 +338,7 @@ void BM_ExpansionLatency(benchmark::State& state)
     report("to_ctrl_v", &Run::toCtrlV);
     report("  saving", &Run::saving);
     report("  owning", &Run::owning);
+    report("  posting", &Run::posting);
     report("to_fetch", &Run::toFetch);
     report("to_body", &Run::toBody);
     report("beyond_delays", &Run::beyondDelays);
