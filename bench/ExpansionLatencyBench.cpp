@@ -25,6 +25,7 @@
 #include "Foundation/Scheduler.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/ClipboardPasteboard.h"
+#include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
@@ -63,12 +64,12 @@ qint64 now()
         .count();
 }
 
-// The main queue, telling when each work item of a given delay starts.
+// The engine's queue, telling when each work item of a given delay starts.
 class TimedScheduler final : public Scheduler {
 public:
     ScheduledWork after(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
     {
-        return Scheduler::main().after(delay, context, [this, delay, work = std::move(work)] {
+        return m_scheduler.after(delay, context, [this, delay, work = std::move(work)] {
             m_started[delay.count()].push_back(now());
             if (onStart)
                 onStart(delay);
@@ -96,6 +97,8 @@ public:
     std::function<void(std::chrono::milliseconds)> onStart;
 
 private:
+    // The engine's own, as the program wires it.
+    TimerFdScheduler m_scheduler;
     std::map<qint64, std::vector<qint64>> m_started;
 };
 

@@ -36,6 +36,7 @@
 #include "Platform/linux/DetachedProcessLauncher.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
+#include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
@@ -83,6 +84,8 @@ struct ProductionServices::LinuxBackEnds {
     LinuxSecretStore secrets;
     DetachedProcessLauncher launcher;
     XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::standardEntryPath(), QCoreApplication::applicationFilePath()};
+    // The expansion's steps are timed to the microsecond, not to the next whole millisecond.
+    TimerFdScheduler expansionScheduler;
 
     PlatformServices services()
     {
@@ -122,7 +125,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
 
     m_expansion = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
         .preferences = *m_preferences,
-        .scheduler = Scheduler::main(),
+        .scheduler = m_backEnds ? static_cast<Scheduler&>(m_backEnds->expansionScheduler) : Scheduler::main(),
         .tap = m_platform.tap,
         .accessibility = m_platform.accessibility,
         .keyPoster = m_platform.keyPoster,

@@ -18,7 +18,7 @@
 namespace quillmark::e2e {
 
 RealEngine::RealEngine(std::vector<SnippetRecord> records)
-    : RealEngine(std::move(records), Scheduler::main(), poster, pasteboard)
+    : RealEngine(std::move(records), scheduler, poster, pasteboard)
 {
 }
 

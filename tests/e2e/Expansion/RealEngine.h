@@ -15,6 +15,7 @@
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "Platform/fake/FakeSecretStore.h"
 #include "support/TargetWindow.h"
@@ -44,6 +45,8 @@ struct RealEngine {
     UserDefaults defaults;
     NoMirror mirror;
     Preferences preferences{defaults, mirror};
+    // The engine's work items as the program times them.
+    TimerFdScheduler scheduler;
     X11KeyboardTap tap;
     X11AccessibilityTrust trust;
     XTestKeyPoster poster;
