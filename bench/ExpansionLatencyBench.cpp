@@ -28,12 +28,10 @@
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "support/TargetWindow.h"
-#include "support/TestEnvironment.h"
 #include "support/Typist.h"
-#include "support/XSession.h"
+#include "XSessionBenchMain.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
 
 #include <xcb/xcb.h>
 
@@ -352,18 +350,5 @@ BENCHMARK(BM_ExpansionLatency)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    XSession session;
-    if (!session.start()) {
-        std::fprintf(stderr, "no X session: %s\n", qPrintable(session.error()));
-        return 1;
-    }
-    XSession::setCurrent(&session);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    const test::ScopedFreshHome home;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runUnderOwnXSession(argc, argv);
 }

@@ -28,11 +28,9 @@
 #include "Store/PersistenceController.h"
 #include "Store/ViewContext.h"
 #include "support/TargetWindow.h"
-#include "support/TestEnvironment.h"
 #include "support/Typist.h"
-#include "support/XSession.h"
+#include "XSessionBenchMain.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -511,18 +509,5 @@ BENCHMARK(BM_Keystroke)
 
 int main(int argc, char** argv)
 {
-    XSession x;
-    if (!x.start()) {
-        std::fprintf(stderr, "no X session: %s\n", qPrintable(x.error()));
-        return 1;
-    }
-    XSession::setCurrent(&x);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    const test::ScopedFreshHome home;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedSession.reset();
-    return 0;
+    return quillmark::bench::runUnderOwnXSession(argc, argv, [] { sharedSession.reset(); });
 }

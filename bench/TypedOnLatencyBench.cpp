@@ -8,11 +8,9 @@
 #include "RealEngine.h"
 
 #include "support/TargetWindow.h"
-#include "support/TestEnvironment.h"
 #include "support/Typist.h"
-#include "support/XSession.h"
+#include "XSessionBenchMain.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -117,19 +114,5 @@ BENCHMARK(BM_TypedOnKeys)
 
 int main(int argc, char** argv)
 {
-    XSession session;
-    if (!session.start()) {
-        std::fprintf(stderr, "no X session: %s\n", qPrintable(session.error()));
-        return 1;
-    }
-    XSession::setCurrent(&session);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    // No test runs here to give it a home of its own.
-    const quillmark::test::ScopedFreshHome home;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runUnderOwnXSession(argc, argv);
 }

@@ -11,7 +11,7 @@ namespace quillmark {
 
 namespace {
 
-struct ButtonSpec {
+struct FormatButton {
     FormattingBar::Action action;
     const char* symbol;
     const char* help;
@@ -22,7 +22,7 @@ struct ButtonSpec {
 };
 
 // Help texts name the keys of this desktop.
-constexpr ButtonSpec kButtons[] = {
+constexpr FormatButton kButtons[] = {
     {FormattingBar::Action::bold, "bold", "Bold (Control+B)", "B", true, false},
     {FormattingBar::Action::italic, "italic", "Italic (Control+I)", "I", true, false},
     {FormattingBar::Action::underline, "underline", "Underline (Control+U)", "U", true, false},
@@ -43,8 +43,8 @@ FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(2);
-    for (const ButtonSpec& spec : kButtons) {
-        if (spec.dividerBefore) {
+    for (const FormatButton& entry : kButtons) {
+        if (entry.dividerBefore) {
             row->addSpacing(4);
             QFrame* divider = makeDivider(this, Qt::Vertical);
             divider->setFixedHeight(18);
@@ -52,17 +52,17 @@ FormattingBar::FormattingBar(QWidget* parent) : QWidget(parent)
             row->addSpacing(4);
         }
         auto* button = new QToolButton(this);
-        button->setObjectName(QStringLiteral("format_") + QLatin1String(spec.symbol));
-        if (!EditorStyle::setSymbolIcon(button, QLatin1String(spec.symbol), EditorStyle::buttonText))
-            button->setText(QString::fromUtf8(spec.fallbackText));
+        button->setObjectName(QStringLiteral("format_") + QLatin1String(entry.symbol));
+        if (!EditorStyle::setSymbolIcon(button, QLatin1String(entry.symbol), EditorStyle::buttonText))
+            button->setText(QString::fromUtf8(entry.fallbackText));
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(26, 26);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(QString::fromUtf8(spec.help));
-        if (spec.named)
-            button->setAccessibleName(QString::fromUtf8(spec.help));
-        const Action action = spec.action;
+        button->setToolTip(QString::fromUtf8(entry.help));
+        if (entry.named)
+            button->setAccessibleName(QString::fromUtf8(entry.help));
+        const Action action = entry.action;
         connect(button, &QToolButton::clicked, this, [this, action] { emit triggered(action); });
         row->addWidget(button);
         m_buttons.append(button);
