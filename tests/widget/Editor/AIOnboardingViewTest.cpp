@@ -308,7 +308,9 @@ TEST(AIOnboardingView, TheConnectionTestAndItsResultLine)
     EXPECT_FALSE(shown(s.view->connectedRow()));
     EXPECT_EQ(s.view->errorRow()->message(), QStringLiteral("API error 401: ") + longMessage) << "the whole message";
     EXPECT_LE(s.view->width(), AIOnboardingView::kWidth + 2) << "a long message wraps within the sheet";
-    EXPECT_GT(s.view->errorRow()->height(), 2 * s.view->errorRow()->fontMetrics().height());
+    // The row grows to its wrapped height once the layout has run, which a busy machine delays.
+    EXPECT_TRUE(waitUntil([&] { return s.view->errorRow()->height() > 2 * s.view->errorRow()->fontMetrics().height(); }))
+        << "a long message takes several lines: " << s.view->errorRow()->height();
 }
 
 TEST(AIOnboardingView, AGatewayHeaderNameThatIsNoHttpTokenIsReportedAndNothingIsSent)
