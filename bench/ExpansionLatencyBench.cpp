@@ -16,7 +16,10 @@
 //     saving        reading what the clipboard held, to put it back afterwards
 //     owning        emptying the clipboard and putting the body on it
 //     posting       the Control+V's own post, until the server has it
-//   to_fetch      from the Control+V posted to the target asking for the clipboard's data
+//   to_fetch      from the Control+V posted to the target asking for the clipboard's data, and in
+//                 it:
+//     to_key        the Control+V reaching the target's text edit
+//     to_list       from there to the target asking for the list of formats
 //   to_body       from there to the body standing in the target
 //   beyond_delays all of it: the last key's arrival to the body, less 110 ms
 
@@ -191,10 +194,14 @@ public:
         const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
         if (request->target != atom("TARGETS"))
             m_fetched = now();
+        else if (m_listed == 0)
+            m_listed = now();
         return false;
     }
-    void reset() { m_fetched = 0; }
+    void reset() { m_fetched = m_listed = 0; }
     qint64 fetched() const { return m_fetched; }
+    // When the formats were first asked for; 0 when they were not.
+    qint64 listed() const { return m_listed; }
 
 private:
     xcb_atom_t atom(const char* name)
@@ -210,6 +217,7 @@ private:
     }
 
     qint64 m_fetched = 0;
+    qint64 m_listed = 0;
     std::map<std::string, xcb_atom_t> m_atoms;
 };
 
@@ -237,6 +245,8 @@ struct Run {
     double owning = 0;
     double posting = 0;
     double toFetch = 0;
+    double toKey = 0;
+    double toList = 0;
     double toBody = 0;
     double beyondDelays = 0;
 };
@@ -293,6 +303,7 @@ void BM_ExpansionLatency(benchmark::State& state)
                 return;
             }
             const qint64 key = arrivals[last];
+            const qsizetype ctrlV = target.keyNames().lastIndexOf(QStringLiteral("Ctrl+V"));
             // The work items were cleared before the run: the first of 50 ms is the erase. (A busy
             // target may show the key only after the erase has begun.)
             const qint64 erase = scheduler.startOf(50ms, 0);
@@ -319,6 +330,8 @@ void BM_ExpansionLatency(benchmark::State& state)
             run.owning = owningInItem;
             run.posting = poster.postingMs();
             run.toFetch = ms(poster.pasted(), fetch.fetched());
+            run.toKey = ctrlV > last && ctrlV < arrivals.size() ? ms(poster.pasted(), arrivals[ctrlV]) : 0;
+            run.toList = ctrlV > last && ctrlV < arrivals.size() && fetch.listed() ? ms(arrivals[ctrlV], fetch.listed()) : 0;
             run.toBody = ms(fetch.fetched(), paste[1]);
             run.beyondDelays = ms(key, paste[1]) - kFixedDelaysMs;
             runs.push_back(run);
@@ -341,6 +354,8 @@ void BM_ExpansionLatency(benchmark::State& state)
     report("  owning", &Run::owning);
     report("  posting", &Run::posting);
     report("to_fetch", &Run::toFetch);
+    report("  to_key", &Run::toKey);
+    report("  to_list", &Run::toList);
     report("to_body", &Run::toBody);
     report("beyond_delays", &Run::beyondDelays);
 }

@@ -74,21 +74,28 @@ protected:
         QTextEdit::keyPressEvent(event);
     }
 
-    // The paste's times as well: when the data was asked for and when it stood in the text.
+    // The paste's times as well: when the data was asked for and when it stood in the text. The
+    // state is written once the text stands, not from the change signals inside the insert, so
+    // that the target's own file writes are not counted as the paste's time.
     void insertFromMimeData(const QMimeData* source) override
     {
         const qint64 asked = now();
+        m_inserting = true;
+        QTextEdit::insertFromMimeData(source);
+        const qint64 inPlace = now();
+        m_inserting = false;
         m_lastFormats = source->formats();
         m_lastRtf = source->data(QStringLiteral("text/rtf"));
         ++m_pastes;
-        QTextEdit::insertFromMimeData(source);
-        m_lastPaste = {QString::number(asked), QString::number(now())};
+        m_lastPaste = {QString::number(asked), QString::number(inPlace)};
         save();
     }
 
 private:
     void save()
     {
+        if (m_inserting)
+            return;
         QJsonObject state{
             {QStringLiteral("text"), toPlainText()},
             {QStringLiteral("caret"), textCursor().position()},
@@ -118,6 +125,7 @@ private:
     QStringList m_keyNames;
     QStringList m_lastPaste;
     int m_pastes = 0;
+    bool m_inserting = false;
 };
 
 class TargetLine final : public QLineEdit {
