@@ -6,11 +6,25 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace quillmark {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How much earlier than its time the timer wakes the main loop. Waking a thread that sleeps takes
+// a few hundred microseconds on a loaded or virtual machine; the rest of the wait is spent
+// watching the clock, so the work starts on time rather than that much after it.
+constexpr auto kEarlyWake = std::chrono::microseconds(400);
+
+timespec toTimespec(Clock::time_point at)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 
 // One pending item: the timer's descriptor, watched by the main loop. A child of the item's
 // context, so it goes with it and the work never runs orphaned.
@@ -42,10 +56,11 @@ ScheduledWork TimerFdScheduler::after(std::chrono::milliseconds delay, QObject* 
     const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd < 0)
         return Scheduler::main().after(delay, context, std::move(work));
+    // steady_clock is CLOCK_MONOTONIC, the timer's clock.
+    const Clock::time_point deadline = Clock::now() + delay;
     itimerspec due{};
-    due.it_value.tv_sec = static_cast<time_t>(delay.count() / 1000);
-    due.it_value.tv_nsec = static_cast<long>(delay.count() % 1000) * 1000000L;
-    if (::timerfd_settime(fd, 0, &due, nullptr) != 0) {
+    due.it_value = toTimespec(delay > 2 * kEarlyWake ? deadline - kEarlyWake : deadline);
+    if (::timerfd_settime(fd, TFD_TIMER_ABSTIME, &due, nullptr) != 0) {
         ::close(fd);
         return Scheduler::main().after(delay, context, std::move(work));
     }
@@ -59,13 +74,15 @@ ScheduledWork TimerFdScheduler::after(std::chrono::milliseconds delay, QObject* 
     };
     // The notifier's connection keeps the state alive, so dropping every handle never cancels work.
     QObject::connect(&wake->notifier(), &QSocketNotifier::activated, wake,
-                     [state, wake, fd, work = std::move(work)] {
+                     [state, wake, fd, deadline, work = std::move(work)] {
                          std::uint64_t expirations = 0;
                          if (::read(fd, &expirations, sizeof expirations) != sizeof expirations)
                              return;
                          wake->stop();
                          if (state->cancelled)
                              return;
+                         while (Clock::now() < deadline) {
+                         }
                          state->finished = true;
                          state->onCancel = nullptr;
                          work();

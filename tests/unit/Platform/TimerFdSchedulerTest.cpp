@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using quillmark::ScheduledWork;
@@ -61,4 +62,29 @@ TEST(TimerFdScheduler, WorkMayDestroyItsOwnContextAndRepeatingWorkRepeats)
     EXPECT_FALSE(once.isPending());
     EXPECT_TRUE(repeating.isPending());
     repeating.cancel();
+}
+
+// The timer wakes the loop a little before the work is due; the work itself still waits for its
+// time. Many items, so that one woken early and run at once cannot pass by a lucky late wake.
+TEST(TimerFdScheduler, WorkWokenBeforeItsTimeStillStartsNoEarlier)
+{
+    TimerFdScheduler scheduler;
+    QObject owner;
+    QElapsedTimer clock;
+    clock.start();
+    struct Item {
+        qint64 dueNs = 0;
+        qint64 ranNs = -1;
+    };
+    std::vector<Item> items(20);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto delay = std::chrono::milliseconds(2 + 2 * static_cast<int>(i));
+        items[i].dueNs = clock.nsecsElapsed() + std::chrono::nanoseconds(delay).count();
+        (void)scheduler.after(delay, &owner, [&items, &clock, i] { items[i].ranNs = clock.nsecsElapsed(); });
+    }
+    ASSERT_TRUE(quillmark::test::waitUntil([&] { return items.back().ranNs >= 0; }));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ASSERT_GE(items[i].ranNs, 0) << "item " << i;
+        EXPECT_GE(items[i].ranNs, items[i].dueNs) << "item " << i << " ran early";
+    }
 }
