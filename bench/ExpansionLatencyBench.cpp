@@ -3,8 +3,10 @@
 // paste): from the abbreviation's last key arriving in a Qt text edit of ours to the body standing
 // there, over 30 expansions, with where the time goes. The whole engine runs here against a
 // private X server as the program wires it; the keys come from the test's own keyboard, the
-// clipboard is another application's when each abbreviation is typed. Goals: at most 5 ms beyond
-// the delays at the median, at most 8 ms at the 95th percentile.
+// clipboard is another application's when each abbreviation is typed: one that keeps running when
+// it loses the clipboard, as applications do (owner_exits:0), or a command-line copier that exits
+// then, so that the server tears a client down while the clipboard is taken over (owner_exits:1).
+// Goals: at most 5 ms beyond the delays at the median, at most 8 ms at the 95th percentile.
 //
 // The steps, each as a median and 95th percentile in ms:
 //   erase_late    the erase work item runs this long after its 50 ms
@@ -30,6 +32,7 @@
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
+#include "support/ClipboardOwner.h"
 #include "support/TargetWindow.h"
 #include "support/Typist.h"
 #include "XSessionBenchMain.h"
@@ -251,8 +254,12 @@ struct Run {
     double beyondDelays = 0;
 };
 
+// state.range(0): 1 when the clipboard's owner exits as it loses the clipboard.
 void BM_ExpansionLatency(benchmark::State& state)
 {
+    const bool ownerExits = state.range(0) == 1;
+    const QByteArray usersCopy = "the user's own clipboard";
+    ClipboardOwner owner;
     TargetWindow target(TargetWindow::Kind::QtTextEdit);
     TimedScheduler scheduler;
     TimedKeyPoster poster;
@@ -282,7 +289,7 @@ void BM_ExpansionLatency(benchmark::State& state)
     std::vector<Run> runs;
     for (auto _ : state) {
         for (int i = 0; i < kRuns; ++i) {
-            if (!setForeignClipboard("the user's own clipboard") || !pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})
+            if (!(ownerExits ? setForeignClipboard(usersCopy) : owner.copy(usersCopy)) || !pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})
                 || !target.waitForText(QString())) {
                 state.SkipWithError("the target could not be cleared");
                 return;
@@ -337,6 +344,7 @@ void BM_ExpansionLatency(benchmark::State& state)
             runs.push_back(run);
         }
     }
+    std::fprintf(stderr, "  the clipboard's owner %s:\n", ownerExits ? "exits as it loses the clipboard" : "keeps running");
     const auto report = [&](const char* name, double Run::*field) {
         std::vector<double> values;
         for (const Run& run : runs)
@@ -359,7 +367,7 @@ void BM_ExpansionLatency(benchmark::State& state)
     report("to_body", &Run::toBody);
     report("beyond_delays", &Run::beyondDelays);
 }
-BENCHMARK(BM_ExpansionLatency)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExpansionLatency)->ArgName("owner_exits")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,0 +1,134 @@
+// An application that copies and stays, as most do: each line it reads on standard input becomes
+// the clipboard's text (a window of its own takes the CLIPBOARD selection, stamped with a time the
+// server gave it), and it prints "owned" once the server names it the owner. Losing the clipboard
+// to another application does not end it, unlike a command-line copier that exits then, so the
+// X server has no client to tear down at the moment the new owner takes over. Offers TARGETS,
+// TIMESTAMP, UTF8_STRING and text/plain;charset=utf-8.
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+xcb_connection_t* connection = nullptr;
+xcb_window_t window = XCB_WINDOW_NONE;
+
+xcb_atom_t intern(const char* name)
+{
+    xcb_atom_t result = XCB_ATOM_NONE;
+    if (auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
+        result = reply->atom;
+        std::free(reply);
+    }
+    return result;
+}
+
+struct Atoms {
+    xcb_atom_t clipboard = intern("CLIPBOARD");
+    xcb_atom_t targets = intern("TARGETS");
+    xcb_atom_t timestamp = intern("TIMESTAMP");
+    xcb_atom_t utf8 = intern("UTF8_STRING");
+    xcb_atom_t plainUtf8 = intern("text/plain;charset=utf-8");
+    xcb_atom_t stamp = intern("_QUILLMARK_E2E_OWNER_TIME");
+};
+
+std::string text;
+xcb_timestamp_t ownedSince = XCB_CURRENT_TIME;
+
+void answer(const Atoms& atoms, const xcb_selection_request_event_t& request)
+{
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = request.property != XCB_ATOM_NONE ? request.property : request.target;
+    if (request.selection != atoms.clipboard) {
+        notify.property = XCB_ATOM_NONE;
+    } else if (request.target == atoms.targets) {
+        const xcb_atom_t offered[] = {atoms.targets, atoms.timestamp, atoms.utf8, atoms.plainUtf8};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, notify.property, XCB_ATOM_ATOM, 32, 4, offered);
+    } else if (request.target == atoms.timestamp) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, notify.property, XCB_ATOM_INTEGER, 32, 1, &ownedSince);
+    } else if (request.target == atoms.utf8 || request.target == atoms.plainUtf8) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, notify.property, request.target, 8,
+                            static_cast<uint32_t>(text.size()), text.data());
+    } else {
+        notify.property = XCB_ATOM_NONE;
+    }
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(connection);
+}
+
+// Takes the clipboard with a time the server tells (a property change on our window), so that
+// the server never ignores the claim as older than the current owner's.
+bool own(const Atoms& atoms)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, atoms.stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_PROPERTY_NOTIFY && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == atoms.stamp) {
+            ownedSince = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            break;
+        }
+        if (type == XCB_SELECTION_REQUEST)
+            answer(atoms, *reinterpret_cast<xcb_selection_request_event_t*>(event));
+        std::free(event);
+    }
+    xcb_set_selection_owner(connection, window, atoms.clipboard, ownedSince);
+    auto* reply = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atoms.clipboard), nullptr);
+    const bool owned = reply && reply->owner == window;
+    std::free(reply);
+    return owned;
+}
+
+} // namespace
+
+int main()
+{
+    connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection))
+        return 1;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    window = xcb_generate_id(connection);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const Atoms atoms;
+    std::string pending;
+    pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+                answer(atoms, *reinterpret_cast<xcb_selection_request_event_t*>(event));
+            std::free(event);
+        }
+        if (xcb_connection_has_error(connection))
+            return 1;
+        if (::poll(fds, 2, -1) < 0)
+            return 1;
+        if (!(fds[1].revents & (POLLIN | POLLHUP)))
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0)
+            return 0; // the test has ended
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            text = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::puts(own(atoms) ? "owned" : "refused");
+            std::fflush(stdout);
+        }
+    }
+}
