@@ -17,8 +17,12 @@ using Clock = std::chrono::steady_clock;
 
 // How much earlier than its time the timer wakes the main loop. Waking a thread that sleeps takes
 // a few hundred microseconds on a loaded or virtual machine; the rest of the wait is spent
-// watching the clock, so the work starts on time rather than that much after it.
+// watching the clock, so the work starts on time rather than that much after it. Only waits at
+// least 50 times as long do so: a short check repeated while waiting for something else need not
+// start to the microsecond, and would spend a tenth of its wait with the loop unable to serve the
+// clipboard.
 constexpr auto kEarlyWake = std::chrono::microseconds(400);
+constexpr auto kShortestEarlyWoken = 50 * kEarlyWake;
 
 timespec toTimespec(Clock::time_point at)
 {
@@ -59,7 +63,7 @@ ScheduledWork TimerFdScheduler::after(std::chrono::milliseconds delay, QObject* 
     // steady_clock is CLOCK_MONOTONIC, the timer's clock.
     const Clock::time_point deadline = Clock::now() + delay;
     itimerspec due{};
-    due.it_value = toTimespec(delay > 2 * kEarlyWake ? deadline - kEarlyWake : deadline);
+    due.it_value = toTimespec(delay >= kShortestEarlyWoken ? deadline - kEarlyWake : deadline);
     if (::timerfd_settime(fd, TFD_TIMER_ABSTIME, &due, nullptr) != 0) {
         ::close(fd);
         return Scheduler::main().after(delay, context, std::move(work));

@@ -78,7 +78,7 @@ TEST(TimerFdScheduler, WorkWokenBeforeItsTimeStillStartsNoEarlier)
     };
     std::vector<Item> items(20);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto delay = std::chrono::milliseconds(2 + 2 * static_cast<int>(i));
+        const auto delay = std::chrono::milliseconds(20 + 2 * static_cast<int>(i));
         items[i].dueNs = clock.nsecsElapsed() + std::chrono::nanoseconds(delay).count();
         (void)scheduler.after(delay, &owner, [&items, &clock, i] { items[i].ranNs = clock.nsecsElapsed(); });
     }
