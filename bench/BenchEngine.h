@@ -1,54 +1,33 @@
 #pragma once
 
-// An expansion engine for benchmarks: fakes for the keyboard, the clipboard, the caret and the
-// windows, virtual time, preferences in a temporary folder, and an AI client that sends nothing.
+// An expansion engine for benchmarks: the tests' fakes for the keyboard, the clipboard, the caret
+// and the windows, virtual time, preferences in a temporary folder, and an AI client that sends
+// nothing.
 
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
 #include "Expansion/TextExpansionService.h"
-#include "Foundation/Clock.h"
-#include "Foundation/Preferences.h"
-#include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakePasteboard.h"
-#include "Platform/fake/FakeSecretStore.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
+#include "support/EngineFakes.h"
 
 #include <QTemporaryDir>
 
 namespace quillmark::bench {
 
-struct NoMirror final : PreferenceMirror {
-    void push(const QString&, const QVariant&) override {}
-};
-
 struct NoNetwork final : HttpTransport {
     void send(HttpRequest, std::function<void(HttpResult)>) override {}
 };
 
-struct BenchEngine {
+// Comes first, so that the folder exists before the preferences are opened in it.
+struct PreferencesFolder {
     QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("preferences.json"))};
-    NoMirror mirror;
-    Preferences preferences{defaults, mirror};
-    VirtualScheduler scheduler;
-    TestClock clock;
-    MacroProcessor::Environment macros{clock, QStringLiteral("en_US"), QStringLiteral("UTC"), {}};
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust trust;
-    FakeKeyPoster poster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
-    FakeSecretStore secrets;
+};
+
+struct BenchEngine : PreferencesFolder, test::EngineFakes {
+    BenchEngine() : test::EngineFakes(dir.filePath(QStringLiteral("preferences.json"))) {}
+
     NoNetwork network;
     AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
-    TextExpansionService service{TextExpansionService::Dependencies{
-        preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, macros, QStringLiteral("Quillmark")}};
+    TextExpansionService service{engineDependencies(ai)};
 };
 
 } // namespace quillmark::bench
