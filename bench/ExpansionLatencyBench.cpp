@@ -366,6 +366,17 @@ void BM_ExpansionLatency(benchmark::State& state)
     report("  to_list", &Run::toList);
     report("to_body", &Run::toBody);
     report("beyond_delays", &Run::beyondDelays);
+    // Where the slowest expansions lost their time.
+    std::vector<Run> slowest = runs;
+    std::sort(slowest.begin(), slowest.end(), [](const Run& a, const Run& b) { return a.beyondDelays > b.beyondDelays; });
+    slowest.resize(std::min<std::size_t>(slowest.size(), 3));
+    for (const Run& run : slowest) {
+        std::fprintf(stderr,
+                     "  slow run: %.2f ms beyond (erase late %.2f, paste late %.2f, to Control+V %.2f [saving %.2f, owning %.2f, "
+                     "posting %.2f], to key %.2f, to list %.2f, to fetch %.2f, to body %.2f)\n",
+                     run.beyondDelays, run.eraseLate, run.pasteLate, run.toCtrlV, run.saving, run.owning, run.posting, run.toKey,
+                     run.toList, run.toFetch, run.toBody);
+    }
 }
 BENCHMARK(BM_ExpansionLatency)->ArgName("owner_exits")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
