@@ -188,6 +188,7 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
 // nothing of what the server has done by then.
 struct ClipboardPasteboard::ChangeCounter {
     xcb_connection_t* connection = nullptr;
+    xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     quint64 changes = 0;
     uint8_t notifyType = 0;
     // Reads what comes at once, so that nothing piles up on the socket between two counts.
@@ -220,6 +221,7 @@ struct ClipboardPasteboard::ChangeCounter {
             xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
         if (!atom)
             return false;
+        clipboardAtom = atom->atom;
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         const xcb_window_t window = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
@@ -245,6 +247,20 @@ struct ClipboardPasteboard::ChangeCounter {
         // A connection that broke stays readable: it is not watched any more.
         if (xcb_connection_has_error(connection) && reader)
             reader->setEnabled(false);
+    }
+
+    // Who owns the clipboard now; none when the connection broke. Nothing reads this connection
+    // on another thread, so the answer comes as soon as the server sends it, and the server
+    // answers in the order it was asked on every connection.
+    std::optional<xcb_window_t> owner()
+    {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboardAtom), nullptr);
+        if (!reply)
+            return std::nullopt;
+        const xcb_window_t window = reply->owner;
+        std::free(reply);
+        return window;
     }
 
     std::optional<quint64> count()
@@ -415,6 +431,17 @@ void ClipboardPasteboard::clearNow()
     }
 }
 
+quint32 ClipboardPasteboard::clipboardOwner()
+{
+    // Qt's connection is read by a thread of its own, which a reply has to pass through; the
+    // change counter's connection answers sooner.
+    if (m_counter && !m_counterFailed) {
+        if (const std::optional<xcb_window_t> owner = m_counter->owner())
+            return *owner;
+    }
+    return m_time->clipboardOwner();
+}
+
 void ClipboardPasteboard::own(const std::function<void()>& write)
 {
     if (!watch())
@@ -436,15 +463,15 @@ void ClipboardPasteboard::own(const std::function<void()>& write)
     if (!m_time->connection)
         return;
     if (!timeAhead) {
-        m_qtOwner = m_time->clipboardOwner();
+        m_qtOwner = clipboardOwner();
         return;
     }
-    if (m_time->clipboardOwner() == m_qtOwner)
+    if (clipboardOwner() == m_qtOwner)
         return;
     m_time->seen = false;
     m_time->refresh();
     writeNow();
-    m_qtOwner = m_time->clipboardOwner();
+    m_qtOwner = clipboardOwner();
 }
 
 void ClipboardPasteboard::setPlainText(const QString& text)

@@ -50,6 +50,8 @@ private:
     void own(const std::function<void()>& write);
     // Does the clear asked for, unless a write has come since.
     void clearNow();
+    // Who owns the clipboard now (a round trip).
+    quint32 clipboardOwner();
 
     struct TimeSource;
     std::unique_ptr<TimeSource> m_time;
