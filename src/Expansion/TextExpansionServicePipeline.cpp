@@ -182,12 +182,16 @@ void TextExpansionService::matched(const SnippetRecord& record, qsizetype charac
     expansion->window = window;
     // Due 50 ms after the match, however long the pasteboard takes to answer now.
     m_deps.scheduler.after(kEraseDelay, this, [this, expansion] { eraseAbbreviation(expansion); });
-    expansion->clipboard = m_deps.pasteboard.plainText();
     // The main thread has nothing else to do until the erase: what the paste will need is made
-    // ready now.
+    // ready now. The text the clipboard macro sees is among the items saved, so the application
+    // that owns them is asked once.
     expansion->savedAtChange = m_deps.pasteboard.changeCount();
-    if (expansion->savedAtChange)
+    if (expansion->savedAtChange) {
         expansion->savedItems = m_deps.pasteboard.items();
+        expansion->clipboard = plainTextOf(expansion->savedItems);
+    } else {
+        expansion->clipboard = m_deps.pasteboard.plainText();
+    }
     m_deps.pasteboard.prepareToWrite();
 }
 

@@ -15,6 +15,19 @@ struct PasteboardItem {
     friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
 };
 
+// The plain text among the items (their first "text/plain", UTF-8), as plainText() tells it;
+// none when there is none.
+inline std::optional<QString> plainTextOf(const std::vector<PasteboardItem>& items)
+{
+    for (const PasteboardItem& item : items) {
+        for (const auto& [type, bytes] : item.representations) {
+            if (type == QLatin1String("text/plain"))
+                return QString::fromUtf8(bytes);
+        }
+    }
+    return std::nullopt;
+}
+
 // The system's general pasteboard (the clipboard). Main thread.
 class Pasteboard {
 public:

@@ -4,13 +4,7 @@ namespace quillmark {
 
 std::optional<QString> FakePasteboard::plainText()
 {
-    for (const auto& item : contents) {
-        for (const auto& [type, bytes] : item.representations) {
-            if (type == QLatin1String("text/plain"))
-                return QString::fromUtf8(bytes);
-        }
-    }
-    return std::nullopt;
+    return plainTextOf(contents);
 }
 
 std::vector<PasteboardItem> FakePasteboard::items()
