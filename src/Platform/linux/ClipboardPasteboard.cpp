@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -38,6 +39,18 @@ bool isDerivedFormat(const QString& format)
     return format == QLatin1String("application/x-qt-image") || format == QLatin1String("TARGETS")
         || format == QLatin1String("TIMESTAMP") || format == QLatin1String("MULTIPLE")
         || format == QLatin1String("SAVE_TARGETS");
+}
+
+// Who owns the selection now (a round trip); none when the connection broke.
+std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const xcb_window_t owner = reply->owner;
+    std::free(reply);
+    return owner;
 }
 
 } // namespace
@@ -168,17 +181,6 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     }
 
-    // Who owns the clipboard now (a round trip).
-    xcb_window_t clipboardOwner()
-    {
-        xcb_window_t owner = XCB_WINDOW_NONE;
-        if (auto* reply = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboardAtom), nullptr)) {
-            owner = reply->owner;
-            std::free(reply);
-        }
-        return owner;
-    }
-
     std::map<QByteArray, xcb_atom_t> atoms;
 };
 
@@ -247,20 +249,6 @@ struct ClipboardPasteboard::ChangeCounter {
         // A connection that broke stays readable: it is not watched any more.
         if (xcb_connection_has_error(connection) && reader)
             reader->setEnabled(false);
-    }
-
-    // Who owns the clipboard now; none when the connection broke. Nothing reads this connection
-    // on another thread, so the answer comes as soon as the server sends it, and the server
-    // answers in the order it was asked on every connection.
-    std::optional<xcb_window_t> owner()
-    {
-        xcb_get_selection_owner_reply_t* reply =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboardAtom), nullptr);
-        if (!reply)
-            return std::nullopt;
-        const xcb_window_t window = reply->owner;
-        std::free(reply);
-        return window;
     }
 
     std::optional<quint64> count()
@@ -434,12 +422,13 @@ void ClipboardPasteboard::clearNow()
 quint32 ClipboardPasteboard::clipboardOwner()
 {
     // Qt's connection is read by a thread of its own, which a reply has to pass through; the
-    // change counter's connection answers sooner.
+    // change counter's connection, read by nobody else, answers sooner. The server answers in
+    // the order it was asked on every connection, so either sees every write made before.
     if (m_counter && !m_counterFailed) {
-        if (const std::optional<xcb_window_t> owner = m_counter->owner())
+        if (const std::optional<xcb_window_t> owner = selectionOwner(m_counter->connection, m_counter->clipboardAtom))
             return *owner;
     }
-    return m_time->clipboardOwner();
+    return selectionOwner(m_time->connection, m_time->clipboardAtom).value_or(XCB_WINDOW_NONE);
 }
 
 void ClipboardPasteboard::own(const std::function<void()>& write)
