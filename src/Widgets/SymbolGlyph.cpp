@@ -78,15 +78,24 @@ void infoCircle(QPainter& painter, const QRectF& area, const QColor& ink)
     painter.drawPoint(QPointF(c.x(), c.y() - side * 0.22));
 }
 
+// Fills `shape` with the ink and leaves the painter with a white pen of `markWidth` for the mark
+// drawn on it.
+void fillForWhiteMark(QPainter& painter, const QPainterPath& shape, const QColor& ink, double markWidth)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawPath(shape);
+    painter.setPen(QPen(Qt::white, markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+}
+
 // A filled circle with a white mark in it; returns the circle.
 QRectF filledCircle(QPainter& painter, const QRectF& area, const QColor& ink)
 {
     const QRectF circle = squareIn(area);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.setPen(QPen(Qt::white, std::max(1.4, circle.width() / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    QPainterPath disc;
+    disc.addEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    fillForWhiteMark(painter, disc, ink, std::max(1.4, circle.width() / 8));
     return circle;
 }
 
@@ -150,11 +159,7 @@ QPointF cloudMark(const QRectF& box)
 QRectF filledCloud(QPainter& painter, const QRectF& area, const QColor& ink)
 {
     const QRectF box = squareIn(area);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    painter.drawPath(cloudPath(box));
-    painter.setPen(QPen(Qt::white, std::max(1.1, box.width() / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    fillForWhiteMark(painter, cloudPath(box), ink, std::max(1.1, box.width() / 10));
     return box;
 }
 

@@ -820,7 +820,8 @@ struct X11KeyboardTap::Session {
         }
         if (type == xkbEventBase) {
             // Every XKB event names its kind in its second byte.
-            switch (reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType) {
+            const uint8_t xkbType = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType;
+            switch (xkbType) {
             case XCB_XKB_STATE_NOTIFY: {
                 const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
                 xkb_state_update_mask(state, notify.baseMods, notify.latchedMods, notify.lockedMods,
@@ -839,7 +840,7 @@ struct X11KeyboardTap::Session {
             }
             case XCB_XKB_NEW_KEYBOARD_NOTIFY:
             case XCB_XKB_MAP_NOTIFY:
-                if (reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event).xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY)
+                if (xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY)
                     deviceId = xkb_x11_get_core_keyboard_device_id(xcb);
                 if (!loadKeymap())
                     qCWarning(lcTap) << "could not reload the keymap";
