@@ -6,12 +6,15 @@
 #include "Foundation/Clock.h"
 #include "Foundation/TextHelpers.h"
 #include "Store/PersistenceController.h"
+#include "Store/ViewContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -50,11 +53,10 @@ CategoryEditorSheet::CategoryEditorSheet(CategoryEntity* category, Dependencies 
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
 
+    m_colorHex = ColorSwatchGrid::defaultColor();
     if (category) {
-        m_name->setText(category->name().value_or(QStringLiteral("Unnamed")));
-        m_colorHex = category->colorHex().value_or(ColorSwatchGrid::defaultColor());
-    } else {
-        m_colorHex = ColorSwatchGrid::defaultColor();
+        load();
+        connect(&m_deps.persistence.viewContext(), &ViewContext::objectsDidChange, this, &CategoryEditorSheet::followCategory);
     }
     m_grid->setSelected(m_colorHex);
 
@@ -65,6 +67,31 @@ CategoryEditorSheet::CategoryEditorSheet(CategoryEntity* category, Dependencies 
     LabeledField::alignColumn(this);
     updateConfirm();
     fitHeight();
+}
+
+void CategoryEditorSheet::load()
+{
+    m_loadedName = m_category->name().value_or(QStringLiteral("Unnamed"));
+    m_name->setText(m_loadedName);
+    m_loadedColorHex = m_colorHex = m_category->colorHex().value_or(ColorSwatchGrid::defaultColor());
+}
+
+void CategoryEditorSheet::followCategory(const ObjectChanges& changes)
+{
+    const auto touches = [this](const std::vector<ManagedObject*>& objects) {
+        return std::find(objects.begin(), objects.end(), m_category) != objects.end();
+    };
+    if (m_category->isDeleted() || !(touches(changes.refreshed) || touches(changes.updated) || touches(changes.inserted)))
+        return;
+    if (m_name->text() == m_loadedName) {
+        m_loadedName = m_category->name().value_or(QStringLiteral("Unnamed"));
+        if (m_name->text() != m_loadedName)
+            m_name->setText(m_loadedName);
+    }
+    if (m_colorHex == m_loadedColorHex) {
+        m_loadedColorHex = m_colorHex = m_category->colorHex().value_or(ColorSwatchGrid::defaultColor());
+        m_grid->setSelected(m_colorHex);
+    }
 }
 
 void CategoryEditorSheet::fitHeight()
@@ -88,8 +115,11 @@ void CategoryEditorSheet::save()
         const auto oldName = m_category->name();
         const auto oldColor = m_category->colorHex();
         const auto oldUpdatedAt = m_category->updatedAt();
-        m_category->setName(name);
-        m_category->setColorHex(m_colorHex);
+        // A missing name or colour is stored as the one the sheet showed for it.
+        if (name != m_loadedName || !oldName)
+            m_category->setName(name);
+        if (m_colorHex != m_loadedColorHex || !oldColor)
+            m_category->setColorHex(m_colorHex);
         m_category->setUpdatedAt(m_deps.clock.now());
         persistence.save();
         stored = !m_category->hasChanges();

@@ -14,10 +14,13 @@ class CategoryEntity;
 class Clock;
 class ColorSwatchGrid;
 class PersistenceController;
+struct ObjectChanges;
 
 // The sheet that creates a category ("Create") or edits one's name and colour ("Save"). It calls
-// onDone once the store holds the category and then closes. A save the store refuses keeps the
-// sheet open with the reason on one line, calls nothing and leaves the store as it was.
+// onDone once the store holds the category and then closes. Editing writes only what the user
+// changed, and a field left as it was follows the category when it changes underneath. A save the
+// store refuses keeps the sheet open with the reason on one line, calls nothing and leaves the
+// store as it was.
 class CategoryEditorSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -46,12 +49,17 @@ public:
 private:
     void updateConfirm();
     void fitHeight();
+    void load();
+    void followCategory(const ObjectChanges& changes);
 
     CategoryEntity* m_category;
     CategoryEntity* m_created = nullptr;
     Dependencies m_deps;
     std::function<void()> m_onDone;
     QString m_colorHex;
+    // What the fields showed when they last took the stored category.
+    QString m_loadedName;
+    QString m_loadedColorHex;
     QLineEdit* m_name;
     ColorSwatchGrid* m_grid;
     QLabel* m_error;

@@ -12,6 +12,7 @@
 #include "Library/EditorState.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
+#include "Store/ViewContext.h"
 #include "Widgets/Prompter.h"
 #include "Widgets/Divider.h"
 
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -96,6 +99,7 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
 
     connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &SnippetEditorView::rebuildCategoryMenu);
     connect(m_allSnippets.get(), &LiveFetchBase::resultsChanged, this, &SnippetEditorView::updateConflict);
+    connect(context, &ViewContext::objectsDidChange, this, &SnippetEditorView::followStoredSnippet);
 
     loadFromSnippet();
     m_editorState.setSaveAction(this, [this] { save(); });
@@ -264,22 +268,78 @@ void SnippetEditorView::setContentMode(ContentMode mode)
 
 void SnippetEditorView::loadFromSnippet()
 {
-    m_title->setText(m_snippet->title().value_or(QString()));
-    m_abbreviation->setText(m_snippet->abbreviation().value_or(QString()));
-    m_selectedCategory = m_snippet->category();
+    m_loaded.title = m_snippet->title().value_or(QString());
+    m_title->setText(m_loaded.title);
+    m_loaded.abbreviation = m_snippet->abbreviation().value_or(QString());
+    m_abbreviation->setText(m_loaded.abbreviation);
+    m_selectedCategory = m_loaded.category = m_snippet->category();
     rebuildCategoryMenu();
-    std::optional<AttributedText> rich = m_snippet->isRichText() ? SnippetRichText::attributedText(*m_snippet) : std::nullopt;
-    if (rich) {
-        m_storedRichText = rich;
-        m_body->load(ContentMode::rich, rich->string(), rich);
-    } else {
-        // A rich snippet whose RTF is missing or unreadable opens as the plain text it stored.
-        m_storedRichText.reset();
-        m_body->load(ContentMode::plain, m_snippet->expandedText().value_or(QString()), std::nullopt);
-    }
+    loadBody();
     updateCaption();
     updateConflict();
     setDirty(false);
+}
+
+void SnippetEditorView::loadBody()
+{
+    std::optional<AttributedText> rich = m_snippet->isRichText() ? SnippetRichText::attributedText(*m_snippet) : std::nullopt;
+    if (rich) {
+        m_loaded.mode = ContentMode::rich;
+        m_loaded.plainText = rich->string();
+        m_loaded.richText = rich;
+        m_loaded.bodyNeedsRewrite = false;
+        m_body->load(ContentMode::rich, rich->string(), rich);
+    } else {
+        // A rich snippet whose RTF is missing or unreadable opens as the plain text it stored.
+        m_loaded.mode = ContentMode::plain;
+        m_loaded.plainText = m_snippet->expandedText().value_or(QString());
+        m_loaded.richText.reset();
+        m_loaded.bodyNeedsRewrite = m_snippet->isRichText();
+        m_body->load(ContentMode::plain, m_loaded.plainText, std::nullopt);
+    }
+}
+
+bool SnippetEditorView::bodyEdited() const
+{
+    const ContentMode mode = m_body->contentMode();
+    if (mode != m_loaded.mode)
+        return true;
+    if (mode == ContentMode::plain)
+        return m_body->plainText() != m_loaded.plainText;
+    return !m_loaded.richText || *m_loaded.richText != m_body->richText();
+}
+
+void SnippetEditorView::followStoredSnippet(const ObjectChanges& changes)
+{
+    const auto touches = [this](const std::vector<ManagedObject*>& objects) {
+        return std::find(objects.begin(), objects.end(), m_snippet) != objects.end();
+    };
+    if (m_snippet->isDeleted() || !(touches(changes.refreshed) || touches(changes.updated) || touches(changes.inserted)))
+        return;
+    // Each field without an edit takes what is stored now; the user's edits stay as typed.
+    if (m_title->text() == m_loaded.title) {
+        m_loaded.title = m_snippet->title().value_or(QString());
+        if (m_title->text() != m_loaded.title)
+            m_title->setText(m_loaded.title);
+    }
+    if (m_abbreviation->text() == m_loaded.abbreviation) {
+        m_loaded.abbreviation = m_snippet->abbreviation().value_or(QString());
+        if (m_abbreviation->text() != m_loaded.abbreviation)
+            m_abbreviation->setText(m_loaded.abbreviation);
+    }
+    if (m_selectedCategory == m_loaded.category && m_snippet->category() != m_loaded.category) {
+        m_selectedCategory = m_loaded.category = m_snippet->category();
+        rebuildCategoryMenu();
+    }
+    if (!bodyEdited()) {
+        const Loaded before = m_loaded;
+        const std::optional<AttributedText> rich = m_snippet->isRichText() ? SnippetRichText::attributedText(*m_snippet) : std::nullopt;
+        const bool same = rich ? (before.mode == ContentMode::rich && before.richText == rich)
+                               : (before.mode == ContentMode::plain && before.plainText == m_snippet->expandedText().value_or(QString()));
+        // Loading again moves the caret; a body that did not change keeps it where the user left it.
+        if (!same)
+            loadBody();
+    }
 }
 
 void SnippetEditorView::save()
@@ -287,21 +347,29 @@ void SnippetEditorView::save()
     SnippetEntity& snippet = *m_snippet;
     const StoredFields before = StoredFields::of(snippet);
     const QString title = m_title->text();
-    snippet.setTitle(title.isEmpty() ? std::nullopt : std::optional<QString>(title));
-    snippet.setAbbreviation(m_abbreviation->text());
-    snippet.setCategory(m_selectedCategory);
+    const bool titleEdited = title != m_loaded.title;
+    const bool abbreviationEdited = m_abbreviation->text() != m_loaded.abbreviation;
+    const bool categoryEdited = m_selectedCategory != m_loaded.category;
+    const bool bodyChanged = bodyEdited() || m_loaded.bodyNeedsRewrite;
+    if (titleEdited)
+        snippet.setTitle(title.isEmpty() ? std::nullopt : std::optional<QString>(title));
+    if (abbreviationEdited)
+        snippet.setAbbreviation(m_abbreviation->text());
+    if (categoryEdited)
+        snippet.setCategory(m_selectedCategory);
     const QDateTime now = m_deps.clock.now();
     snippet.setUpdatedAt(now);
     const ContentMode mode = m_body->contentMode();
-    const bool keepsStoredRtf = mode == ContentMode::rich && m_storedRichText && *m_storedRichText == m_body->richText();
-    if (mode == ContentMode::plain) {
-        snippet.setExpandedText(m_body->plainText());
-        snippet.setExpandedTextRTF(std::nullopt);
-    } else if (!keepsStoredRtf) {
-        SnippetRichText::setRichText(snippet, m_body->richText(), m_deps.clock.now());
+    if (bodyChanged) {
+        if (mode == ContentMode::plain) {
+            snippet.setExpandedText(m_body->plainText());
+            snippet.setExpandedTextRTF(std::nullopt);
+        } else {
+            SnippetRichText::setRichText(snippet, m_body->richText(), m_deps.clock.now());
+        }
+        snippet.setIsRichText(mode == ContentMode::rich);
+        snippet.setIsCodeSnippet(false);
     }
-    snippet.setIsRichText(mode == ContentMode::rich);
-    snippet.setIsCodeSnippet(false);
     m_deps.persistence.save();
     if (snippet.hasChanges()) {
         // Refused by the store (the reason is in the controller's syncError): the edits stay in
@@ -310,10 +378,15 @@ void SnippetEditorView::save()
         setDirty(true);
         return;
     }
-    if (mode == ContentMode::rich)
-        m_storedRichText = m_body->richText();
-    else
-        m_storedRichText.reset();
+    m_loaded.title = title;
+    m_loaded.abbreviation = m_abbreviation->text();
+    m_loaded.category = m_selectedCategory;
+    if (bodyChanged) {
+        m_loaded.mode = mode;
+        m_loaded.plainText = m_body->plainText();
+        m_loaded.richText = mode == ContentMode::rich ? std::optional<AttributedText>(m_body->richText()) : std::nullopt;
+        m_loaded.bodyNeedsRewrite = false;
+    }
     setDirty(false);
 }
 

@@ -32,12 +32,15 @@ class PlainTextView;
 class SnippetEntity;
 template <class Entity>
 class LiveFetch;
+struct ObjectChanges;
 
 // The pane that edits one stored snippet. It keeps a working copy of the snippet's title,
 // abbreviation, category and body, tracks whether that copy holds unsaved edits, and writes it
-// back only on Save (its button, Control+S, or the window's EditorState.saveAction). A save the
-// store refuses leaves the pane dirty and the stored object as it was. Focusing the pane focuses
-// the body shown.
+// back only on Save (its button, Control+S, or the window's EditorState.saveAction). A save writes
+// only the fields the user changed, so that what arrived from elsewhere since the pane was opened
+// is not overwritten with what the pane loaded; a field without an edit follows the stored snippet
+// when it changes underneath. A save the store refuses leaves the pane dirty and the stored object
+// as it was. Focusing the pane focuses the body shown.
 class SnippetEditorView final : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +102,9 @@ private:
     void updateConflict();
     void rebuildCategoryMenu();
     QStringList nestableAbbreviations() const;
+    void loadBody();
+    bool bodyEdited() const;
+    void followStoredSnippet(const ObjectChanges& changes);
 
     SnippetEntity* m_snippet;
     EditorState& m_editorState;
@@ -109,9 +115,20 @@ private:
     std::unique_ptr<LiveFetch<SnippetEntity>> m_allSnippets;
 
     CategoryEntity* m_selectedCategory = nullptr;
-    // The rich body as stored: while the body equals it, saving keeps the stored RTF bytes as they
-    // are instead of writing them anew.
-    std::optional<AttributedText> m_storedRichText;
+    // What each field showed when it last took the stored value: a field that still shows it holds
+    // no edit of the user's.
+    struct Loaded {
+        QString title;
+        QString abbreviation;
+        CategoryEntity* category = nullptr;
+        ContentMode mode = ContentMode::plain;
+        QString plainText;
+        std::optional<AttributedText> richText;
+        // A rich snippet whose RTF could not be read opened as plain text: its next save stores it
+        // as the plain text it shows.
+        bool bodyNeedsRewrite = false;
+    };
+    Loaded m_loaded;
     bool m_isDirty = false;
 
     QToolButton* m_deleteButton = nullptr;

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "RichText/RtfWriter.h"
+#include "Store/ViewContext.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -111,6 +112,23 @@ std::vector<QVariantMap> EditorFixture::storedRows(const QString& table)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return rows;
+}
+
+void EditorFixture::changeUnderneath(ManagedObject* object, const QString& assignments)
+{
+    const bool isSnippet = object->entity() == EntityKind::Snippet;
+    const QString table = isSnippet ? QStringLiteral("SnippetEntity") : QStringLiteral("CategoryEntity");
+    const auto id = isSnippet ? static_cast<SnippetEntity*>(object)->id() : static_cast<CategoryEntity*>(object)->id();
+    ASSERT_TRUE(id.has_value());
+    std::optional<qint64> key;
+    for (const QVariantMap& row : storedRows(table))
+        if (QUuid(row.value(QStringLiteral("id")).toString()) == *id)
+            key = row.value(QStringLiteral("pk")).toLongLong();
+    ASSERT_TRUE(key.has_value()) << "the object is not stored";
+    execute(storePath, QStringLiteral("UPDATE \"%1\" SET %2 WHERE pk = %3").arg(table, assignments).arg(*key));
+    StoreChanges changes;
+    changes.insertedOrUpdated.push_back({object->entity(), *key});
+    context().mergeChangesFromStore(changes);
 }
 
 void EditorFixture::refuseWrites(const QString& table)

@@ -47,6 +47,10 @@ struct EditorFixture : TestStore {
     // column name (NULL: an invalid value), in the order they were first written.
     std::vector<QVariantMap> storedRows(const QString& table);
 
+    // Sets columns of one stored row past the controller, as another writer of the store file
+    // (the sync folder's imports) does, and merges the row into the context as those imports do.
+    void changeUnderneath(ManagedObject* object, const QString& assignments);
+
     // Makes every write of the snippet (or category) table fail, as a full disk would.
     void refuseWrites(const QString& table);
     void allowWrites(const QString& table);

@@ -297,6 +297,54 @@ TEST(CategoryEditorSheet, EditingWritesNameAsTypedAndTheChosenSwatchOnly)
     EXPECT_EQ(rows.front()["updatedAt"], f.clock.now().toMSecsSinceEpoch());
 }
 
+// A category edited elsewhere while the sheet is open: what the user left alone follows, what the
+// user changed is what Save writes.
+struct CategoryUnderneathCase {
+    const char* name;
+    const char* typedName;  // none: the name is left alone
+    int swatch;             // -1: the colour is left alone
+    const char* change;
+    QString shownName;      // the sheet once the change is shown, and the store after Save
+    QString colorHex;
+};
+
+class CategoryEditorSheetUnderneath : public ::testing::TestWithParam<CategoryUnderneathCase> {};
+
+TEST_P(CategoryEditorSheetUnderneath, FieldsLeftAloneFollowAndSaveWritesOnlyTheEdits)
+{
+    const CategoryUnderneathCase& c = GetParam();
+    EditorFixture f;
+    CategoryEntity* work = f.category(QStringLiteral("Work"), QStringLiteral("#4A90D9"));
+    CategorySheet sheet(f, work);
+    if (c.typedName)
+        sheet->nameField()->setText(QString::fromUtf8(c.typedName));
+    if (c.swatch >= 0)
+        sheet->colorGrid()->swatch(c.swatch)->click();
+
+    f.changeUnderneath(work, QString::fromUtf8(c.change));
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->nameField()->text(), c.shownName);
+    EXPECT_EQ(sheet->colorHex(), c.colorHex);
+
+    sheet->confirmButton()->click();
+    EXPECT_EQ(sheet.done, 1);
+    const auto rows = f.storedRows(QStringLiteral("CategoryEntity"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()["name"], c.shownName);
+    EXPECT_EQ(rows.front()["colorHex"], c.colorHex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CategoryEditorSheetUnderneath,
+    ::testing::Values(
+        CategoryUnderneathCase{"NoEditFollows", nullptr, -1, "name = 'Office', colorHex = '#E74C3C'", QStringLiteral("Office"),
+                               QStringLiteral("#E74C3C")},
+        CategoryUnderneathCase{"ATypedNameStaysAndTheColourFollows", "Mine", -1, "name = 'Theirs', colorHex = '#E74C3C'",
+                               QStringLiteral("Mine"), QStringLiteral("#E74C3C")},
+        CategoryUnderneathCase{"AChosenColourStaysAndTheNameFollows", nullptr, 7, "name = 'Office', colorHex = '#E74C3C'",
+                               QStringLiteral("Office"), QStringLiteral("#9B59B6")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CategoryEditorSheet, TheButtonNeedsANonBlankNameAndNamesNeedNotBeUnique)
 {
     EditorFixture f;

@@ -229,6 +229,101 @@ TEST(SnippetEditorView, AFailedSaveKeepsThePaneDirtyAndTheStoredSnippetAsItWas)
     EXPECT_EQ(f.storedRows(QStringLiteral("SnippetEntity")).front()["expandedText"], QStringLiteral("old body edited"));
 }
 
+// What arrives underneath an open pane (another computer's change, merged into the context): a
+// field without an edit shows it, an edited field keeps the user's text, and Save writes only the
+// edited fields, so the arrival survives it.
+struct UnderneathCase {
+    const char* name;
+    std::function<void(SnippetEditorView&)> edit; // the user's edits before the change arrives; none: no edit
+    const char* change;                            // what arrives, as column assignments
+    bool shownBeforeSaving;                        // false: saved in the very turn the change arrives
+    // The pane once the change is shown, and the store after the save.
+    QString title;
+    QString abbreviation;
+    QString body;
+    QString category; // "None": no category
+};
+
+class SnippetEditorViewUnderneath : public ::testing::TestWithParam<UnderneathCase> {};
+
+TEST_P(SnippetEditorViewUnderneath, FieldsWithoutEditsFollowTheStoredSnippetAndSaveWritesOnlyTheEdits)
+{
+    const UnderneathCase& c = GetParam();
+    EditorFixture f;
+    CategoryEntity* work = f.category(QStringLiteral("Work"));
+    f.category(QStringLiteral("Home"));
+    SnippetEntity* snippet = f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team"), work);
+    Pane pane(f, snippet);
+    if (c.edit)
+        c.edit(*pane.view);
+    const bool edited = bool(c.edit);
+    ASSERT_EQ(pane->isDirty(), edited);
+
+    f.changeUnderneath(snippet, QString::fromUtf8(c.change));
+    const auto shows = [&](const char* when) {
+        EXPECT_EQ(pane->titleField()->text(), c.title) << when;
+        EXPECT_EQ(pane->abbreviationField()->text(), c.abbreviation) << when;
+        EXPECT_EQ(pane->plainText(), c.body) << when;
+        EXPECT_EQ(pane->categoryMenu()->currentText(), c.category) << when;
+    };
+    if (c.shownBeforeSaving) {
+        QApplication::processEvents();
+        shows("once the change is shown");
+        EXPECT_EQ(pane->isDirty(), edited) << "following the store is no edit";
+        EXPECT_EQ(f.editorState.isDirty(), edited);
+    }
+
+    f.clock.advance(5'000);
+    pane->save();
+    QApplication::processEvents();
+    EXPECT_FALSE(pane->isDirty());
+    shows("after the save");
+    const auto rows = f.storedRows(QStringLiteral("SnippetEntity"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()["title"], c.title);
+    EXPECT_EQ(rows.front()["abbreviation"], c.abbreviation);
+    EXPECT_EQ(rows.front()["expandedText"], c.body);
+    EXPECT_EQ(rows.front()["updatedAt"], f.clock.now().toMSecsSinceEpoch()) << "the save itself is the user's";
+    QString category = QStringLiteral("None");
+    for (const QVariantMap& row : f.storedRows(QStringLiteral("CategoryEntity")))
+        if (rows.front()["category"].isValid() && row["pk"] == rows.front()["category"])
+            category = row["name"].toString();
+    EXPECT_EQ(category, c.category);
+}
+
+void typeBody(SnippetEditorView& view, const char* text)
+{
+    view.plainTextView()->selectAll();
+    QTest::keyClicks(view.plainTextView(), text);
+}
+
+void typeTitle(SnippetEditorView& view, const char* text)
+{
+    view.titleField()->selectAll();
+    QTest::keyClicks(view.titleField(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnippetEditorViewUnderneath,
+    ::testing::Values(
+        UnderneathCase{"NoEditFollowsARename", {}, "title = 'Report v2'", true,
+                       QStringLiteral("Report v2"), QStringLiteral("mre"), QStringLiteral("Dear team"), QStringLiteral("Work")},
+        UnderneathCase{"NoEditFollowsEveryField", {}, "title = 'T2', abbreviation = 'm2', expandedText = 'Their body', category = NULL", true,
+                       QStringLiteral("T2"), QStringLiteral("m2"), QStringLiteral("Their body"), QStringLiteral("None")},
+        UnderneathCase{"ABodyEditKeepsTheBodyAndTakesTheRename", [](SnippetEditorView& v) { typeBody(v, "My body"); },
+                       "title = 'Report v2'", true,
+                       QStringLiteral("Report v2"), QStringLiteral("mre"), QStringLiteral("My body"), QStringLiteral("Work")},
+        UnderneathCase{"ATitleEditKeepsTheTitleAndTakesTheBody", [](SnippetEditorView& v) { typeTitle(v, "Mine"); },
+                       "title = 'Theirs', expandedText = 'Their body'", true,
+                       QStringLiteral("Mine"), QStringLiteral("mre"), QStringLiteral("Their body"), QStringLiteral("Work")},
+        UnderneathCase{"ACategoryChoiceKeepsTheCategoryAndTakesTheAbbreviation",
+                       [](SnippetEditorView& v) { chooseCategory(v, QStringLiteral("Home")); }, "abbreviation = 'mre2'", true,
+                       QStringLiteral("Report"), QStringLiteral("mre2"), QStringLiteral("Dear team"), QStringLiteral("Home")},
+        UnderneathCase{"ASaveInTheTurnARenameArrivesKeepsTheRename", [](SnippetEditorView& v) { typeBody(v, "My body"); },
+                       "title = 'Report v2'", false,
+                       QStringLiteral("Report v2"), QStringLiteral("mre"), QStringLiteral("My body"), QStringLiteral("Work")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SnippetEditorView, RichBodies)
 {
     EditorFixture f;
