@@ -60,6 +60,12 @@ void AppDelegate::registerObservers()
     connect(&m_deps.store, &SnippetStore::viewContextDidSave, this, [this] {
         m_deps.scheduler.after(std::chrono::milliseconds(0), this, [this] { reloadSnippets(); });
     }, Qt::QueuedConnection);
+    // What the sync folder brought is in the library at once, and so it expands at once; a burst
+    // of merges makes one reload.
+    connect(&m_deps.store, &SnippetStore::snippetsChangedUnderneath, this, [this] {
+        if (!m_pendingUnderneathReload.isPending())
+            m_pendingUnderneathReload = m_deps.scheduler.after(std::chrono::milliseconds(0), this, [this] { reloadSnippets(); });
+    }, Qt::QueuedConnection);
     // A library opened in place of one that could not be: its snippets are the records now.
     connect(&m_deps.store, &SnippetStore::libraryOpened, this, &AppDelegate::reloadSnippets);
     m_deps.center.addObserver(LibraryKeys::mainWindowAppeared, this, [this] { mainWindowAppeared(); });

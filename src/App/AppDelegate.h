@@ -86,6 +86,7 @@ private:
     ActivationPolicy m_policy = ActivationPolicy::Regular;
     bool m_expansionConfigured = false;
     ScheduledWork m_pendingAccessorySwitch;
+    ScheduledWork m_pendingUnderneathReload;
     QPointer<SidebarToolbarFilter> m_toolbarFilter;
     bool m_updaterStarted = false;
     std::unique_ptr<CheckForUpdatesViewModel> m_checkForUpdatesViewModel;

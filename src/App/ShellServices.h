@@ -64,6 +64,9 @@ signals:
     void viewContextDidSave();
     // The stored objects changed in any way (saves, merges, deletions).
     void contentsChanged();
+    // Stored snippets changed without a save of the view context: what another writer of the
+    // store (the sync folder's imports) brought, or a refresh from the store file.
+    void snippetsChangedUnderneath();
     // A library that could not be opened has been replaced by one that is open.
     void libraryOpened();
 };
