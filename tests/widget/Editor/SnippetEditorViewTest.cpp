@@ -365,6 +365,29 @@ TEST(SnippetEditorView, RichBodies)
     }
 }
 
+TEST(SnippetEditorView, ARichBodyArrivingUnderACleanBodyIsShownAndATitleSaveKeepsItsBytes)
+{
+    EditorFixture f;
+    TextAttributes bold;
+    bold.font = FontAttributes{QStringLiteral("Helvetica"), 13, true, false};
+    SnippetEntity* snippet = f.richSnippet(QStringLiteral("Rich"), QStringLiteral("rr"), AttributedText(QStringLiteral("Old words"), {{9, bold}}));
+    Pane pane(f, snippet);
+    QTest::keyClicks(pane->titleField(), " 2");
+
+    const AttributedText arriving(QStringLiteral("New words"), {{9, bold}});
+    const QByteArray bytes = RtfWriter::write(arriving) + QByteArray("\n"); // as another writer may have made them
+    f.changeUnderneath(snippet, QStringLiteral("expandedText = 'New words', expandedTextRTF = X'%1'").arg(QString::fromLatin1(bytes.toHex())));
+    QApplication::processEvents();
+    EXPECT_EQ(pane->contentMode(), SnippetEditorView::ContentMode::rich);
+    EXPECT_EQ(pane->richText().string(), QStringLiteral("New words"));
+    EXPECT_EQ(pane->titleField()->text(), QStringLiteral("Rich 2"));
+
+    pane->save();
+    EXPECT_EQ(snippet->title(), QStringLiteral("Rich 2"));
+    EXPECT_EQ(f.storedRows(QStringLiteral("SnippetEntity")).front()["expandedTextRTF"], bytes) << "the body arrived; the pane did not write it";
+    EXPECT_TRUE(snippet->isRichText());
+}
+
 TEST(SnippetEditorView, AbbreviationCaptionFollowsTheFieldAsTyped)
 {
     EditorFixture f;
