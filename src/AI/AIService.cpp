@@ -63,11 +63,8 @@ AIService::AIService(Dependencies dependencies, QObject* parent)
       m_endpoints(std::move(dependencies.endpoints)),
       m_timeouts(dependencies.timeouts),
       m_network(dependencies.network),
-      m_workers(std::make_unique<QThreadPool>()),
       m_keyWorker(std::make_unique<QThreadPool>())
 {
-    // Key reads and request building; each is short, but a Secret Service may be slow to answer.
-    m_workers->setMaxThreadCount(4);
     m_keyWorker->setMaxThreadCount(1);
     load();
 }
@@ -77,7 +74,6 @@ AIService::~AIService()
     // Work already queued may still read the secret store and hand requests to the network; let it
     // end before the collaborators go. What it posted back to this object is dropped with it.
     m_keyWorker->waitForDone();
-    m_workers->waitForDone();
 }
 
 AIService& AIService::shared()
@@ -512,10 +508,11 @@ QFuture<AIResult<QString>> AIService::generate(const QString& prompt)
         promise->addResult(std::move(result));
         promise->finish();
     };
-    m_workers->start([settings, prompt, finish, secrets = &m_secrets, endpoints = m_endpoints,
-                      network = &m_network, timeout = m_timeouts.chat] {
-        // The key read belongs to the snapshot's provider, never to whatever is selected by now.
-        const QString key = decodeSecret(secrets->read(keychainService(), keychainAccount(settings.provider)));
+    // On the key worker, behind the saves already asked for: a key typed just before is the one
+    // sent. The key read belongs to the snapshot's provider, never to whatever is selected by now.
+    m_keyWorker->start([this, settings, prompt, finish, endpoints = m_endpoints, network = &m_network,
+                        timeout = m_timeouts.chat] {
+        const QString key = readKey(settings.provider);
         if (settings.provider != AIProvider::ollama && key.isEmpty()) {
             finish(AIError::noAPIKey());
             return;
@@ -583,7 +580,8 @@ QFuture<AIResult<QStringList>> AIService::fetchModels()
     auto promise = std::make_shared<QPromise<AIResult<QStringList>>>();
     promise->start();
     QFuture<AIResult<QStringList>> future = promise->future();
-    m_workers->start([this, settings, promise] {
+    // Behind the key saves already asked for, as every key read.
+    m_keyWorker->start([this, settings, promise] {
         const QString key = readKey(settings.provider);
         fetchModels(settings, key).then([promise](const AIResult<QStringList>& result) {
             promise->addResult(result);

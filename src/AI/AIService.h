@@ -131,7 +131,8 @@ public:
 
     // Answers one prompt with the current settings. Callable from any thread; never blocks the
     // caller: the secret store and the network are reached on worker threads. The settings are
-    // taken once, as one snapshot, and the key read is that snapshot's provider's key.
+    // taken once, as one snapshot, and the key read is that snapshot's provider's key, read after
+    // every key save asked for before the call.
     QFuture<AIResult<QString>> generate(const QString& prompt);
     // The same, with `done` run on the main thread, never once `context` (an object of the main
     // thread) is gone.
@@ -146,7 +147,8 @@ public:
     // refresh was asked for meanwhile, never unasked, since an address may be half typed. The
     // future finishes once the list this call started or joined is settled.
     QFuture<void> refreshModels();
-    // The provider's model list under the current settings, filtered and sorted. Any thread.
+    // The provider's model list under the current settings, filtered and sorted, with the key
+    // read after every key save asked for before the call. Any thread.
     QFuture<AIResult<QStringList>> fetchModels();
     // Sends the probe prompt and records the outcome in connectionStatus. Main thread; returns at
     // once; the returned future finishes when the outcome has been recorded (or dropped: a test
@@ -208,9 +210,9 @@ private:
     const AIEndpoints m_endpoints;
     const Timeouts m_timeouts;
     HttpTransport& m_network;
-    std::unique_ptr<QThreadPool> m_workers;
-    // One thread: the key saves and the reads that must see them run one after another, in the
-    // order they were asked for.
+    // One thread: the key saves and every read of a key, each request built with the key it
+    // read, run one after another in the order they were asked for, so a read sees every save
+    // asked for before it.
     std::unique_ptr<QThreadPool> m_keyWorker;
 
     mutable std::mutex m_mutex;

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -170,10 +172,9 @@ AIResult<QString> parseCompletion(const QByteArray& body)
 {
     Decoding decoding;
     std::optional<QString> first;
-    bool empty = true;
+    bool seenFirst = false;
     if (const auto root = topLevelObject(body, decoding)) {
         if (const auto choices = decoding.array(*root, QStringLiteral("choices"))) {
-            empty = choices->isEmpty();
             for (const QJsonValue& choiceValue : *choices) {
                 const auto choice = decoding.object(choiceValue);
                 if (!choice)
@@ -181,18 +182,22 @@ AIResult<QString> parseCompletion(const QByteArray& body)
                 const auto message = decoding.object(choice->value(QStringLiteral("message")));
                 if (!message)
                     break;
-                const auto content = decoding.text(*message, QStringLiteral("content"));
-                if (!content)
+                // A message without text (a refusal, a tool call) is a reply with nothing to paste,
+                // told in the same words as an Anthropic reply without a text block.
+                const auto content = decoding.optionalText(*message, QStringLiteral("content"));
+                if (decoding.failed)
                     break;
-                if (!first)
+                if (!seenFirst) {
+                    seenFirst = true;
                     first = content;
+                }
             }
         }
     }
     // Not the client's own failure: passed on with the decoder's description.
     if (decoding.failed)
         return AIFailure::passedOn(ChatProtocol::decodingFailureDescription(decoding.missing));
-    if (empty || !first)
+    if (!first)
         return AIError::emptyResponse();
     return first->trimmed();
 }
@@ -231,6 +236,22 @@ AIResult<QString> parseAnthropic(const QByteArray& body)
 }
 
 } // namespace
+
+bool ChatProtocol::isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+void ChatProtocol::acceptJson(HttpHeaders& headers)
+{
+    // Some gateways answer only requests that ask for JSON. A gateway whose credential header the
+    // user named Accept keeps the key there instead.
+    const bool named = std::any_of(headers.begin(), headers.end(), [](const auto& header) {
+        return header.first.compare("Accept", Qt::CaseInsensitive) == 0;
+    });
+    if (!named)
+        headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
+}
 
 std::optional<QUrl> ChatProtocol::wellFormedURL(const QString& text)
 {
@@ -310,6 +331,7 @@ std::variant<HttpRequest, AIFailure> ChatProtocol::buildRequest(const AISettings
         request.url = *url;
         if (auto error = applyAnthropicAuthHeaders(settings, key, request.headers))
             return AIFailure(*error);
+        acceptJson(request.headers);
         QJsonObject body;
         if (isBedrock(settings))
             body.insert(QStringLiteral("anthropic_version"), QStringLiteral("bedrock-2023-05-31"));
@@ -330,6 +352,7 @@ std::variant<HttpRequest, AIFailure> ChatProtocol::buildRequest(const AISettings
     request.url = *url;
     if (auto error = applyBearer(key, request.headers))
         return AIFailure(*error);
+    acceptJson(request.headers);
     QJsonObject body;
     body.insert(QStringLiteral("model"), settings.model);
     body.insert(QStringLiteral("messages"),
@@ -351,7 +374,8 @@ AIResult<QByteArray> ChatProtocol::perform(const HttpResult& reply)
         return AIError::networkError(error->localizedDescription());
     }
     const auto& response = std::get<HttpResponse>(reply);
-    if (response.status == 200)
+    // Gateways answer 201 or 203 with a whole reply; what decides is the body.
+    if (ChatProtocol::isSuccessStatus(response.status))
         return response.body;
     return AIError::apiError(response.status, strictUtf8(response.body).value_or(QString()));
 }

@@ -37,7 +37,11 @@ public:
 
     // Step shared with the model lists: a text that is a well-formed address.
     static std::optional<QUrl> wellFormedURL(const QString& text);
-    // The transport outcome as the chat path reports it: the body of a 200, else the client error.
+    // "Accept: application/json", unless a header of that name is already set.
+    static void acceptJson(HttpHeaders& headers);
+    // Any 2xx: the body decides whether the reply is one.
+    static bool isSuccessStatus(int status);
+    // The transport outcome as the chat path reports it: the body of a 2xx, else the client error.
     static AIResult<QByteArray> perform(const HttpResult& reply);
     // Descriptions of a reply that does not have the expected members.
     static QString decodingFailureDescription(bool missing);

@@ -114,6 +114,7 @@ std::variant<HttpRequest, AIFailure> ModelListProtocol::buildRequest(const AISet
         if (!url)
             return AIFailure(AIError::networkError(QStringLiteral("invalid URL")));
         request.url = *url;
+        ChatProtocol::acceptJson(request.headers);
         return request;
     }
     case AIProvider::anthropic: {
@@ -126,6 +127,7 @@ std::variant<HttpRequest, AIFailure> ModelListProtocol::buildRequest(const AISet
         request.url = *url;
         if (auto error = ChatProtocol::applyAnthropicAuthHeaders(settings, key, request.headers))
             return AIFailure(*error);
+        ChatProtocol::acceptJson(request.headers);
         return request;
     }
     case AIProvider::openAI:
@@ -137,6 +139,7 @@ std::variant<HttpRequest, AIFailure> ModelListProtocol::buildRequest(const AISet
         request.url = *url;
         if (auto error = ChatProtocol::applyBearer(key, request.headers))
             return AIFailure(*error);
+        ChatProtocol::acceptJson(request.headers);
         return request;
     }
     }
@@ -152,7 +155,7 @@ AIResult<QStringList> ModelListProtocol::parseReply(const AISettings& settings, 
         return AIFailure::passedOn(error->localizedDescription());
     }
     const auto& response = std::get<HttpResponse>(reply);
-    if (response.status != 200) {
+    if (!ChatProtocol::isSuccessStatus(response.status)) {
         if (ollama)
             return AIError::ollamaNotRunning();
         // The body of a refused list is not read.

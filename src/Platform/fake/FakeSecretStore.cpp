@@ -24,8 +24,20 @@ std::optional<QByteArray> FakeSecretStore::read(const QString& service, const QS
     return found->second;
 }
 
+void FakeSecretStore::waitSaveDelay()
+{
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_saveDelay;
+    }
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
+}
+
 bool FakeSecretStore::save(const QString& service, const QString& account, const QByteArray& secret)
 {
+    waitSaveDelay();
     std::unique_lock lock(m_mutex);
     passGate(lock);
     ++m_writes;
@@ -37,6 +49,7 @@ bool FakeSecretStore::save(const QString& service, const QString& account, const
 
 bool FakeSecretStore::remove(const QString& service, const QString& account)
 {
+    waitSaveDelay();
     std::unique_lock lock(m_mutex);
     passGate(lock);
     ++m_writes;
@@ -86,6 +99,12 @@ void FakeSecretStore::setReadDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(m_mutex);
     m_readDelay = delay;
+}
+
+void FakeSecretStore::setSaveDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_saveDelay = delay;
 }
 
 void FakeSecretStore::setSavesFail(bool fail)

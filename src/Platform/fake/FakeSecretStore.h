@@ -25,6 +25,8 @@ public:
     void setReadsFail(bool fail);
     // Makes every read take this long, as a store in another process may.
     void setReadDelay(std::chrono::milliseconds delay);
+    // Makes every save and removal take this long before it takes effect.
+    void setSaveDelay(std::chrono::milliseconds delay);
     // Holds every operation at its start until release(), as a store that hangs does. A held
     // operation gives up waiting after ten seconds, so a caller that blocks on it cannot hang a
     // test for good.
@@ -40,6 +42,7 @@ public:
 
 private:
     void passGate(std::unique_lock<std::mutex>& lock);
+    void waitSaveDelay();
 
     mutable std::mutex m_mutex;
     std::map<std::pair<QString, QString>, QByteArray> m_items;
@@ -47,6 +50,7 @@ private:
     bool m_savesFail = false;
     bool m_readsFail = false;
     std::chrono::milliseconds m_readDelay{0};
+    std::chrono::milliseconds m_saveDelay{0};
     bool m_holding = false;
     int m_held = 0;
     std::condition_variable m_gate;

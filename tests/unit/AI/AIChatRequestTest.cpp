@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillmark;
 using namespace quillmark::test;
 
@@ -88,6 +90,7 @@ TEST_F(AIChatRequestTest, OpenAICompatibleProvidersBuildTheirRequests)
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, c.path);
         EXPECT_EQ(request.header("Content-Type"), "application/json");
+        EXPECT_EQ(request.header("Accept"), "application/json");
         if (c.withKey)
             EXPECT_EQ(request.header("Authorization"), "Bearer sk-" + rawValue(c.provider).toStdString());
         else
@@ -115,6 +118,7 @@ TEST_F(AIChatRequestTest, AnthropicPublicAPIUsesTheApiKeyHeaders)
     EXPECT_EQ(request.header("x-api-key"), "sk-ant");
     EXPECT_EQ(request.header("anthropic-version"), "2023-06-01");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(request.header("Accept"), "application/json");
     EXPECT_FALSE(request.hasHeader("Authorization"));
     EXPECT_EQ(request.json(),
               (QJsonObject{{"model", "claude-x"},
@@ -162,6 +166,7 @@ TEST_F(AIChatRequestTest, AnthropicGatewayEveryEndpointStyleAndAuthType)
             EXPECT_EQ(request.header("X-Gateway-Key"), auth == AnthropicEnterpriseAuthType::custom
                                                            ? std::optional<std::string>("gw-key")
                                                            : std::nullopt);
+            EXPECT_EQ(request.header("Accept"), "application/json");
 
             const bool bedrock = style == AnthropicEnterpriseEndpointStyle::bedrockPath
                                  || style == AnthropicEnterpriseEndpointStyle::bedrockInvoke;
@@ -188,6 +193,16 @@ TEST_F(AIChatRequestTest, AnthropicGatewayEdgeForms)
     ai().setAnthropicEnterpriseCustomEndpoint("/v2/{model}/chat");
     ASSERT_TRUE(generate().ok());
     EXPECT_EQ(server.lastRequest().path, "/gw/v2/m/chat");
+
+    // A gateway whose credential header is named Accept gets the key there, once.
+    ai().setAnthropicEnterpriseAuthType(AnthropicEnterpriseAuthType::custom);
+    ai().setAnthropicEnterpriseCustomHeader("accept");
+    ASSERT_TRUE(generate().ok());
+    const RecordedRequest accepting = server.lastRequest();
+    EXPECT_EQ(accepting.header("Accept"), "gw-key");
+    EXPECT_EQ(std::count_if(accepting.headers.begin(), accepting.headers.end(),
+                            [](const auto& header) { return QByteArray::fromStdString(header.first).toLower() == "accept"; }),
+              1);
 
     // A custom header name of blanks only: no credential at all.
     ai().setAnthropicEnterpriseAuthType(AnthropicEnterpriseAuthType::custom);
@@ -219,8 +234,11 @@ TEST_F(AIChatRequestTest, RepliesAreReducedToOneTrimmedText)
         {AIProvider::openAI, R"({"choices":[{"message":{"content":"\n  spaced out \n"}}],"extra":1})", "spaced out", {}, true},
         {AIProvider::openAI, R"({"choices":[{"message":{"content":""}}]})", "", {}, true},
         {AIProvider::openAI, R"({"choices":[]})", std::nullopt, "Empty response from model", true},
-        {AIProvider::openAI, R"({"choices":[{"message":{"content":null}}]})", std::nullopt, missing, false},
-        {AIProvider::openAI, R"({"choices":[{"message":{"content":"a"}},{"message":{}}]})", std::nullopt, missing, false},
+        {AIProvider::openAI, R"({"choices":[{"message":{"content":null}}]})", std::nullopt, "Empty response from model", true},
+        {AIProvider::openAI, R"({"choices":[{"message":{"role":"assistant","refusal":"no"}},{"message":{"content":"b"}}]})",
+         std::nullopt, "Empty response from model", true},
+        {AIProvider::openAI, R"({"choices":[{"message":{"content":"a"}},{"message":{}}]})", "a", {}, true},
+        {AIProvider::openAI, R"({"choices":[{"index":0}]})", std::nullopt, missing, false},
         {AIProvider::openAI, R"({"choices":[{"message":{"content":5}}]})", std::nullopt, format, false},
         {AIProvider::openAI, "<html>busy</html>", std::nullopt, format, false},
         {AIProvider::anthropic,
@@ -257,7 +275,7 @@ TEST_F(AIChatRequestTest, RepliesAreReducedToOneTrimmedText)
     }
 }
 
-TEST_F(AIChatRequestTest, StatusesOtherThan200AreAPIErrors)
+TEST_F(AIChatRequestTest, StatusesOutsideThe200sAreAPIErrors)
 {
     struct Case {
         int status;
@@ -270,8 +288,7 @@ TEST_F(AIChatRequestTest, StatusesOtherThan200AreAPIErrors)
         {429, R"({"message":"Slow down"})", "API error 429: Slow down"},
         {500, "", "API error 500"},
         {502, "\xc3\x28 broken", "API error 502"},
-        {201, "created", "API error 201: created"},
-        {204, "", "API error 204"},
+        {300, "choose", "API error 300: choose"},
         {404, std::string(200, 'z'), "API error 404: " + QString(120, 'z')},
     };
     harness.setKey(AIProvider::openAI, "k");

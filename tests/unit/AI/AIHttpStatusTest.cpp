@@ -1,6 +1,7 @@
-// Every reply that carries an HTTP status is an API error with that status, whatever Qt's network
+// Every reply whose status is not a 2xx is an API error with that status, whatever Qt's network
 // layer makes of the status (400 and 418 are "invalid operation", 407 "proxy authentication
-// required" to it), through the real transport against a server on 127.0.0.1.
+// required" to it), and every 2xx is judged by its body alone, through the real transport against
+// a server on 127.0.0.1.
 
 #include "AIHarness.h"
 #include "support/RecordingServer.h"
@@ -96,5 +97,85 @@ TEST(AIHttpStatus, AProxyAuthenticationChallengeFromTheServerIsStillItsReply)
         const AIFailure failure = kind.failure(harness.service());
         EXPECT_TRUE(failure.aiError() && failure.aiError()->kind() == AIError::Kind::apiError);
         EXPECT_EQ(failure.description().toStdString(), kind.described(407).toStdString());
+    }
+}
+
+namespace {
+
+void pointAt(AIHarness& harness, const RecordingServer& server, AIProvider provider)
+{
+    AIService& ai = harness.service();
+    ai.setProvider(provider);
+    ai.setCustomBaseURL(server.url("/custom/v1"));
+    ai.setOllamaPort(server.port());
+    harness.setKey(provider, QStringLiteral("k"));
+}
+
+} // namespace
+
+TEST(AIHttpStatus, EveryTwoHundredIsJudgedByItsBody)
+{
+    const QString empty = QStringLiteral("Empty response from model");
+    const QString unreadable = QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+    const std::string completion = R"({"choices":[{"message":{"content":" ready "}}]})";
+    const std::string nullContent = R"({"choices":[{"message":{"role":"assistant","content":null}}]})";
+    const std::string anthropic = R"({"content":[{"type":"text","text":"ready"}]})";
+    struct Case {
+        AIProvider provider;
+        bool modelList;
+        int status;
+        std::string body;
+        QString outcome; // the text or the list joined by commas, else the failure's description
+        bool succeeds;
+    };
+    const std::vector<Case> cases{
+        {AIProvider::openAI, false, 200, completion, "ready", true},
+        {AIProvider::openAI, false, 201, completion, "ready", true},
+        {AIProvider::grok, false, 203, completion, "ready", true},
+        {AIProvider::custom, false, 202, completion, "ready", true},
+        {AIProvider::ollama, false, 206, completion, "ready", true},
+        {AIProvider::anthropic, false, 201, anthropic, "ready", true},
+        {AIProvider::anthropic, false, 299, anthropic, "ready", true},
+        // A success status without a reply in it.
+        {AIProvider::openAI, false, 204, "", unreadable, false},
+        {AIProvider::openAI, false, 201, R"({"error":{"message":"queued"}})",
+         QStringLiteral("The data couldn\u2019t be read because it is missing."), false},
+        {AIProvider::anthropic, false, 204, "", "Network error: Unexpected response format: ", false},
+        // A reply without text means the same, and says it in the same words, for every provider.
+        {AIProvider::openAI, false, 200, nullContent, empty, false},
+        {AIProvider::grok, false, 200, nullContent, empty, false},
+        {AIProvider::custom, false, 201, nullContent, empty, false},
+        {AIProvider::ollama, false, 200, R"({"choices":[{"message":{"role":"assistant"}}]})", empty, false},
+        {AIProvider::anthropic, false, 200, R"({"content":[{"type":"text","text":null}]})", empty, false},
+        {AIProvider::anthropic, false, 200, R"({"content":[{"type":"text"}]})", empty, false},
+        // The model lists.
+        {AIProvider::openAI, true, 201, R"({"data":[{"id":"gpt-b"},{"id":"gpt-a"}]})", "gpt-a,gpt-b", true},
+        {AIProvider::anthropic, true, 203, R"({"data":[{"id":"claude-x"}]})", "claude-x", true},
+        {AIProvider::ollama, true, 202, R"({"models":[{"name":"llama3.2"}]})", "llama3.2", true},
+        {AIProvider::grok, true, 204, "", unreadable, false},
+        {AIProvider::openAI, true, 300, R"({"data":[]})", "API error 300", false},
+        {AIProvider::ollama, true, 300, R"({"models":[]})", "Ollama not running \u2014 open Ollama and try again", false},
+    };
+    RecordingServer server;
+    AIHarness harness(server.url());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.provider).toStdString() + (c.modelList ? " list " : " chat ") + std::to_string(c.status)
+                     + " " + c.body);
+        pointAt(harness, server, c.provider);
+        server.reply({c.status, c.body});
+        AIService& ai = harness.service();
+        QString outcome;
+        bool succeeded = false;
+        if (c.modelList) {
+            const AIResult<QStringList> result = awaitResult(ai.fetchModels());
+            succeeded = result.ok();
+            outcome = succeeded ? result.value().join(',') : result.failure().description();
+        } else {
+            const AIResult<QString> result = awaitResult(ai.generate(QStringLiteral("Say hi")));
+            succeeded = result.ok();
+            outcome = succeeded ? result.value() : result.failure().description();
+        }
+        EXPECT_EQ(succeeded, c.succeeds);
+        EXPECT_EQ(outcome.toStdString(), c.outcome.toStdString());
     }
 }

@@ -1,4 +1,5 @@
 #include "AIHarness.h"
+#include "support/RecordingServer.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -157,4 +158,80 @@ TEST(AIServiceKeysTest, FailedSaveOrDeletionIsReportedUntilOneSucceeds)
         EXPECT_EQ(changes.count(), expectedChanges);
     }
     EXPECT_EQ(ai.apiKey(), "sk-5");
+}
+
+// A key typed and then used at once: the Secret Service takes 150 ms to store it, and the test,
+// an expansion and the model list all start meanwhile. Each must send the key just typed, never
+// the one before it nor none at all.
+TEST(AIServiceKeysTest, WhatIsSentRightAfterTypingAKeyCarriesThatKey)
+{
+    struct Case {
+        const char* name;
+        AIProvider provider;
+        std::string credentialHeader;
+        std::string credentialPrefix;
+        std::function<void(AIService&, const RecordingServer&)> setUp;
+    };
+    const std::vector<Case> cases{
+        {"OpenAI", AIProvider::openAI, "Authorization", "Bearer ", {}},
+        {"Anthropic", AIProvider::anthropic, "x-api-key", "", {}},
+        {"Anthropic gateway", AIProvider::anthropic, "Authorization", "Bearer ",
+         [](AIService& ai, const RecordingServer& server) { ai.setAnthropicEnterpriseBaseURL(server.url("/gw")); }},
+        {"Grok", AIProvider::grok, "Authorization", "Bearer ", {}},
+        {"Custom", AIProvider::custom, "Authorization", "Bearer ",
+         [](AIService& ai, const RecordingServer& server) { ai.setCustomBaseURL(server.url("/custom/v1")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingServer server;
+        server.setHandler([](const RecordedRequest& request) -> ScriptedReply {
+            if (request.path.ends_with("/models"))
+                return {200, R"({"data":[{"id":"gpt-listed"},{"id":"claude-listed"},{"id":"grok-listed"}]})"};
+            if (request.path.ends_with("/messages"))
+                return {200, R"({"content":[{"type":"text","text":"ready"}]})"};
+            return {200, R"({"choices":[{"message":{"content":"ready"}}]})"};
+        });
+        AIHarness harness(server.url());
+        AIService& ai = harness.service();
+        ai.setProvider(c.provider);
+        if (c.setUp)
+            c.setUp(ai, server);
+        harness.setKey(c.provider, "sk-before");
+        harness.secrets().setSaveDelay(std::chrono::milliseconds(150));
+
+        ai.setApiKey("sk-typed");
+        QFuture<void> tested = ai.testConnection();
+        QFuture<AIResult<QString>> generated = ai.generate(QStringLiteral("expand me"));
+        QFuture<void> refreshed = ai.refreshModels();
+        QFuture<AIResult<QStringList>> fetched = ai.fetchModels();
+
+        ASSERT_TRUE(waitUntil([&] {
+            return tested.isFinished() && generated.isFinished() && refreshed.isFinished() && fetched.isFinished();
+        }, 20000));
+        EXPECT_EQ(ai.connectionStatus(), AIConnectionStatus::ok("ready"));
+        EXPECT_TRUE(generated.result().ok());
+        EXPECT_TRUE(fetched.result().ok());
+        EXPECT_FALSE(ai.availableModels().isEmpty());
+        const std::vector<RecordedRequest> requests = server.requests();
+        EXPECT_EQ(requests.size(), 4u) << "the test, the expansion, the refresh and the fetch";
+        for (const RecordedRequest& request : requests)
+            EXPECT_EQ(request.header(c.credentialHeader), c.credentialPrefix + "sk-typed") << request.path;
+    }
+}
+
+TEST(AIServiceKeysTest, ATestRightAfterDeletingTheKeySendsNothing)
+{
+    RecordingServer server;
+    AIHarness harness(server.url());
+    AIService& ai = harness.service();
+    harness.setKey(AIProvider::openAI, "sk-before");
+    harness.secrets().setSaveDelay(std::chrono::milliseconds(150));
+
+    ai.setApiKey("");
+    QFuture<void> tested = ai.testConnection();
+    QFuture<void> refreshed = ai.refreshModels();
+    ASSERT_TRUE(waitUntil([&] { return tested.isFinished() && refreshed.isFinished(); }, 20000));
+    EXPECT_EQ(ai.connectionStatus(), AIConnectionStatus::error("API key not set"));
+    EXPECT_EQ(ai.availableModels(), QStringList({"gpt-4o-mini", "gpt-4o", "o3"}));
+    EXPECT_EQ(server.requestCount(), 0u);
 }

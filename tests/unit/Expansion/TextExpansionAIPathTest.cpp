@@ -122,8 +122,8 @@ TEST(TextExpansionAIPath, AFailureTakesTheMacroPlaceAsTheClientsErrorText)
          QStringLiteral("A [AI error: Empty response from model] B")},
         {"no key", false, std::nullopt, QStringLiteral("A [AI error: API key not set] B")},
         {"a reply that does not decode, passed on by the client", true,
-         HttpResult(HttpResponse{200, R"({"choices":[{"message":{"content":null}}]})"}),
-         QStringLiteral("A [AI error: The data couldn\u2019t be read because it is missing.] B")},
+         HttpResult(HttpResponse{200, R"({"choices":[{"message":{"content":7}}]})"}),
+         QStringLiteral("A [AI error: The data couldn\u2019t be read because it isn\u2019t in the correct format.] B")},
     };
     for (const Case& c : cases) {
         AIEngine h({{"ai", QStringLiteral("A {ai:Say hi} B"), false, {}}});
