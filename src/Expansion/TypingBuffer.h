@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/SnippetLimits.h"
+
 #include <QString>
 
 #include <deque>
@@ -12,7 +14,8 @@ namespace quillmark {
 // character before it exactly as in a segmentation of the whole text. Owned by one thread.
 class TypingBuffer {
 public:
-    static constexpr qsizetype kCapacity = 100;
+    // The store refuses abbreviations longer than this from files, since they could never match.
+    static constexpr qsizetype kCapacity = SnippetLimits::kAbbreviationCharacters;
 
     struct Character {
         QString raw;

@@ -1,5 +1,7 @@
 #include "Settings/BackupStatusMessage.h"
 
+#include "Foundation/SnippetLimits.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -20,8 +22,24 @@ QString restored(const RestoreResult& result)
     QStringList parts;
     if (result.snippetsAdded > 0)
         parts << QStringLiteral("%1 snippet%2 added").arg(result.snippetsAdded).arg(result.snippetsAdded == 1 ? QString() : QStringLiteral("s"));
-    if (result.snippetsSkipped > 0)
-        parts << QStringLiteral("%1 already existed").arg(result.snippetsSkipped);
+    if (result.snippetsSkipped > 0) {
+        QString skipped = QStringLiteral("%1 already existed").arg(result.snippetsSkipped);
+        // The user may be looking for them in the library, where they are not.
+        if (result.skippedInRecentlyDeleted > 0)
+            skipped += QStringLiteral(" (%1 %2 in Recently Deleted)")
+                           .arg(result.skippedInRecentlyDeleted)
+                           .arg(result.skippedInRecentlyDeleted == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+        parts << skipped;
+    }
+    if (result.snippetsRefused > 0)
+        parts << (result.snippetsRefused == 1
+                      ? QStringLiteral("1 left out (its abbreviation can never be typed)")
+                      : QStringLiteral("%1 left out (their abbreviations can never be typed)").arg(result.snippetsRefused));
+    if (result.bodiesShortened > 0)
+        parts << QStringLiteral("%1 %2 shortened to %3 MB")
+                     .arg(result.bodiesShortened)
+                     .arg(result.bodiesShortened == 1 ? QStringLiteral("body") : QStringLiteral("bodies"))
+                     .arg(SnippetLimits::kBodyBytes / (1024 * 1024));
     if (result.settingsRestored)
         parts << QStringLiteral("settings restored");
     if (parts.isEmpty())

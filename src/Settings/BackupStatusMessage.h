@@ -15,7 +15,9 @@ inline const QString kSuccessMark = QStringLiteral("✓");
 
 QString backupSaved(const QString& filePath);
 QString backupFailed(const BackupError& error);
-// "✓ 1 snippet added, 3 already existed, settings restored", or "✓ Nothing new to restore".
+// "✓ 1 snippet added, 3 already existed, settings restored", or "✓ Nothing new to restore";
+// also how many of the skipped snippets are in Recently Deleted, how many records were left out
+// and how many bodies were shortened.
 QString restored(const RestoreResult& result);
 QString restoreFailed(const BackupError& error);
 

@@ -280,10 +280,12 @@ QByteArray BackupFileCodec::encode(const BackupFile& file)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-BackupResult<BackupFile> BackupFileCodec::decode(const QByteArray& bytes)
+BackupResult<BackupFile> BackupFileCodec::decode(QByteArray bytes)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    // The parsed document holds everything now; the text would only add to the peak.
+    bytes = QByteArray();
     if (parseError.error == QJsonParseError::IllegalUTF8String)
         return notABackup(QStringLiteral("its text is not valid UTF-8"));
     if (parseError.error != QJsonParseError::NoError)

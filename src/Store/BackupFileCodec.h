@@ -23,7 +23,8 @@ public:
     // value, the date form (a numeric offset in place of "Z" is accepted, fractions of seconds
     // are not), and that every rich body which is valid Base64 reads as RTF. Unknown keys are
     // ignored and null counts as a missing value. The volume comes back kept within 0...1.
-    static BackupResult<BackupFile> decode(const QByteArray& bytes);
+    // The bytes are let go of once parsed, so a caller that moves them in holds them no longer.
+    static BackupResult<BackupFile> decode(QByteArray bytes);
 
     static QString dateText(const QDateTime& moment);
     static std::optional<QDateTime> parseDate(const QString& text);

@@ -67,10 +67,17 @@ struct BackupFile {
 // What a restore did.
 struct RestoreResult {
     int snippetsAdded = 0;
-    // Records whose id the store already held.
+    // Records whose id the store already held, or whose abbreviation, title, body and category
+    // equal a snippet's already there (a file restored a second time).
     int snippetsSkipped = 0;
     // The file carried settings, which are being applied.
     bool settingsRestored = false;
+    // Of the skipped ones, those whose snippet in the store is only in Recently Deleted.
+    int skippedInRecentlyDeleted = 0;
+    // Records left out because their abbreviation could never be typed.
+    int snippetsRefused = 0;
+    // Added snippets whose body was larger than a snippet can carry, and was shortened.
+    int bodiesShortened = 0;
 };
 
 } // namespace quillmark

@@ -3,6 +3,7 @@
 #include "Foundation/AtomicFile.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Logging.h"
+#include "Foundation/SnippetLimits.h"
 #include "Store/BackupFileCodec.h"
 #include "Store/CategoryColor.h"
 #include "Store/CategoryEntity.h"
@@ -16,8 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
+#include <QHash>
 #include <QSet>
+#include <QMetaObject>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -41,6 +43,32 @@ BackupError storeUnavailable(const ViewContext& context)
     return BackupError(BackupError::Code::storeUnavailable,
                        context.loadError() ? context.loadError()->localizedDescription()
                                            : QStringLiteral("The snippet library is not open."));
+}
+
+// What makes two snippets the same to a user looking at the library. The rich body counts with
+// the plain one: the same words in other formatting are another snippet.
+struct SnippetContent {
+    QString abbreviation;
+    QString title;
+    QString body;
+    QByteArray richBody;
+    std::optional<QString> categoryName;
+
+    bool operator==(const SnippetContent&) const = default;
+};
+
+struct SnippetContentHash {
+    std::size_t operator()(const SnippetContent& c) const
+    {
+        return qHashMulti(0, c.abbreviation, c.title, c.body, c.richBody, c.categoryName.value_or(QString()));
+    }
+};
+
+SnippetContent contentOf(const SnippetEntity& snippet)
+{
+    return {snippet.abbreviation().value_or(QString()), snippet.title().value_or(QString()),
+            snippet.expandedText().value_or(QString()), snippet.expandedTextRTF().value_or(QByteArray()),
+            snippet.category() ? snippet.category()->name() : std::nullopt};
 }
 
 float sanitizedVolume(float volume)
@@ -172,14 +200,14 @@ BackupResult<RestoreResult> BackupService::restore(const QString& filePath)
     if (in.size() > kMaximumFileSize)
         return tooLarge;
     // One byte past the bound: what a device or a growing file reports as its size is no promise.
-    const QByteArray bytes = in.read(kMaximumFileSize + 1);
+    QByteArray bytes = in.read(kMaximumFileSize + 1);
     if (bytes.size() > kMaximumFileSize)
         return tooLarge;
     if (in.error() != QFileDevice::NoError)
         return BackupError(BackupError::Code::readFailed,
                            QStringLiteral("“%1” could not be read. %2").arg(QFileInfo(filePath).fileName(), in.errorString()));
 
-    const BackupResult<BackupFile> decoded = BackupFileCodec::decode(bytes);
+    const BackupResult<BackupFile> decoded = BackupFileCodec::decode(std::move(bytes));
     if (!decoded.isSuccess())
         return decoded.error();
     const BackupFile& file = decoded.value();
@@ -205,10 +233,16 @@ BackupResult<RestoreResult> BackupService::addToStore(const BackupFile& file)
     if (!context.isStoreLoaded())
         return storeUnavailable(context);
 
-    QSet<QString> snippetIds;
-    for (const SnippetEntity* snippet : persistence.fetchAllSnippets())
+    // For each id and each content already in the store: whether a live snippet has it, or only
+    // snippets in Recently Deleted. Neither grows while the file's records are added.
+    QHash<QString, bool> liveById;
+    std::unordered_map<SnippetContent, bool, SnippetContentHash> liveByContent;
+    for (const SnippetEntity* snippet : persistence.fetchAllSnippets()) {
+        const bool live = !snippet->trashedAt();
         if (snippet->id())
-            snippetIds.insert(uuidText(*snippet->id()));
+            liveById[uuidText(*snippet->id())] |= live;
+        liveByContent[contentOf(*snippet)] |= live;
+    }
     QSet<QString> trashedNames;
     for (const CategoryBackup& category : file.trashedCategories.value_or(std::vector<CategoryBackup>{}))
         if (category.name)
@@ -235,9 +269,37 @@ BackupResult<RestoreResult> BackupService::addToStore(const BackupFile& file)
     std::vector<ManagedObject*> inserted;
     RestoreResult result;
     const QDateTime now = m_deps.clock.now();
+    auto skip = [&result](bool live) {
+        ++result.snippetsSkipped;
+        if (!live)
+            ++result.skippedInRecentlyDeleted;
+    };
     for (const SnippetBackup& record : file.snippets) {
-        if (snippetIds.contains(record.id)) {
-            ++result.snippetsSkipped;
+        if (const auto known = liveById.constFind(record.id); known != liveById.constEnd()) {
+            skip(*known);
+            continue;
+        }
+        // A snippet that could never expand is left out rather than carried into the library, where
+        // the engine would hold a megabyte abbreviation in every index it builds.
+        const QString abbreviation = record.abbreviation.value_or(QString());
+        if (!SnippetLimits::abbreviationCanBeTyped(abbreviation)) {
+            ++result.snippetsRefused;
+            continue;
+        }
+        const QString body = SnippetLimits::boundedBody(record.expandedText.value_or(QString()));
+        std::optional<QByteArray> richBody;
+        if (record.expandedTextRTFBase64)
+            richBody = BackupFileCodec::decodeBase64(*record.expandedTextRTFBase64);
+        bool shortened = record.expandedText && body.size() != record.expandedText->size();
+        // Formatting cannot be cut to match a shortened text: the snippet keeps the plain text.
+        if (richBody && (shortened || richBody->size() > SnippetLimits::kRichBodyBytes)) {
+            richBody.reset();
+            shortened = true;
+        }
+        const SnippetContent content{abbreviation, record.title.value_or(QString()), body,
+                                     richBody.value_or(QByteArray()), record.categoryName};
+        if (const auto same = liveByContent.find(content); same != liveByContent.end()) {
+            skip(same->second);
             continue;
         }
         CategoryEntity* category = nullptr;
@@ -254,11 +316,11 @@ BackupResult<RestoreResult> BackupService::addToStore(const BackupFile& file)
         SnippetEntity* snippet = context.insertSnippet();
         inserted.push_back(snippet);
         snippet->setId(QUuid::createUuid());
-        snippet->setTitle(record.title.value_or(QString()));
-        snippet->setAbbreviation(record.abbreviation.value_or(QString()));
-        snippet->setExpandedText(record.expandedText.value_or(QString()));
-        if (record.expandedTextRTFBase64)
-            snippet->setExpandedTextRTF(BackupFileCodec::decodeBase64(*record.expandedTextRTFBase64));
+        snippet->setTitle(content.title);
+        snippet->setAbbreviation(abbreviation);
+        snippet->setExpandedText(body);
+        if (richBody)
+            snippet->setExpandedTextRTF(std::move(richBody));
         snippet->setIsRichText(record.isRichText);
         snippet->setIsCodeSnippet(record.isCodeSnippet);
         snippet->setCodeLanguage(record.codeLanguage);
@@ -269,6 +331,7 @@ BackupResult<RestoreResult> BackupService::addToStore(const BackupFile& file)
         // for a moment.
         snippet->setTrashedAt(record.trashedAt);
         ++result.snippetsAdded;
+        result.bodiesShortened += shortened;
     }
 
     QSet<QString> categoryIds;
@@ -278,8 +341,15 @@ BackupResult<RestoreResult> BackupService::addToStore(const BackupFile& file)
     for (const CategoryBackup& record : file.trashedCategories.value_or(std::vector<CategoryBackup>{})) {
         if (categoryIds.contains(record.id))
             continue;
-        CategoryEntity* category = persistence.makeCategory(record.name.value_or(QStringLiteral("Untitled")),
-                                                            record.colorHex.value_or(kDefaultCategoryColorHex));
+        const QString name = record.name.value_or(QStringLiteral("Untitled"));
+        const QString colorHex = record.colorHex.value_or(kDefaultCategoryColorHex);
+        // One the library had before this restore, made by an earlier restore of the same file.
+        const bool alreadyThere = std::any_of(existing.begin(), existing.end(), [&](const CategoryEntity* c) {
+            return c->name() == name && c->colorHex() == colorHex && c->trashedAt().has_value() == record.trashedAt.has_value();
+        });
+        if (alreadyThere)
+            continue;
+        CategoryEntity* category = persistence.makeCategory(name, colorHex);
         category->setTrashedAt(record.trashedAt);
         inserted.push_back(category);
     }

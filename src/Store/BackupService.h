@@ -42,8 +42,9 @@ public:
     static inline const QString kCustomSound = QStringLiteral("custom");
     static inline const QString kCustomSoundInBackup = QStringLiteral("Basso");
     static inline const QString kDefaultAppVersion = QStringLiteral("1.0");
-    // Far above any library's backup; a larger file is refused before it is read into memory.
-    static constexpr qint64 kMaximumFileSize = qint64(128) * 1024 * 1024;
+    // Far above any library's backup (tens of thousands of snippets); a larger file is refused
+    // before it is read, since reading a JSON file takes several times its size in memory.
+    static constexpr qint64 kMaximumFileSize = qint64(32) * 1024 * 1024;
 
     explicit BackupService(Dependencies dependencies, QObject* parent = nullptr);
 
@@ -51,9 +52,12 @@ public:
     // that name whole; returns its path. A failed export leaves an earlier file as it was.
     BackupResult<QString> createBackup(const QString& folderPath);
 
-    // Adds the snippets whose id the store does not hold yet (under new ids), recreates the
-    // trashed categories, saves once, and then has the file's settings applied on the main thread
-    // without waiting for them. On failure the store and the settings are as they were.
+    // Adds the snippets whose id the store does not hold yet (under new ids), unless one of the
+    // same abbreviation, title, body and category is there already; leaves out those whose
+    // abbreviation could never be typed and shortens bodies larger than a snippet can carry;
+    // recreates the trashed categories the store has no equal of, saves once, and then has the
+    // file's settings applied on the main thread without waiting for them. On failure the store
+    // and the settings are as they were.
     BackupResult<RestoreResult> restore(const QString& filePath);
 
     // Main thread. Sets the four live settings and pushes them to the preference mirror. The

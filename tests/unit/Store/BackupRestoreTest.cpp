@@ -2,9 +2,11 @@
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include "Settings/BackupStatusMessage.h"
 #include "Store/BackupFileCodec.h"
 #include "Store/CategoryColor.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -157,21 +159,255 @@ TEST(BackupRestore, IntoTheSameStoreEverySnippetIsSkipped)
     EXPECT_EQ(f.live.calls, (QStringList{"expansion=1", "sound=0", "volume=0.8", "soundName=Basso"}));
 }
 
-TEST(BackupRestore, TheSameFileTwiceAddsEverythingTwice)
+// ---------------------------------------------------------------------------------------------
+// Restoring what the library already has adds nothing, whatever ids the file holds, and the
+// summary says where the skipped snippets are. Each case is a history of backups, deletions
+// and restores; the last restore is the one looked at.
+
+namespace {
+
+SnippetEntity* byAbbreviation(PersistenceController& p, const QString& abbreviation)
+{
+    const auto found = snippetsNamed(p, abbreviation);
+    return found.empty() ? nullptr : found.front();
+}
+
+void deleteForGood(BackupFixture& f, const QString& abbreviation)
+{
+    f.context().deleteObject(byAbbreviation(f.persistence(), abbreviation));
+    f.persistence().save();
+}
+
+struct RestoreHistory {
+    const char* name;
+    // Sets the library up and returns the file to restore last.
+    std::function<QString(BackupFixture&)> before;
+    QString summary;
+    QString snippetsAfter;
+    QString trashedAfter;
+};
+
+} // namespace
+
+TEST(BackupRestore, WhatTheLibraryHoldsIsNotAddedAgain)
+{
+    const std::vector<RestoreHistory> cases{
+        {"the golden file into an empty library", [](BackupFixture&) { return kGoldenFile; },
+         "✓ 3 snippets added, settings restored", "3", "1"},
+        {"the golden file a second time",
+         [](BackupFixture& f) {
+             f.restoreBackup(kGoldenFile);
+             return kGoldenFile;
+         },
+         "✓ 3 already existed (1 is in Recently Deleted), settings restored", "3", "1"},
+        {"a backup of this library", [](BackupFixture& f) {
+             f.fillSampleLibrary();
+             return f.exportBackup();
+         },
+         "✓ 3 already existed (1 is in Recently Deleted), settings restored", "3", "1"},
+        {"a snippet deleted for good comes back once, under a new id",
+         [](BackupFixture& f) {
+             f.fillSampleLibrary();
+             const QString path = f.exportBackup();
+             deleteForGood(f, QStringLiteral(";hi"));
+             return path;
+         },
+         "✓ 1 snippet added, 2 already existed (1 is in Recently Deleted), settings restored", "3", "1"},
+        {"and restoring that file again adds nothing",
+         [](BackupFixture& f) {
+             f.fillSampleLibrary();
+             const QString path = f.exportBackup();
+             deleteForGood(f, QStringLiteral(";hi"));
+             f.restoreBackup(path);
+             return path;
+         },
+         "✓ 3 already existed (1 is in Recently Deleted), settings restored", "3", "1"},
+        {"a snippet moved to Recently Deleted since the backup",
+         [](BackupFixture& f) {
+             f.fillSampleLibrary();
+             const QString path = f.exportBackup();
+             f.persistence().trashSnippets({byAbbreviation(f.persistence(), QStringLiteral(";addr"))});
+             return path;
+         },
+         "✓ 3 already existed (2 are in Recently Deleted), settings restored", "3", "2"},
+        {"a copy under another id of a snippet in Recently Deleted",
+         [](BackupFixture& f) {
+             SnippetEntity* mine = f.store.addSnippet(QStringLiteral("sig"));
+             f.persistence().save();
+             f.persistence().trashSnippets({mine});
+             QJsonObject copy = snippetRecord(QStringLiteral("sig"));
+             copy.insert("expandedText", mine->expandedText().value_or(QString()));
+             copy.insert("title", mine->title().value_or(QString()));
+             return writeBackup(backupWith({copy}));
+         },
+         "✓ 1 already existed (1 is in Recently Deleted)", "1", "1"},
+        {"the same words in another category, or another format, are other snippets",
+         [](BackupFixture& f) {
+             f.fillSampleLibrary();
+             QJsonObject otherCategory = readJson(f.exportBackup()).value("snippets").toArray().at(0).toObject();
+             otherCategory.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+             QJsonObject plain = otherCategory;
+             otherCategory.insert("categoryName", "Home");
+             plain.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+             plain.remove("expandedTextRTFBase64");
+             return writeBackup(backupWith({otherCategory, plain}));
+         },
+         "✓ 2 snippets added", "5", "1"},
+    };
+    for (const RestoreHistory& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupFixture f;
+        const QString path = c.before(f);
+        const BackupResult<RestoreResult> result = f.service.restore(path);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(result.isSuccess()) << result.error().localizedDescription().toStdString();
+        EXPECT_EQ(BackupStatusMessage::restored(result.value()), c.summary);
+        EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), c.snippetsAfter);
+        EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity"), QStringLiteral("trashedAt IS NOT NULL")), c.trashedAfter);
+    }
+}
+
+// A second restore of the same file recreates none of its trashed categories either.
+TEST(BackupRestore, TheSameFileTwiceAddsNothingTheSecondTime)
 {
     BackupFixture f;
     const RestoreResult first = f.restoreBackup(kGoldenFile);
+    const QString categories = f.countOnFile(QStringLiteral("CategoryEntity"));
     const RestoreResult second = f.restoreBackup(kGoldenFile);
 
     EXPECT_EQ(first.snippetsAdded, 3);
-    EXPECT_EQ(second.snippetsAdded, 3) << "the file's ids never match the new ones";
-    EXPECT_EQ(second.snippetsSkipped, 0);
-    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("6"));
-    EXPECT_EQ(snippetsNamed(f.persistence(), QStringLiteral(";hi")).size(), 2u);
-    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Work")).size(), 1u) << "found by name the second time";
-    // "Old": the first restore makes one for the snippet and one from the record; the second
-    // finds one for the snippet and recreates the record again.
-    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Old")).size(), 3u);
+    EXPECT_EQ(second.snippetsAdded, 0);
+    EXPECT_EQ(second.snippetsSkipped, 3);
+    EXPECT_EQ(f.countOnFile(QStringLiteral("CategoryEntity")), categories);
+    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Work")).size(), 1u);
+    // The first restore makes one "Old" for the snippet and one from the record, as ever.
+    EXPECT_EQ(categoriesNamed(f.context(), QStringLiteral("Old")).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records that could never work: an abbreviation the engine can never match is left out, a body
+// larger than a snippet can carry is shortened, and the summary counts both. Each file also holds
+// one good record, which is added.
+
+namespace {
+
+// "é" written as "e" and a combining accent: one character, two code units.
+QString decomposedAccents(int characters)
+{
+    QString text;
+    for (int i = 0; i < characters; ++i)
+        text += QStringLiteral("e\u0301");
+    return text;
+}
+
+// A family emoji: one character of seven code points, eleven code units.
+const QString kFamily = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+
+qsizetype utf8Size(const std::optional<QString>& text)
+{
+    return text ? text->toUtf8().size() : -1;
+}
+
+struct HostileRecord {
+    const char* name;
+    std::function<void(QJsonObject&)> change;
+    QString summary;
+    std::function<void(PersistenceController&)> check;
+};
+
+} // namespace
+
+TEST(BackupRestore, RecordsThatCouldNeverWorkAreLeftOutOrShortened)
+{
+    const QByteArray rtf("{\\rtf1\\ansi Hi}");
+    const std::vector<HostileRecord> cases{
+        {"an abbreviation of a megabyte", [](QJsonObject& r) { r["abbreviation"] = QString(1024 * 1024, 'x'); },
+         "✓ 1 snippet added, 1 left out (its abbreviation can never be typed)", {}},
+        {"an abbreviation one character longer than the typing buffer keeps",
+         [](QJsonObject& r) { r["abbreviation"] = decomposedAccents(101); },
+         "✓ 1 snippet added, 1 left out (its abbreviation can never be typed)", {}},
+        {"an abbreviation as long as the typing buffer keeps", [](QJsonObject& r) { r["abbreviation"] = decomposedAccents(100); },
+         "✓ 2 snippets added",
+         [](PersistenceController& p) { EXPECT_NE(byAbbreviation(p, decomposedAccents(100)), nullptr); }},
+        {"an abbreviation with a line break", [](QJsonObject& r) { r["abbreviation"] = "sig\n"; },
+         "✓ 1 snippet added, 1 left out (its abbreviation can never be typed)", {}},
+        {"an abbreviation with a NUL", [](QJsonObject& r) { r["abbreviation"] = QStringLiteral("s\0ig"); },
+         "✓ 1 snippet added, 1 left out (its abbreviation can never be typed)", {}},
+        {"an abbreviation with a tab", [](QJsonObject& r) { r["abbreviation"] = "s\tig"; },
+         "✓ 1 snippet added, 1 left out (its abbreviation can never be typed)", {}},
+        {"a body of exactly a megabyte", [](QJsonObject& r) { r["expandedText"] = QString(1024 * 1024, 'b'); },
+         "✓ 2 snippets added",
+         [](PersistenceController& p) { EXPECT_EQ(utf8Size(byAbbreviation(p, "bad")->expandedText()), 1024 * 1024); }},
+        {"a body of 20 MB", [](QJsonObject& r) { r["expandedText"] = QString(20 * 1024 * 1024, 'b'); },
+         "✓ 2 snippets added, 1 body shortened to 1 MB",
+         [](PersistenceController& p) {
+             const SnippetEntity* s = byAbbreviation(p, "bad");
+             EXPECT_EQ(s->expandedText(), QString(1024 * 1024, 'b'));
+         }},
+        {"a body of characters of several code points, cut between characters",
+         [](QJsonObject& r) { r["expandedText"] = QStringLiteral("ab") + kFamily.repeated(1024 * 1024 / 25 + 1); },
+         "✓ 2 snippets added, 1 body shortened to 1 MB",
+         [](PersistenceController& p) {
+             const std::optional<QString> body = byAbbreviation(p, "bad")->expandedText();
+             EXPECT_LE(utf8Size(body), 1024 * 1024);
+             EXPECT_GT(utf8Size(body), 1024 * 1024 - 25);
+             EXPECT_TRUE(body && body->endsWith(kFamily)) << "never half a family";
+         }},
+        {"a rich body whose text is too long keeps the text, shortened, without its formatting",
+         [&](QJsonObject& r) {
+             r["isRichText"] = true;
+             r["expandedText"] = QString(2 * 1024 * 1024, 'b');
+             r["expandedTextRTFBase64"] = QString::fromLatin1(rtf.toBase64());
+         },
+         "✓ 2 snippets added, 1 body shortened to 1 MB",
+         [](PersistenceController& p) {
+             const SnippetEntity* s = byAbbreviation(p, "bad");
+             EXPECT_TRUE(s->isRichText());
+             EXPECT_FALSE(s->expandedTextRTF().has_value());
+             EXPECT_EQ(utf8Size(s->expandedText()), 1024 * 1024);
+         }},
+    };
+    for (const HostileRecord& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupFixture f;
+        QJsonObject bad = snippetRecord(QStringLiteral("bad"));
+        c.change(bad);
+        const QString path = writeBackup(backupWith({snippetRecord(QStringLiteral("good")), bad}));
+        const BackupResult<RestoreResult> result = f.service.restore(path);
+        ASSERT_TRUE(result.isSuccess()) << result.error().localizedDescription().toStdString();
+        EXPECT_EQ(BackupStatusMessage::restored(result.value()), c.summary);
+        const int added = result.value().snippetsAdded;
+        EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QString::number(added));
+        EXPECT_NE(byAbbreviation(f.persistence(), QStringLiteral("good")), nullptr);
+        if (c.check)
+            c.check(f.persistence());
+
+        // What was shortened is what the library holds: the same file again adds nothing.
+        const BackupResult<RestoreResult> again = f.service.restore(path);
+        ASSERT_TRUE(again.isSuccess());
+        EXPECT_EQ(again.value().snippetsAdded, 0);
+        EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QString::number(added));
+    }
+}
+
+// A file holding a 100 MB body is larger than any backup: refused before it is read, with the
+// library as it was.
+TEST(BackupRestore, AFileWithAHundredMegabyteBodyIsRefusedUnread)
+{
+    BackupFixture f;
+    f.store.addSnippet(QStringLiteral("mine"));
+    f.persistence().save();
+    const QByteArray start = R"({"appVersion":"1.0","exportedAt":"2026-01-10T10:00:00Z","snippets":[{"id":"A","isRichText":false,"isCodeSnippet":false,"expandedText":")";
+    const QString path = BackupFixture::writeFile(QStringLiteral("hundred.json"), start);
+    // The rest of the body: sparse, so no disk is used, and never read.
+    ASSERT_TRUE(QFile(path).resize(100 * 1024 * 1024));
+
+    const BackupResult<RestoreResult> result = f.service.restore(path);
+
+    ASSERT_FALSE(result.isSuccess());
+    EXPECT_EQ(BackupStatusMessage::restoreFailed(result.error()),
+              "Restore failed: The file is not a valid backup: at more than 32 MB it is larger than any backup.");
+    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("1"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,7 +544,7 @@ TEST(BackupRestore, AFileLargerThanAnyBackupIsRefused)
     for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());
         const QString error = f.restoreFailure(path);
-        EXPECT_EQ(error, QStringLiteral("The file is not a valid backup: at more than 128 MB it is larger than any backup."));
+        EXPECT_EQ(error, QStringLiteral("The file is not a valid backup: at more than 32 MB it is larger than any backup."));
     }
     EXPECT_EQ(f.live.calls, QStringList());
     EXPECT_TRUE(f.persistence().fetchAllSnippets().empty());

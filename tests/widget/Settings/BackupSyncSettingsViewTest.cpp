@@ -159,6 +159,12 @@ TEST(BackupSyncSettingsView, ARestoreReportsWhatItDidInOneLine)
         {RestoreResult{0, 1, false}, "✓ 1 already existed"},
         {RestoreResult{0, 0, true}, "✓ settings restored"},
         {RestoreResult{0, 0, false}, "✓ Nothing new to restore"},
+        {RestoreResult{0, 2, false, 1}, "✓ 2 already existed (1 is in Recently Deleted)"},
+        {RestoreResult{0, 3, false, 3}, "✓ 3 already existed (3 are in Recently Deleted)"},
+        {RestoreResult{0, 0, false, 0, 1}, "✓ 1 left out (its abbreviation can never be typed)"},
+        {RestoreResult{2, 1, true, 1, 2, 2},
+         "✓ 2 snippets added, 1 already existed (1 is in Recently Deleted), 2 left out (their abbreviations can never be "
+         "typed), 2 bodies shortened to 1 MB, settings restored"},
         {BackupError(BackupError::Code::notABackup, QStringLiteral("The file is not a valid backup: “snippets” is missing.")),
          "Restore failed: The file is not a valid backup: “snippets” is missing."},
     };

@@ -1,0 +1,65 @@
+#include "Foundation/SnippetLimits.h"
+
+#include "Foundation/TextHelpers.h"
+
+#include <algorithm>
+
+namespace quillmark::SnippetLimits {
+
+namespace {
+
+// The UTF-16 offset at which the UTF-8 form of `text` grows past `bytes`; the length when it never
+// does.
+qsizetype offsetPastUtf8Bytes(const QString& text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        // A surrogate pair is four bytes, two for each half.
+        used += unit < 0x80 ? 1 : unit < 0x800 ? 2 : QChar::isSurrogate(unit) ? 2 : 3;
+        if (used > bytes) {
+            // Never between the halves of a pair.
+            return i > 0 && QChar::isLowSurrogate(unit) ? i - 1 : i;
+        }
+    }
+    return text.size();
+}
+
+} // namespace
+
+bool abbreviationCanBeTyped(const QString& abbreviation)
+{
+    if (std::any_of(abbreviation.begin(), abbreviation.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        return false;
+    // A character is one code unit at least, so a short text cannot hold too many.
+    if (abbreviation.size() <= kAbbreviationCharacters)
+        return true;
+    return TextHelpers::graphemeCount(TextHelpers::nfc(abbreviation)) <= kAbbreviationCharacters;
+}
+
+QString boundedBody(const QString& body)
+{
+    // Three bytes at most for each code unit.
+    if (body.size() <= kBodyBytes / 3)
+        return body;
+    const qsizetype cut = offsetPastUtf8Bytes(body, kBodyBytes);
+    if (cut == body.size())
+        return body;
+    // The cut may fall inside a character made of several code points (a letter and its marks, an
+    // emoji sequence); the characters are found in a window around it, since segmenting the whole
+    // body would cost as much as the body again.
+    constexpr qsizetype kWindow = 256;
+    const qsizetype windowStart = std::max<qsizetype>(0, cut - kWindow);
+    const QString window = body.mid(windowStart, std::min(body.size(), cut + kWindow) - windowStart);
+    qsizetype keep = windowStart;
+    qsizetype offset = 0;
+    for (const QString& character : TextHelpers::graphemes(window)) {
+        if (windowStart + offset + character.size() > cut)
+            break;
+        offset += character.size();
+        keep = windowStart + offset;
+    }
+    return body.left(keep);
+}
+
+} // namespace quillmark::SnippetLimits
