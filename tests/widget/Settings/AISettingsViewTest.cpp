@@ -472,6 +472,32 @@ TEST_F(AIPage, ConnectionTestShowsItsStatesAndRepliesAsPlainText)
     EXPECT_FALSE(shown(page->errorRow())) << "a provider change forgets the result";
 }
 
+// The Secret Service takes 150 ms to store each keystroke's key; Test, pressed at once, sends
+// the key as typed to its end.
+TEST_F(AIPage, TestConnectionRightAfterTypingAKeySendsThatKey)
+{
+    RecordingServer server;
+    server.reply({200, R"({"choices":[{"message":{"content":"ready"}}]})"});
+    services.aiEndpoints = endpointsAt(server.url());
+    services.storeKey(AIProvider::openAI, QStringLiteral("sk-old"));
+    open();
+    services.secrets.setSaveDelay(std::chrono::milliseconds(150));
+
+    page->keyField()->selectAll();
+    typeInto(page->keyField(), QStringLiteral("sk-new"));
+    QTest::mouseClick(page->testButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return shown(page->connectedRow()) || shown(page->errorRow()); }, 20000));
+    EXPECT_EQ(page->connectedText()->text(), "Connected — \"ready\"");
+    std::optional<RecordedRequest> test;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path.ends_with("/chat/completions"))
+            test = request;
+    ASSERT_TRUE(test.has_value());
+    EXPECT_EQ(test->header("Authorization"), "Bearer sk-new");
+    settle();
+}
+
 // ---- the other fields
 
 TEST_F(AIPage, SwitchAndSystemPromptWriteOnlyWhatTheUserDoes)
