@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QMetaObject>
+#include <QSet>
 #include <QThreadPool>
 #include <QUuid>
 

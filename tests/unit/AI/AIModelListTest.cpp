@@ -79,6 +79,7 @@ TEST_F(AIModelListTest, EachProviderFiltersAndSortsItsList)
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.path, c.path);
         EXPECT_EQ(request.header("Authorization"), "Bearer sk-list");
+        EXPECT_EQ(request.header("Accept"), "application/json");
     }
 }
 
@@ -93,6 +94,7 @@ TEST_F(AIModelListTest, AnthropicListIsSortedUnfilteredWithItsCredentials)
     EXPECT_EQ(server.lastRequest().path, "/anthropic/v1/models");
     EXPECT_EQ(server.lastRequest().header("x-api-key"), "sk-ant");
     EXPECT_EQ(server.lastRequest().header("anthropic-version"), "2023-06-01");
+    EXPECT_EQ(server.lastRequest().header("Accept"), "application/json");
 
     ai().setAnthropicEnterpriseBaseURL(server.url("/gw/"));
     ai().setAnthropicEnterpriseAuthType(AnthropicEnterpriseAuthType::bearer);
@@ -121,6 +123,7 @@ TEST_F(AIModelListTest, OllamaTagsComeFromTheConfiguredPortWithoutKey)
         << "the server's order, unfiltered";
     EXPECT_EQ(server.lastRequest().path, "/api/tags");
     EXPECT_FALSE(server.lastRequest().hasHeader("Authorization"));
+    EXPECT_EQ(server.lastRequest().header("Accept"), "application/json");
 
     server.reply({500, "oops"});
     result = awaitResult(ai().fetchModels());
