@@ -15,12 +15,13 @@ qsizetype offsetPastUtf8Bytes(const QString& text, qsizetype bytes)
     qsizetype used = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
-        // A surrogate pair is four bytes, two for each half.
-        used += unit < 0x80 ? 1 : unit < 0x800 ? 2 : QChar::isSurrogate(unit) ? 2 : 3;
-        if (used > bytes) {
-            // Never between the halves of a pair.
-            return i > 0 && QChar::isLowSurrogate(unit) ? i - 1 : i;
-        }
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        // A pair is four bytes; a lone surrogate counts as U+FFFD, the most a writer makes of it.
+        used += unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+        if (used > bytes)
+            return i;
+        if (pair)
+            ++i;
     }
     return text.size();
 }
