@@ -42,9 +42,9 @@ public:
     static inline const QString kCustomSound = QStringLiteral("custom");
     static inline const QString kCustomSoundInBackup = QStringLiteral("Basso");
     static inline const QString kDefaultAppVersion = QStringLiteral("1.0");
-    // Far above any library's backup (tens of thousands of snippets); a larger file is refused
-    // before it is read, since reading a JSON file takes several times its size in memory.
-    static constexpr qint64 kMaximumFileSize = qint64(32) * 1024 * 1024;
+    // Far above any library's backup; a larger file is refused before it is read into memory.
+    // Backups of large libraries made with this limit must stay restorable, so it is not lowered.
+    static constexpr qint64 kMaximumFileSize = qint64(128) * 1024 * 1024;
 
     explicit BackupService(Dependencies dependencies, QObject* parent = nullptr);
 

@@ -390,26 +390,6 @@ TEST(BackupRestore, RecordsThatCouldNeverWorkAreLeftOutOrShortened)
     }
 }
 
-// A file holding a 100 MB body is larger than any backup: refused before it is read, with the
-// library as it was.
-TEST(BackupRestore, AFileWithAHundredMegabyteBodyIsRefusedUnread)
-{
-    BackupFixture f;
-    f.store.addSnippet(QStringLiteral("mine"));
-    f.persistence().save();
-    const QByteArray start = R"({"appVersion":"1.0","exportedAt":"2026-01-10T10:00:00Z","snippets":[{"id":"A","isRichText":false,"isCodeSnippet":false,"expandedText":")";
-    const QString path = BackupFixture::writeFile(QStringLiteral("hundred.json"), start);
-    // The rest of the body: sparse, so no disk is used, and never read.
-    ASSERT_TRUE(QFile(path).resize(100 * 1024 * 1024));
-
-    const BackupResult<RestoreResult> result = f.service.restore(path);
-
-    ASSERT_FALSE(result.isSuccess());
-    EXPECT_EQ(BackupStatusMessage::restoreFailed(result.error()),
-              "Restore failed: The file is not a valid backup: at more than 32 MB it is larger than any backup.");
-    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("1"));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Files that are not backups: the restore fails, says why, and changes neither the store nor
 // the settings. Every file starts with a good record, which must not be added either.
@@ -544,7 +524,7 @@ TEST(BackupRestore, AFileLargerThanAnyBackupIsRefused)
     for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());
         const QString error = f.restoreFailure(path);
-        EXPECT_EQ(error, QStringLiteral("The file is not a valid backup: at more than 32 MB it is larger than any backup."));
+        EXPECT_EQ(error, QStringLiteral("The file is not a valid backup: at more than 128 MB it is larger than any backup."));
     }
     EXPECT_EQ(f.live.calls, QStringList());
     EXPECT_TRUE(f.persistence().fetchAllSnippets().empty());
