@@ -165,7 +165,10 @@ public:
             int end = start;
             while (end < n && !isParagraphBreak(string.at(end)))
                 ++end;
-            writeParagraph(out, start, end);
+            if (start == 0)
+                writeFirstParagraph(out, end);
+            else
+                writeParagraph(out, start, end);
             if (end == n)
                 break;
             start = end + (string.at(end) == u'\r' && end + 1 < n && string.at(end + 1) == u'\n' ? 2 : 1);
@@ -179,6 +182,22 @@ private:
         int length;
         const TextAttributes* attributes;
     };
+
+    // A browser pastes a block element as a line of its own below the caret, so the first
+    // paragraph has none: it continues the line at the caret, as it does in Qt, which merges a
+    // fragment's first block into the caret's. That line's alignment holds for it. An empty first
+    // paragraph still needs a block for Qt to break the line; with nothing in it, a browser shows
+    // no line for it.
+    void writeFirstParagraph(QByteArray& out, int end)
+    {
+        if (end == 0) {
+            out += "<p style=\"margin:0;-qt-paragraph-type:empty\"></p>";
+            return;
+        }
+        out += "<span style=\"white-space:pre-wrap\">";
+        writeContent(out, piecesOf(0, end));
+        out += "</span>";
+    }
 
     void writeParagraph(QByteArray& out, int start, int end)
     {
@@ -209,6 +228,12 @@ private:
             return;
         }
         out += "\">";
+        writeContent(out, pieces);
+        out += "</p>";
+    }
+
+    void writeContent(QByteArray& out, const std::vector<Piece>& pieces) const
+    {
         // Consecutive pieces with one link share one anchor.
         for (std::size_t i = 0; i < pieces.size();) {
             const std::optional<QString>& link = pieces[i].attributes->link;
@@ -227,7 +252,6 @@ private:
                 out += "</a>";
             i = j;
         }
-        out += "</p>";
     }
 
     // The runs between start and end, cut at both. Paragraphs come in order, so the walk over the

@@ -192,7 +192,11 @@ TEST(TextExpansionEndToEnd, RichBodyKeepsItsFormattingInARichTargetAndArrivesPla
     body.append(QStringLiteral(" and "));
     body.append(QStringLiteral("red"), red);
     const QString plain = body.string();
-    const std::vector<SnippetRecord> records{{"rb", plain, true, RtfWriter::write(body)}};
+    // Its first paragraph continues the line, the second breaks.
+    AttributedText twoParagraphs(QStringLiteral("first\n"));
+    twoParagraphs.append(QStringLiteral("second"), bold);
+    const std::vector<SnippetRecord> records{{"rb", plain, true, RtfWriter::write(body)},
+                                             {"rp", twoParagraphs.string(), true, RtfWriter::write(twoParagraphs)}};
 
     {
         TargetWindow target(TargetWindow::Kind::QtRichTextEdit);
@@ -221,6 +225,16 @@ TEST(TextExpansionEndToEnd, RichBodyKeepsItsFormattingInARichTargetAndArrivesPla
         EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
         const QStringList targets = clipboardTargets();
         EXPECT_FALSE(targets.contains(QStringLiteral("text/html"))) << targets.join(' ').toStdString();
+
+        ASSERT_TRUE(typeAndLand(target, real, QStringLiteral(" rp"), QStringLiteral("say ") + plain + " first\nsecond"))
+            << target.text().toStdString();
+        const QJsonArray after = target.pieces();
+        const auto second = std::find_if(after.begin(), after.end(), [](const QJsonValue& value) {
+            return value[QStringLiteral("text")].toString() == u"second";
+        });
+        ASSERT_NE(second, after.end());
+        EXPECT_TRUE((*second)[QStringLiteral("bold")].toBool());
+        EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("user clip"));
     }
     {
         TargetWindow target(TargetWindow::Kind::QtLineEdit);

@@ -2,9 +2,13 @@
 #include "RichText/TextDocumentBridge.h"
 
 #include "RichTextTestSupport.h"
+#include "support/QStringPrinter.h"
 
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -28,15 +32,20 @@ bool isBreak(QChar c)
 }
 
 // The model as HTML can carry it: a paragraph break is a paragraph end with no formatting of its
-// own and of one kind, a safe link shows underlined in its own colour or the link colour, and any
-// other link is gone.
+// own and of one kind, a safe link shows underlined in its own colour or the link colour, any
+// other link is gone, and the first paragraph, which joins the line at the caret, takes that
+// line's alignment.
 AttributedText asHtmlCarriesIt(const AttributedText& text)
 {
     AttributedText expected;
     const QString& s = text.string();
+    bool inFirstParagraph = true;
     for (int i = 0; i < text.length(); ++i) {
         TextAttributes a = text.attributesAt(i);
+        if (inFirstParagraph)
+            a.alignment = ParagraphAlignment::Natural;
         if (isBreak(s.at(i))) {
+            inFirstParagraph = false;
             if (s.at(i) == u'\r' && i + 1 < text.length() && s.at(i + 1) == u'\n')
                 continue;
             expected.append(QStringLiteral("\n"), TextAttributes{.alignment = a.alignment});
@@ -54,6 +63,79 @@ AttributedText asHtmlCarriesIt(const AttributedText& text)
     }
     return expected;
 }
+
+QStringList paragraphsOf(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QRegularExpression(QStringLiteral("[\\n\\r\\x{2029}]")));
+}
+
+QString decodeReferences(const QString& text)
+{
+    static const QRegularExpression reference(QStringLiteral("&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|nbsp);"));
+    QString out;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& m : reference.globalMatch(text)) {
+        out += text.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        if (name.startsWith(u'#')) {
+            const char32_t codePoint = name.startsWith(u"#x") ? name.mid(2).toUInt(nullptr, 16) : name.mid(1).toUInt();
+            out += QString::fromUcs4(&codePoint, 1);
+        } else {
+            out += name == u"amp" ? u'&' : name == u"lt" ? u'<' : name == u"gt" ? u'>' : name == u"quot" ? u'"' : QChar(0xA0);
+        }
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+// The lines a browser's editable page shows for a fragment pasted at the caret: first the inline
+// text before any block element, which continues the caret's line, then one line per top-level
+// block element that shows (one with neither text nor a line break takes no room).
+QStringList linesInABrowser(const QByteArray& html)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*>"));
+    static const QStringList blockElements{"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "table",
+                                           "blockquote", "pre", "address", "section", "article", "hr", "dl"};
+    const QString text = QString::fromUtf8(html);
+    QStringList lines{QString()};
+    int depth = 0;
+    bool shows = true;
+    qsizetype last = 0;
+    auto addText = [&](const QString& piece) {
+        lines.back() += decodeReferences(piece);
+        shows = shows || !piece.isEmpty();
+    };
+    for (const QRegularExpressionMatch& m : tag.globalMatch(text)) {
+        addText(text.mid(last, m.capturedStart() - last));
+        last = m.capturedEnd();
+        const QString name = m.captured(2).toLower();
+        if (name == u"br") {
+            shows = true;
+            // A line break alone in a block only gives the empty block its line.
+            lines.back() += QChar(0x2028);
+        } else if (blockElements.contains(name)) {
+            if (m.captured(1).isEmpty()) {
+                if (depth++ == 0) {
+                    lines << QString();
+                    shows = false;
+                }
+            } else if (--depth == 0) {
+                if (lines.back() == QString(QChar(0x2028)))
+                    lines.back().clear();
+                if (!shows)
+                    lines.removeLast();
+                shows = true;
+            }
+        }
+    }
+    addText(text.mid(last));
+    return lines;
+}
+
+class PasteTarget final : public QTextEdit {
+public:
+    using QTextEdit::insertFromMimeData;
+};
 
 bool isSevenBit(const QByteArray& bytes)
 {
@@ -189,4 +271,68 @@ TEST(HtmlWriter, TextThatIsNotValidUnicodeStillWritesValidHtml)
     QTextDocument document;
     document.setHtml(QString::fromUtf8(html));
     EXPECT_EQ(document.toPlainText(), QStringLiteral(u"a\uFFFDb\uFFFD\uFFFDc"));
+}
+
+TEST(HtmlWriter, TheFirstParagraphContinuesTheLineAtTheCaretAndTheOthersBreak)
+{
+    const RgbColor red{200, 30, 20};
+    const QString site = QStringLiteral("https://example.com/a?b=1&c=2");
+    const std::vector<std::pair<const char*, AttributedText>> bodies{
+        {"one paragraph", rich({
+            {QStringLiteral("one "), {}},
+            {QStringLiteral("bold"), {.font = font(QStringLiteral("DejaVu Sans"), 12, true)}},
+            {QStringLiteral(" line"), {}},
+        })},
+        {"two paragraphs", rich({
+            {QStringLiteral("first "), {}},
+            {QStringLiteral("italic"), {.font = font(QStringLiteral("DejaVu Sans"), 12, false, true)}},
+            {QStringLiteral("\nsecond "), {}},
+            {QStringLiteral("red"), {.foreground = red}},
+        })},
+        {"a list of lines", rich({
+            {QStringLiteral(u"\u2022 one\n\u2022 "), {}},
+            {QStringLiteral("two"), {.font = font(QStringLiteral("DejaVu Sans"), 12, true)}},
+            {QStringLiteral(u"\n\u2022 three\n"), {}},
+        })},
+        {"a link first", rich({
+            {QStringLiteral("the site"), {.link = site}},
+            {QStringLiteral(" and  more\t"), {}},
+            {QStringLiteral("\nnext"), {.alignment = ParagraphAlignment::Center}},
+        })},
+        {"an aligned first paragraph", rich({
+            {QStringLiteral("centred\n"), {.alignment = ParagraphAlignment::Center}},
+            {QStringLiteral("right"), {.alignment = ParagraphAlignment::Right}},
+        })},
+        {"an empty first paragraph", rich({
+            {QStringLiteral("\nbelow"), {.foreground = red}},
+        })},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        const QByteArray html = HtmlWriter::write(body);
+        SCOPED_TRACE(html.toStdString());
+        const QStringList paragraphs = paragraphsOf(body.string());
+        EXPECT_EQ(linesInABrowser(html), paragraphs);
+
+        // Pasted into a rich text widget between "P " and "rest", with the flavours of a rich paste.
+        PasteTarget target;
+        target.setAcceptRichText(true);
+        target.setPlainText(QStringLiteral("P rest"));
+        QTextCursor caret = target.textCursor();
+        caret.setPosition(2);
+        target.setTextCursor(caret);
+        QMimeData data;
+        data.setData(QStringLiteral("text/html"), html);
+        data.setData(QStringLiteral("text/plain"), body.string().toUtf8());
+        target.insertFromMimeData(&data);
+        QStringList expectedBlocks = paragraphs;
+        expectedBlocks.front().prepend(QStringLiteral("P "));
+        expectedBlocks.back().append(QStringLiteral("rest"));
+        QStringList blocks;
+        for (QTextBlock block = target.document()->begin(); block.isValid(); block = block.next())
+            blocks << block.text();
+        EXPECT_EQ(blocks, expectedBlocks);
+        const AttributedText pasted = TextDocumentBridge::fromDocument(*target.document()).mid({2, body.length()});
+        EXPECT_EQ(pasted, asHtmlCarriesIt(body));
+    }
 }
