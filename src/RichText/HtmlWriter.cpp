@@ -222,9 +222,10 @@ private:
             out += align;
         }
         if (start == end) {
-            // How Qt marks a paragraph with no text; a browser needs the line break to give it a
-            // line at all.
-            out += ";-qt-paragraph-type:empty\"><br></p>";
+            // How Qt marks a paragraph with no text. A browser needs the line break to give it a
+            // line at all, but not in the last paragraph, where the caret stands after the paste:
+            // there the break would stay before whatever is typed next, an extra line.
+            out += end == m_text.length() ? ";-qt-paragraph-type:empty\"></p>" : ";-qt-paragraph-type:empty\"><br></p>";
             return;
         }
         out += "\">";

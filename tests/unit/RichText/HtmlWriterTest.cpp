@@ -88,43 +88,42 @@ QString decodeReferences(const QString& text)
     return out + text.mid(last);
 }
 
-// The lines a browser's editable page shows for a fragment pasted at the caret: first the inline
-// text before any block element, which continues the caret's line, then one line per top-level
-// block element that shows (one with neither text nor a line break takes no room).
-QStringList linesInABrowser(const QByteArray& html)
+// The lines a browser's editable page shows once the fragment is pasted at the caret and `typed`
+// is typed on: the inline text before any block element continues the caret's line; each
+// top-level block element is a line of its own, and each line break in it starts another, except
+// one that ends the block; a block with neither text nor a line break takes no room. The caret
+// stands at the end of what was pasted, inside the last block when the fragment ends with one.
+QStringList linesInABrowser(const QByteArray& html, const QString& typed)
 {
     static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*>"));
     static const QStringList blockElements{"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "table",
                                            "blockquote", "pre", "address", "section", "article", "hr", "dl"};
-    const QString text = QString::fromUtf8(html);
+    QString text = QString::fromUtf8(html);
+    static const QRegularExpression finalBlockEnd(QStringLiteral("</(%1)>$").arg(blockElements.join(u'|')));
+    const QRegularExpressionMatch end = finalBlockEnd.match(text);
+    text.insert(end.hasMatch() ? end.capturedStart() : text.size(), typed.toHtmlEscaped());
+
     QStringList lines{QString()};
+    QString block;
     int depth = 0;
-    bool shows = true;
     qsizetype last = 0;
-    auto addText = [&](const QString& piece) {
-        lines.back() += decodeReferences(piece);
-        shows = shows || !piece.isEmpty();
-    };
+    auto addText = [&](const QString& piece) { (depth ? block : lines.back()) += decodeReferences(piece); };
     for (const QRegularExpressionMatch& m : tag.globalMatch(text)) {
         addText(text.mid(last, m.capturedStart() - last));
         last = m.capturedEnd();
         const QString name = m.captured(2).toLower();
         if (name == u"br") {
-            shows = true;
-            // A line break alone in a block only gives the empty block its line.
-            lines.back() += QChar(0x2028);
+            addText(QString(QChar::LineSeparator));
         } else if (blockElements.contains(name)) {
             if (m.captured(1).isEmpty()) {
-                if (depth++ == 0) {
-                    lines << QString();
-                    shows = false;
-                }
+                ++depth;
             } else if (--depth == 0) {
-                if (lines.back() == QString(QChar(0x2028)))
-                    lines.back().clear();
-                if (!shows)
-                    lines.removeLast();
-                shows = true;
+                if (!block.isEmpty()) {
+                    if (block.endsWith(QChar::LineSeparator))
+                        block.chop(1);
+                    lines += block.split(QChar::LineSeparator);
+                }
+                block.clear();
             }
         }
     }
@@ -306,13 +305,20 @@ TEST(HtmlWriter, TheFirstParagraphContinuesTheLineAtTheCaretAndTheOthersBreak)
         {"an empty first paragraph", rich({
             {QStringLiteral("\nbelow"), {.foreground = red}},
         })},
+        {"empty paragraphs between and at the end", rich({
+            {QStringLiteral("top\n\n"), {}},
+            {QStringLiteral("bottom"), {.font = font(QStringLiteral("DejaVu Sans"), 12, true)}},
+            {QStringLiteral("\n"), {}},
+        })},
     };
     for (const auto& [name, body] : bodies) {
         SCOPED_TRACE(name);
         const QByteArray html = HtmlWriter::write(body);
         SCOPED_TRACE(html.toStdString());
         const QStringList paragraphs = paragraphsOf(body.string());
-        EXPECT_EQ(linesInABrowser(html), paragraphs);
+        QStringList typedOn = paragraphs;
+        typedOn.back() += QStringLiteral("typed");
+        EXPECT_EQ(linesInABrowser(html, QStringLiteral("typed")), typedOn);
 
         // Pasted into a rich text widget between "P " and "rest", with the flavours of a rich paste.
         PasteTarget target;
