@@ -2,7 +2,7 @@
 
 #include "Foundation/Clock.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace quillmark {
 
@@ -13,27 +13,33 @@ HybridLogicalClock::HybridLogicalClock(const Clock& wallClock, QString device)
 
 HlcTimestamp HybridLogicalClock::tick()
 {
-    const qint64 wall = m_wallClock.now().toMSecsSinceEpoch();
+    const qint64 wall = std::min(m_wallClock.now().toMSecsSinceEpoch(), maxMillis);
     if (wall > m_latest.millis) {
         m_latest.millis = wall;
         m_latest.counter = 0;
-    } else if (m_latest.counter == std::numeric_limits<std::uint32_t>::max()) {
+    } else if (m_latest.counter < maxCounter) {
+        ++m_latest.counter;
+    } else if (m_latest.millis < maxMillis) {
         // The counter is spent: move into the next millisecond rather than wrap around.
         ++m_latest.millis;
         m_latest.counter = 0;
-    } else {
-        ++m_latest.counter;
     }
+    // At the very limit the clock stands still: a write then ties with the last one (the device
+    // breaks the tie) rather than carrying a clock that every reader refuses.
     m_latest.device = m_device;
     return m_latest;
 }
 
-void HybridLogicalClock::observe(const HlcTimestamp& seen)
+bool HybridLogicalClock::observe(const HlcTimestamp& seen)
 {
+    const qint64 wall = m_wallClock.now().toMSecsSinceEpoch();
+    if (seen.millis > maxMillis || seen.millis - wall > maxAhead.count())
+        return false;
     if (seen.millis > m_latest.millis || (seen.millis == m_latest.millis && seen.counter > m_latest.counter)) {
         m_latest.millis = seen.millis;
         m_latest.counter = seen.counter;
     }
+    return true;
 }
 
 } // namespace quillmark

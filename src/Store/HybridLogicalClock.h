@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace quillmark {
@@ -33,21 +35,35 @@ struct HlcTimestamp {
 };
 
 // The clock of this device. Every local write takes a fresh timestamp that is later than every
-// timestamp this device has issued or seen, so that a write made after reading another device's
-// change wins over it even when this device's wall clock runs behind. Main thread only.
+// timestamp this device has issued or accepted, so that a write made after reading another
+// device's change wins over it even when this device's wall clock runs behind. What another device
+// wrote is untrusted: a timestamp far ahead of this device's wall clock is not taken on, or one
+// bad file would push every later write of this device towards the largest clock a reader
+// accepts, and past it. Used by one thread at a time.
 class HybridLogicalClock {
 public:
+    // The largest parts of a timestamp that every reader accepts (a JSON number holds the millis
+    // exactly up to here).
+    static constexpr qint64 maxMillis = 9007199254740991;
+    static constexpr std::uint32_t maxCounter = std::numeric_limits<std::uint32_t>::max();
+    // How far ahead of this device's wall clock another device's clock may run and still be taken
+    // on: wider than any clock a person sets by hand in a wrong time zone, far short of the limit.
+    static constexpr std::chrono::milliseconds maxAhead{std::chrono::hours(48)};
+
     HybridLogicalClock(const Clock& wallClock, QString device);
 
     const QString& device() const { return m_device; }
-    // The latest timestamp issued or seen.
+    void setDevice(const QString& device) { m_device = device; }
+    // The latest timestamp issued or accepted.
     const HlcTimestamp& latest() const { return m_latest; }
 
-    // A timestamp for a write happening now.
+    // A timestamp for a write happening now; never beyond the largest one a reader accepts.
     HlcTimestamp tick();
-    // Takes note of a timestamp read from another device.
-    void observe(const HlcTimestamp& seen);
-    // Carries on from a timestamp kept from an earlier run.
+    // Takes note of a timestamp read from another device; false when it is too far ahead to be
+    // taken on.
+    bool observe(const HlcTimestamp& seen);
+    // Carries on from a timestamp kept from an earlier run (one kept before this rule was there may
+    // be far ahead: it is dropped the same way).
     void restore(const HlcTimestamp& latest) { observe(latest); }
 
 private:

@@ -16,9 +16,15 @@ public:
     using QObject::QObject;
     ~StoreMirror() override = default;
 
+    // Looks for changes and sends what is waiting now, rather than at the next timer.
+    virtual void synchronizeNow() {}
+
 signals:
     void eventChanged(const QVariantMap& userInfo);
     void remoteChange();
+    // This device found another computer using its name in the cloud and took a new one; nothing
+    // of its data was lost.
+    void deviceRenewed();
 };
 
 } // namespace quillmark

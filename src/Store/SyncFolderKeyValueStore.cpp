@@ -142,12 +142,13 @@ void SyncFolderKeyValueStore::writeNow()
         file.entries.emplace(key, SyncFileCodec::KeyValueEntry{clockOf(key), m_values.value(key)});
     }
     const auto own = m_layout->ownFiles();
-    qint64 latest = m_clocks.integerValue(ownSequenceKey).value_or(0);
+    const qint64 written = m_clocks.integerValue(ownSequenceKey).value_or(0);
+    qint64 latest = written;
     if (!own.keyValues.empty())
         latest = std::max(latest, own.keyValues.rbegin()->first);
     qint64 sequence = 0;
     const auto outcome = WriteOnceFile::writeNumbered(
-        m_layout->ownFolder(), latest,
+        m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence,
         [](qint64 number) { return SyncFolderLayout::fileName(SyncFolderLayout::FileKind::KeyValues, number); },
         [&](qint64 number) {
             file.sequence = number;
@@ -161,9 +162,10 @@ void SyncFolderKeyValueStore::writeNow()
     m_clocks.setInteger(ownSequenceKey, sequence);
     m_clocks.setBool(unwrittenKey, false);
     m_clocks.synchronize();
-    // Only the newest file says anything; the older ones go.
+    // Only the newest file says anything; the older ones of this device go. One it never wrote
+    // stays: it belongs to another computer using this device's name until the mirror renames it.
     for (const auto& [number, path] : own.keyValues)
-        if (number < sequence)
+        if (number <= written && number < sequence)
             QFile::remove(path);
 }
 
@@ -214,13 +216,16 @@ void SyncFolderKeyValueStore::readOthers(ChangeReason reason)
         std::optional<SyncFileCodec::KeyValues> file;
         if (WriteOnceFile::read(path, 1024 * 1024, bytes, error))
             file = SyncFileCodec::decodeKeyValues(bytes, device.device, sequence, error);
-        m_readSequences[device.device] = sequence;
         if (!file) {
+            // Looked at again next time: a sync client that writes in place may not be done yet.
             qCWarning(lcSyncKeyValues) << "skipped a damaged key-value file of" << device.device << ":" << error;
             continue;
         }
+        m_readSequences[device.device] = sequence;
         for (const auto& [key, entry] : file->entries) {
-            m_hlc.observe(entry.clock);
+            // A clock far ahead of ours is not taken on, or that value would win every later write.
+            if (!m_hlc.observe(entry.clock))
+                continue;
             const HlcTimestamp local = clockOf(key);
             if (!local.isNull() && !(local < entry.clock))
                 continue;
@@ -242,6 +247,23 @@ void SyncFolderKeyValueStore::readOthers(ChangeReason reason)
     m_clocks.synchronize();
     if (!changed.isEmpty())
         emit didChangeExternally(reason, changed);
+}
+
+void SyncFolderKeyValueStore::setDevice(const QString& device)
+{
+    if (device == m_deps.device)
+        return;
+    const bool following = m_watcher != nullptr;
+    stopFollowing();
+    m_deps.device = device;
+    m_hlc.setDevice(device);
+    m_layout.reset();
+    // The new folder starts empty: everything is written there again.
+    m_clocks.setInteger(ownSequenceKey, 0);
+    m_clocks.setBool(unwrittenKey, true);
+    m_clocks.synchronize();
+    if (following)
+        synchronize();
 }
 
 void SyncFolderKeyValueStore::flushAndStop()

@@ -58,6 +58,8 @@ public:
 
     // Writes this device's file now if it has changed (sync on only).
     void writeNow();
+    // Writes as `device` from now on (the mirror found another computer using the old name).
+    void setDevice(const QString& device);
     // At quit: everything written out, and no more following of the folder.
     void flushAndStop();
     bool isSyncOn() const;

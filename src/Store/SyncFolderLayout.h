@@ -35,6 +35,9 @@ public:
 
     // Sequence numbers are written with this many digits, so names sort in order.
     static constexpr int sequenceDigits = 16;
+    // The largest number a file may carry: the name holds up to 16 digits, the file's contents
+    // (JSON numbers) hold integers exactly only up to here.
+    static constexpr qint64 maxSequence = 9007199254740991;
 
     // A device identifier: 32 lower-case hexadecimal digits.
     static bool isDeviceName(const QString& name);

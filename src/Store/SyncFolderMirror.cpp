@@ -19,6 +19,8 @@
 #include "Store/WriteOnceFile.h"
 
 
+#include <QPointer>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -51,10 +53,35 @@ bool runSql(sqlite3* db, const char* sql, QString& error)
 } // namespace
 
 SyncFolderMirror::SyncFolderMirror(Dependencies dependencies, QObject* parent)
-    : StoreMirror(parent), m_deps(std::move(dependencies))
+    : StoreMirror(parent),
+      m_deps(std::move(dependencies)),
+      m_device(m_deps.device),
+      m_storePath(m_deps.context.storePath()),
+      m_folderSetting(SyncFolderSetting::resolved(m_deps.defaults)),
+      m_mainSide(std::make_unique<QObject>())
 {
-    connect(&m_deps.context, &ViewContext::didSave, this, &SyncFolderMirror::noteSaved);
-    connect(&m_deps.defaults, &UserDefaults::valueChanged, this, &SyncFolderMirror::preferenceChanged);
+    // What a save changed is read here, on the main thread, where its objects live; the mirror
+    // takes only their identifiers.
+    connect(&m_deps.context, &ViewContext::didSave, m_mainSide.get(), [this](const ObjectChanges& changes) {
+        SyncExporter::Changed changed;
+        for (const auto* list : {&changes.inserted, &changes.updated, &changes.deleted}) {
+            for (const ManagedObject* object : *list) {
+                const QUuid id = idOf(object);
+                if (!id.isNull())
+                    (object->entity() == EntityKind::Snippet ? changed.snippets : changed.categories).insert(id);
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, changed] { noteChanged(changed); });
+    });
+    connect(&m_deps.defaults, &UserDefaults::valueChanged, m_mainSide.get(), [this](const QString& key) {
+        if (key == StoreKeys::iCloudSyncEnabled.key) {
+            const bool on = m_deps.defaults.boolForKey(key);
+            QMetaObject::invokeMethod(this, [this, on] { syncSwitched(on); });
+        } else if (key == StoreKeys::syncFolderPath.key) {
+            const QString folder = SyncFolderSetting::resolved(m_deps.defaults);
+            QMetaObject::invokeMethod(this, [this, folder] { folderSwitched(folder); });
+        }
+    });
 }
 
 SyncFolderMirror::~SyncFolderMirror()
@@ -64,7 +91,7 @@ SyncFolderMirror::~SyncFolderMirror()
 
 QString SyncFolderMirror::folder() const
 {
-    return m_layout ? m_layout->root() : SyncFolderSetting::resolved(m_deps.defaults);
+    return m_layout ? m_layout->root() : m_folderSetting;
 }
 
 bool SyncFolderMirror::openDatabase(QString& error)
@@ -72,7 +99,7 @@ bool SyncFolderMirror::openDatabase(QString& error)
     if (m_store)
         return true;
     StoreError storeError;
-    auto store = SqliteStore::openSecondConnection(m_deps.context.storePath(), m_deps.model, storeError);
+    auto store = SqliteStore::openSecondConnection(m_storePath, m_deps.model, storeError);
     if (!store) {
         error = storeError.localizedDescription();
         return false;
@@ -83,7 +110,7 @@ bool SyncFolderMirror::openDatabase(QString& error)
     m_store = std::move(store);
     m_state = std::move(state);
     m_index = std::make_unique<StoreRowIndex>(m_store->connection());
-    m_hlc = std::make_unique<HybridLogicalClock>(m_deps.clock, m_deps.device);
+    m_hlc = std::make_unique<HybridLogicalClock>(m_deps.clock, m_device);
     m_hlc->restore(m_state->clock());
     return m_index->rescan(error);
 }
@@ -104,7 +131,7 @@ StoreError SyncFolderMirror::folderError(CloudErrorCode code, const QString& det
     QString text;
     switch (code) {
     case CloudErrorCode::notAuthenticated:
-        text = QStringLiteral("The sync folder “%1” is missing or cannot be read.").arg(shown);
+        text = QStringLiteral("The sync folder “%1” cannot be read.").arg(shown);
         break;
     case CloudErrorCode::quotaExceeded:
         text = QStringLiteral("There is no space left on the disk of the sync folder “%1”.").arg(shown);
@@ -116,7 +143,7 @@ StoreError SyncFolderMirror::folderError(CloudErrorCode code, const QString& det
         text = QStringLiteral("Another device tidied up its changes before this one had read them; its full copy is read instead.");
         break;
     case CloudErrorCode::partialFailure:
-        text = QStringLiteral("Some files in the sync folder “%1” could not be read; the others were applied.").arg(shown);
+        text = QStringLiteral("Some files in the sync folder “%1” could not be read; the others were applied:").arg(shown);
         break;
     default:
         text = QStringLiteral("The sync folder “%1” could not be used.").arg(shown);
@@ -127,22 +154,128 @@ StoreError SyncFolderMirror::folderError(CloudErrorCode code, const QString& det
     return StoreError(StoreError::cloudDomain, static_cast<int>(code), text);
 }
 
+StoreError SyncFolderMirror::rootError() const
+{
+    const QString shown = SyncFolderSetting::abbreviated(folder());
+    const int code = static_cast<int>(CloudErrorCode::notAuthenticated);
+    if (m_layout && m_layout->rootState() == SyncFolderLayout::RootState::Missing)
+        return StoreError(StoreError::cloudDomain, code, QStringLiteral("The sync folder “%1” is missing.").arg(shown));
+    return folderError(CloudErrorCode::notAuthenticated);
+}
+
 StoreError SyncFolderMirror::writeError(int error) const
 {
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString shown = SyncFolderSetting::abbreviated(folder());
+    const int unusable = static_cast<int>(CloudErrorCode::notAuthenticated);
     switch (error) {
     case ENOSPC:
     case EDQUOT:
         return folderError(CloudErrorCode::quotaExceeded);
     case ENOENT:
     case ENOTDIR:
+        return StoreError(StoreError::cloudDomain, unusable, QStringLiteral("The sync folder “%1” is missing.").arg(shown));
     case EACCES:
     case EPERM:
     case EROFS:
-        return folderError(CloudErrorCode::notAuthenticated, reason + QLatin1Char('.'));
+        return StoreError(StoreError::cloudDomain, unusable,
+                          QStringLiteral("The sync folder “%1” cannot be written: %2.").arg(shown, reason));
+    case EOVERFLOW:
+        return StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+                          QStringLiteral("This device has used up its file numbers in the sync folder “%1”.").arg(shown));
     default:
-        return folderError(CloudErrorCode::internalError, reason + QLatin1Char('.'));
+        return StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+                          QStringLiteral("The sync folder “%1” cannot be written: %2.").arg(shown, reason));
     }
+}
+
+bool SyncFolderMirror::hasForeignFiles() const
+{
+    const qint64 written = std::max(m_state->ownSequence(), m_lastWritten);
+    const auto own = m_layout->ownFiles();
+    for (const auto* files : {&own.batches, &own.snapshots})
+        if (!files->empty() && files->rbegin()->first > written)
+            return true;
+    return false;
+}
+
+bool SyncFolderMirror::renewDevice(QString& error)
+{
+    const QString old = m_device;
+    const QString renewed = m_deps.renewDevice ? m_deps.renewDevice() : SyncFolderLayout::newDeviceName();
+    if (!SyncFolderLayout::isDeviceName(renewed) || renewed == old) {
+        error = QStringLiteral("Another computer uses this device’s name in the sync folder, and no new name could be stored.");
+        return false;
+    }
+    qCInfo(lcSyncMirror) << "another computer writes as" << old << "- this one is" << renewed << "from now on";
+    m_device = renewed;
+    m_hlc->setDevice(renewed);
+    m_layout = std::make_unique<SyncFolderLayout>(m_layout->root(), renewed);
+    if (m_watcher)
+        m_watcher->watch(*m_layout);
+    // The old folder is the other computer's now: read from its start, like any device's.
+    m_state->setCursor(old, 0);
+    m_readAhead.erase(old);
+    m_state->setOwnSequence(0);
+    m_lastWritten = 0;
+    m_needSnapshot = true;
+    if (!commitState(error))
+        qCWarning(lcSyncMirror) << "recording the new device name failed:" << error;
+    emit deviceRenewed();
+    return true;
+}
+
+std::optional<StoreError> SyncFolderMirror::damageError() const
+{
+    QStringList names;
+    for (const auto& [path, damage] : m_damaged)
+        if (damage.settled)
+            names << damage.file.name;
+    if (names.isEmpty())
+        return std::nullopt;
+    StoreError partial = folderError(CloudErrorCode::partialFailure, names.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    for (const auto& [path, damage] : m_damaged) {
+        // Told as "cannot be read", the code of a folder this device cannot use: a file that
+        // stays damaged needs someone's attention as much.
+        if (damage.settled)
+            partial.addItemError(damage.file.name,
+                                 StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::notAuthenticated),
+                                            QStringLiteral("The file “%1” cannot be read: %2.").arg(damage.file.name, damage.file.reason)));
+    }
+    return partial;
+}
+
+void SyncFolderMirror::scheduleRetry()
+{
+    if (!m_running || m_retryWork.isPending())
+        return;
+    auto delay = retryDelay * (1 << std::min(m_retryAttempt, 5));
+    delay = std::min(delay, retryLimit);
+    ++m_retryAttempt;
+    m_retryWork = m_deps.scheduler.after(delay, this, [this] {
+        refreshWatches();
+        importNow(); // which sends what is waiting once the folder can be read
+    });
+}
+
+void SyncFolderMirror::scheduleExport()
+{
+    if (!m_running)
+        return;
+    m_exportWork.cancel();
+    m_exportWork = m_deps.scheduler.after(exportDelay, this, [this] { exportNow(); });
+}
+
+void SyncFolderMirror::synchronizeNow()
+{
+    if (!m_running)
+        return;
+    m_retryWork.cancel();
+    m_retryAttempt = 0;
+    refreshWatches();
+    importNow();
+    if (!m_exportFailed && (m_needSnapshot || m_exportEverything || !m_pending.isEmpty()))
+        exportNow();
 }
 
 SyncFolderMirror::FolderCheck SyncFolderMirror::checkFolder(bool mayCreateRoot)
@@ -197,7 +330,7 @@ void SyncFolderMirror::start()
                         QStringLiteral("The sync mirror cannot read the snippet library: %1").arg(error)));
         return;
     }
-    m_layout = std::make_unique<SyncFolderLayout>(SyncFolderSetting::resolved(m_deps.defaults), m_deps.device);
+    m_layout = std::make_unique<SyncFolderLayout>(m_folderSetting, m_device);
     if (m_state->folder() != m_layout->root()) {
         // Another folder: its devices are read from the start, and ours is written whole.
         m_state->clearCursors();
@@ -208,8 +341,7 @@ void SyncFolderMirror::start()
             qCWarning(lcSyncMirror) << "recording the sync folder failed:" << error;
     }
     const FolderCheck check = checkFolder(true);
-    post(CloudEvent::setup, true,
-         check == FolderCheck::Unusable ? std::optional<StoreError>(folderError(CloudErrorCode::notAuthenticated)) : std::nullopt);
+    post(CloudEvent::setup, true, check == FolderCheck::Unusable ? std::optional<StoreError>(rootError()) : std::nullopt);
     if (check == FolderCheck::OwnFolderGone)
         m_needSnapshot = true;
     if (check == FolderCheck::Unusable)
@@ -232,51 +364,47 @@ void SyncFolderMirror::stop()
     m_exportWork.cancel();
     m_importWork.cancel();
     m_pollWork.cancel();
+    m_retryWork.cancel();
     delete m_watcher;
     m_watcher = nullptr;
 }
 
-void SyncFolderMirror::preferenceChanged(const QString& key)
+void SyncFolderMirror::syncSwitched(bool on)
 {
-    if (key == StoreKeys::iCloudSyncEnabled.key) {
-        if (m_deps.defaults.boolForKey(key))
-            start();
-        else
-            stop();
-    } else if (key == StoreKeys::syncFolderPath.key && m_running) {
-        stop();
+    if (on)
         start();
-    }
+    else
+        stop();
 }
 
-void SyncFolderMirror::noteSaved(const ObjectChanges& changes)
+void SyncFolderMirror::folderSwitched(const QString& folder)
+{
+    m_folderSetting = folder;
+    if (!m_running)
+        return;
+    stop();
+    m_damaged.clear();
+    start();
+}
+
+void SyncFolderMirror::noteChanged(const SyncExporter::Changed& changed)
 {
     if (!m_running)
         return;
-    for (const auto* list : {&changes.inserted, &changes.updated, &changes.deleted}) {
-        for (const ManagedObject* object : *list) {
-            const QUuid id = idOf(object);
-            if (id.isNull())
-                continue;
-            (object->entity() == EntityKind::Snippet ? m_pending.snippets : m_pending.categories).insert(id);
-        }
-    }
-    m_exportWork.cancel();
-    m_exportWork = m_deps.scheduler.after(exportDelay, this, [this] { exportNow(); });
+    m_pending.snippets.unite(changed.snippets);
+    m_pending.categories.unite(changed.categories);
+    scheduleExport();
 }
 
 bool SyncFolderMirror::writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence,
                                  int& error)
 {
-    const auto own = m_layout->ownFiles();
-    qint64 latest = m_state->ownSequence();
-    for (const auto* files : {&own.batches, &own.snapshots})
-        if (!files->empty())
-            latest = std::max(latest, files->rbegin()->first);
+    // Every file in the folder up to here is this device's own (hasForeignFiles() said so).
+    const qint64 latest = std::max(m_state->ownSequence(), m_lastWritten);
     const auto fileKind = kind == SyncFolderLayout::FileKind::Snapshot ? SyncFileCodec::Kind::Snapshot : SyncFileCodec::Kind::Batch;
     const auto outcome = WriteOnceFile::writeNumbered(
-        m_layout->ownFolder(), latest, [kind](qint64 number) { return SyncFolderLayout::fileName(kind, number); },
-        [&](qint64 number) { return SyncFileCodec::encode(fileKind, SyncBatch{m_deps.device, number, records}); }, sequence);
+        m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence, [kind](qint64 number) { return SyncFolderLayout::fileName(kind, number); },
+        [&](qint64 number) { return SyncFileCodec::encode(fileKind, SyncBatch{m_device, number, records}); }, sequence);
     error = outcome.error;
     return outcome.ok();
 }
@@ -290,7 +418,7 @@ void SyncFolderMirror::compactIfDue(qint64 sequence)
     const auto records = SyncExporter(*m_store, *m_state, *m_index, *m_hlc).snapshot(error);
     if (!records)
         return;
-    const SyncBatch snapshot{m_deps.device, sequence, *records};
+    const SyncBatch snapshot{m_device, sequence, *records};
     const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence),
                                               SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, snapshot));
     if (outcome.ok())
@@ -307,29 +435,45 @@ void SyncFolderMirror::exportNow()
     SyncExporter exporter(*m_store, *m_state, *m_index, *m_hlc);
     QString error;
     auto records = exporter.changes(m_exportEverything ? nullptr : &m_pending, error);
+    auto fail = [&](const StoreError& failure) {
+        post(CloudEvent::exportType, true, failure);
+        m_exportFailed = true;
+        scheduleRetry();
+    };
     if (!records) {
         post(CloudEvent::exportType, false);
-        post(CloudEvent::exportType, true,
-             StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+        fail(StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
                         QStringLiteral("The sync mirror cannot read the snippet library: %1").arg(error)));
         return;
     }
     if (records->empty() && !m_needSnapshot) {
         m_pending = {};
         m_exportEverything = false;
+        m_exportFailed = false;
         return;
     }
 
     post(CloudEvent::exportType, false);
     const FolderCheck check = checkFolder(false);
     if (check == FolderCheck::Unusable) {
-        post(CloudEvent::exportType, true, folderError(CloudErrorCode::notAuthenticated));
+        fail(m_layout->rootState() == SyncFolderLayout::RootState::Usable ? writeError(m_layout->createOwnFolder()) : rootError());
         return;
     }
     if (check == FolderCheck::OwnFolderGone) {
         post(CloudEvent::exportType, true, folderError(CloudErrorCode::zoneNotFound));
         m_needSnapshot = true;
         post(CloudEvent::exportType, false);
+    }
+    if (hasForeignFiles()) {
+        if (!renewDevice(error)) {
+            fail(StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError), error));
+            return;
+        }
+        if (const int made = m_layout->createOwnFolder()) {
+            fail(writeError(made));
+            return;
+        }
+        scheduleImport();
     }
 
     const bool asSnapshot = m_needSnapshot;
@@ -339,8 +483,7 @@ void SyncFolderMirror::exportNow()
         auto snapshot = exporter.snapshot(error);
         if (!snapshot) {
             reloadState();
-            post(CloudEvent::exportType, true,
-                 StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError), error));
+            fail(StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError), error));
             return;
         }
         content = std::move(*snapshot);
@@ -351,9 +494,12 @@ void SyncFolderMirror::exportNow()
                    writeFailure)) {
         if (asSnapshot)
             reloadState();
-        post(CloudEvent::exportType, true, writeError(writeFailure));
+        // A name taken under our hands is another computer writing as this one: the next try
+        // finds its file and moves to a name of its own.
+        fail(writeError(writeFailure));
         return;
     }
+    m_lastWritten = sequence;
     if (!asSnapshot)
         exporter.adopt(*records);
     m_state->setOwnSequence(sequence);
@@ -365,6 +511,9 @@ void SyncFolderMirror::exportNow()
     m_pending = {};
     m_exportEverything = false;
     m_needSnapshot = false;
+    m_exportFailed = false;
+    if (!m_lastImportFailure)
+        m_retryAttempt = 0;
     if (asSnapshot)
         SyncCompactor::removeCovered(m_layout->ownFiles(), sequence);
     else
@@ -382,18 +531,43 @@ void SyncFolderMirror::importNow()
         // Told once, not at every look: the state lasts until the folder is back.
         if (m_lastImportFailure != unusable) {
             post(CloudEvent::import, false);
-            post(CloudEvent::import, true, folderError(CloudErrorCode::notAuthenticated));
+            post(CloudEvent::import, true, rootError());
             m_lastImportFailure = unusable;
         }
+        scheduleRetry();
         return;
     }
-    const SyncImporter importer(*m_layout, *m_state, m_readAhead);
+    // Our own folder went away (moved, deleted) while nothing was saved: written again now.
+    if (!m_layout->ownFolderExists() && m_state->ownSequence() > 0 && !m_needSnapshot)
+        scheduleExport();
+
+    // A damaged file that stayed as it was since it was read is not being written any more.
+    const QDateTime now = m_deps.clock.now();
+    bool settledNow = false;
+    for (auto& [path, damage] : m_damaged) {
+        if (!damage.settled && damage.seen.msecsTo(now) >= damageSettleTime.count()
+            && SyncImporter::FileSignature::of(path) == damage.file.signature) {
+            damage.settled = true;
+            settledNow = true;
+        }
+    }
+
+    SyncImporter::Damaged known;
+    for (const auto& [path, damage] : m_damaged)
+        known.emplace(path, damage.file);
+    const qint64 clockLimit = now.toMSecsSinceEpoch() + HybridLogicalClock::maxAhead.count();
+    const SyncImporter importer(*m_layout, *m_state, m_readAhead, known, clockLimit);
     if (!importer.hasNewFiles()) {
-        if (m_lastImportFailure == unusable) {
+        if (m_lastImportFailure == unusable || settledNow) {
             post(CloudEvent::import, false);
-            post(CloudEvent::import, true);
+            const auto outcome = damageError();
+            post(CloudEvent::import, true, outcome);
         }
         m_lastImportFailure.reset();
+        if (m_exportFailed)
+            exportNow();
+        if (std::any_of(m_damaged.begin(), m_damaged.end(), [](const auto& entry) { return !entry.second.settled; }))
+            scheduleRetry();
         return;
     }
     post(CloudEvent::import, false);
@@ -429,26 +603,41 @@ void SyncFolderMirror::importNow()
                                         QStringLiteral("Changes from the sync folder could not be stored: %1").arg(error));
         post(CloudEvent::import, true, failure);
         m_lastImportFailure = failure.code();
+        scheduleRetry();
         return;
     }
     for (const auto& [device, ahead] : result.readAhead)
         m_readAhead[device] = ahead;
+    for (const QString& path : result.readFiles)
+        m_damaged.erase(path);
+    for (const auto& [path, file] : result.damagedFiles)
+        m_damaged[path] = Damage{file, now, false};
+    if (m_watcher) {
+        // A file written in place changes without its folder changing.
+        QStringList damagedPaths;
+        for (const auto& entry : m_damaged)
+            damagedPaths << entry.first;
+        m_watcher->setFiles(damagedPaths);
+    }
 
     if (!changes->insertedOrUpdated.empty() || !changes->deleted.empty()) {
-        m_deps.context.mergeChangesFromStore(*changes);
-        emit remoteChange();
+        // The view context lives on the main thread; this runs there, in order with the mirror's
+        // other work handed over, and at once when the mirror runs on the main thread itself.
+        QMetaObject::invokeMethod(m_mainSide.get(), [this, merged = *changes] {
+            m_deps.context.mergeChangesFromStore(merged);
+            emit remoteChange();
+        });
     }
 
-    std::optional<StoreError> outcome;
-    if (!result.damagedFiles.empty()) {
-        StoreError partial = folderError(CloudErrorCode::partialFailure);
-        for (const auto& [file, reason] : result.damagedFiles)
-            partial.addItemError(file, StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::invalidArguments),
-                                                  QStringLiteral("The file “%1” is damaged and was skipped: %2.").arg(file, reason)));
-        outcome = partial;
-    }
+    const std::optional<StoreError> outcome = damageError();
     m_lastImportFailure = outcome ? std::optional<int>(outcome->code()) : std::nullopt;
     post(CloudEvent::import, true, outcome);
+    if (std::any_of(m_damaged.begin(), m_damaged.end(), [](const auto& entry) { return !entry.second.settled; }))
+        scheduleRetry();
+    else if (!outcome && !m_exportFailed)
+        m_retryAttempt = 0;
+    if (m_exportFailed)
+        exportNow();
 }
 
 void SyncFolderMirror::scheduleImport()

@@ -6,6 +6,7 @@
 #include "Store/StoreMirror.h"
 #include "Store/SyncExporter.h"
 #include "Store/SyncFolderLayout.h"
+#include "Store/SyncImporter.h"
 
 #include "Foundation/Scheduler.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +28,6 @@ class StoreRowIndex;
 class SyncFolderWatcher;
 class UserDefaults;
 class ViewContext;
-struct ObjectChanges;
 
 // Mirrors the snippet store through a folder that the user's own file-sync service replicates
 // between devices. Each device writes only its own write-once files into a folder of its own
@@ -36,8 +37,17 @@ struct ObjectChanges;
 // imports run at setup, when the folder changes and on a slow timer. Imports are written into the
 // store file underneath the view context and merged into it (unsaved edits there win), then the
 // remote-change notification is posted. Every step is reported as a setup, import or export event.
-// Runs only while the sync preference is on: switching it off stops every export and import at
-// once. Main thread only.
+// A failed step is tried again on a short back-off. Runs only while the sync preference is on:
+// switching it off stops every export and import at once.
+//
+// Its own folder is untrusted too: a file there that this device never wrote means that another
+// computer carries the same device name (a home folder copied over). The device then takes a new
+// name, reads the old folder as the other computer's and writes everything it has into its new
+// one.
+//
+// It lives on one thread: the main thread, or a thread of its own (SyncMirrorThread) so that the
+// folder's I/O never holds up the windows. Only the view context and the preferences are touched
+// on the main thread, through a small object that stays there.
 class SyncFolderMirror final : public StoreMirror {
     Q_OBJECT
 public:
@@ -48,11 +58,20 @@ public:
         const Clock& clock;
         Scheduler& scheduler;
         QString device; // this device's name in the folder (SyncDeviceIdentity)
+        // Makes and keeps a new device name when another computer turns out to use this one;
+        // empty for none. Called on the mirror's thread.
+        std::function<QString()> renewDevice = {};
     };
 
     static constexpr std::chrono::milliseconds exportDelay{500};
     static constexpr std::chrono::milliseconds importDelay{300};
     static constexpr std::chrono::milliseconds pollInterval{std::chrono::minutes(5)};
+    // The first retry after a failure; each further one waits twice as long, up to retryLimit.
+    static constexpr std::chrono::milliseconds retryDelay{std::chrono::seconds(2)};
+    static constexpr std::chrono::milliseconds retryLimit{std::chrono::seconds(60)};
+    // A damaged file that stays as it is this long is reported; one that is still being written
+    // changes before that and is read again.
+    static constexpr std::chrono::milliseconds damageSettleTime{std::chrono::seconds(2)};
 
     explicit SyncFolderMirror(Dependencies dependencies, QObject* parent = nullptr);
     ~SyncFolderMirror() override;
@@ -65,28 +84,47 @@ public:
 
     void importNow();
     void exportNow();
+    // Looks at the folder now and sends what is waiting (the settings page's Refresh).
+    void synchronizeNow() override;
 
-    const QString& device() const { return m_deps.device; }
+    const QString& device() const { return m_device; }
     QString folder() const;
 
 private:
     enum class FolderCheck { Ready, Unusable, OwnFolderGone };
+    struct Damage {
+        SyncImporter::DamagedFile file;
+        QDateTime seen;
+        bool settled = false;
+    };
 
     bool openDatabase(QString& error);
     FolderCheck checkFolder(bool mayCreateRoot);
     void post(int type, bool finished, std::optional<StoreError> error = std::nullopt);
     StoreError folderError(CloudErrorCode code, const QString& detail = QString()) const;
+    StoreError rootError() const;
     StoreError writeError(int error) const;
+    bool hasForeignFiles() const;
+    bool renewDevice(QString& error);
+    std::optional<StoreError> damageError() const;
+    void scheduleRetry();
+    void scheduleExport();
+    void noteChanged(const SyncExporter::Changed& changed);
+    void syncSwitched(bool on);
+    void folderSwitched(const QString& folder);
     bool commitState(QString& error);
     void reloadState();
     bool writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence, int& error);
     void compactIfDue(qint64 sequence);
-    void noteSaved(const ObjectChanges& changes);
     void scheduleImport();
     void refreshWatches();
-    void preferenceChanged(const QString& key);
 
     Dependencies m_deps;
+    QString m_device;
+    QString m_storePath;
+    QString m_folderSetting;
+    // Stays on the main thread: the view context and the preferences are reached through it.
+    std::unique_ptr<QObject> m_mainSide;
     std::unique_ptr<SqliteStore> m_store;
     std::unique_ptr<MirrorState> m_state;
     std::unique_ptr<StoreRowIndex> m_index;
@@ -99,9 +137,14 @@ private:
     bool m_needSnapshot = false;
     std::map<QString, QSet<qint64>> m_readAhead;
     std::optional<int> m_lastImportFailure;
+    bool m_exportFailed = false;
+    qint64 m_lastWritten = 0;
+    std::map<QString, Damage> m_damaged;
+    int m_retryAttempt = 0;
     ScheduledWork m_exportWork;
     ScheduledWork m_importWork;
     ScheduledWork m_pollWork;
+    ScheduledWork m_retryWork;
 };
 
 } // namespace quillmark

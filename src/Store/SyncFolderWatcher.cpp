@@ -2,6 +2,8 @@
 
 #include "Store/SyncFolderLayout.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 
 namespace quillmark {
@@ -11,9 +13,13 @@ void SyncFolderWatcher::watch(const SyncFolderLayout& layout)
     m_layout = &layout;
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-            if (m_layout && path == m_layout->root())
-                refresh();
+        // Any folder watched may be the root or one above it, which changes what is watched.
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            refresh();
+            emit changed();
+        });
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+            refresh();
             emit changed();
         });
     }
@@ -27,6 +33,14 @@ void SyncFolderWatcher::stop()
     m_watcher = nullptr;
 }
 
+void SyncFolderWatcher::setFiles(const QStringList& files)
+{
+    if (files == m_files)
+        return;
+    m_files = files;
+    refresh();
+}
+
 void SyncFolderWatcher::refresh()
 {
     if (!m_watcher || !m_layout)
@@ -36,13 +50,30 @@ void SyncFolderWatcher::refresh()
         wanted << m_layout->root();
         for (const auto& device : m_layout->otherDevices())
             wanted << device.folderPath;
+    } else {
+        QString above = m_layout->root();
+        while (!above.isEmpty() && above != QLatin1String("/")) {
+            above = QFileInfo(above).absolutePath();
+            if (QFileInfo(above).isDir())
+                break;
+        }
+        if (!above.isEmpty())
+            wanted << above;
     }
-    const QStringList watched = m_watcher->directories();
-    for (const QString& path : watched)
+    const QStringList watchedFolders = m_watcher->directories();
+    for (const QString& path : watchedFolders)
         if (!wanted.contains(path))
             m_watcher->removePath(path);
     for (const QString& path : std::as_const(wanted))
-        if (!watched.contains(path))
+        if (!watchedFolders.contains(path))
+            m_watcher->addPath(path);
+
+    const QStringList watchedFiles = m_watcher->files();
+    for (const QString& path : watchedFiles)
+        if (!m_files.contains(path))
+            m_watcher->removePath(path);
+    for (const QString& path : std::as_const(m_files))
+        if (!watchedFiles.contains(path) && QFileInfo::exists(path))
             m_watcher->addPath(path);
 }
 

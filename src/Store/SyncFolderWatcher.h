@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 class QFileSystemWatcher;
 
@@ -9,17 +10,22 @@ namespace quillmark {
 class SyncFolderLayout;
 
 // Tells when another device's files may have arrived: watches the sync folder and every other
-// device's folder in it (new device folders are picked up as they appear). Main thread only.
+// device's folder in it (new device folders are picked up as they appear), and single files that
+// may still change in place. While the sync folder is missing (moved away, an unmounted share) it
+// watches the nearest folder above it that exists, so that the folder's return is noticed at once.
+// Lives on the thread of the mirror that made it.
 class SyncFolderWatcher final : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Watches the folders of `layout` (kept by reference until stop()).
+    // Watches the folders of `layout` (kept by reference until stop() or the next watch()).
     void watch(const SyncFolderLayout& layout);
     void stop();
     // Follows device folders that appeared or went since the last look.
     void refresh();
+    // Files watched beside the folders, in place of the ones given before.
+    void setFiles(const QStringList& files);
 
 signals:
     void changed();
@@ -27,6 +33,7 @@ signals:
 private:
     const SyncFolderLayout* m_layout = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
+    QStringList m_files;
 };
 
 } // namespace quillmark

@@ -4,12 +4,30 @@
 #include "Store/SyncFileCodec.h"
 #include "Store/WriteOnceFile.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace quillmark {
 
-SyncImporter::SyncImporter(const SyncFolderLayout& layout, const MirrorState& state,
-                           const std::map<QString, QSet<qint64>>& readAhead)
-    : m_layout(layout), m_state(state), m_readAhead(readAhead)
+SyncImporter::FileSignature SyncImporter::FileSignature::of(const QString& path)
 {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+SyncImporter::SyncImporter(const SyncFolderLayout& layout, const MirrorState& state,
+                           const std::map<QString, QSet<qint64>>& readAhead, const Damaged& damaged, qint64 clockLimit)
+    : m_layout(layout), m_state(state), m_readAhead(readAhead), m_damaged(damaged), m_clockLimit(clockLimit)
+{
+}
+
+bool SyncImporter::isUnchangedDamage(const QString& path) const
+{
+    const auto it = m_damaged.find(path);
+    return it != m_damaged.end() && it->second.signature == FileSignature::of(path);
 }
 
 std::vector<SyncImporter::Plan> SyncImporter::plans() const
@@ -25,14 +43,14 @@ std::vector<SyncImporter::Plan> SyncImporter::plans() const
             bool batchesComplete = true;
             for (qint64 sequence = plan.cursor + 1; sequence <= latestSnapshot && batchesComplete; ++sequence)
                 batchesComplete = files.batches.contains(sequence);
-            if (!batchesComplete) {
+            if (!batchesComplete && !isUnchangedDamage(files.snapshots.at(latestSnapshot))) {
                 plan.snapshot = latestSnapshot;
                 plan.expired = plan.cursor > 0;
                 base = latestSnapshot;
             }
         }
         for (auto it = files.batches.upper_bound(base); it != files.batches.end(); ++it) {
-            if (ahead != m_readAhead.end() && ahead->second.contains(it->first))
+            if ((ahead != m_readAhead.end() && ahead->second.contains(it->first)) || isUnchangedDamage(it->second))
                 continue;
             plan.batches.push_back(it->first);
         }
@@ -60,15 +78,27 @@ SyncImporter::Result SyncImporter::read() const
         qint64 base = plan.cursor;
 
         auto readOne = [&](SyncFileCodec::Kind kind, qint64 sequence, const QString& path) {
+            // Taken before the read, so that a write finishing during it counts as a change.
+            const FileSignature signature = FileSignature::of(path);
             QByteArray bytes;
             QString error;
             std::optional<SyncBatch> batch;
             if (WriteOnceFile::read(path, maxFileBytes, bytes, error))
                 batch = SyncFileCodec::decode(kind, bytes, device, sequence, error);
+            if (batch) {
+                for (const SyncRecord& record : batch->records) {
+                    if (record.clock.millis > m_clockLimit) {
+                        error = QStringLiteral("it was written with a clock far ahead of this computer’s");
+                        batch.reset();
+                        break;
+                    }
+                }
+            }
             if (!batch) {
-                result.damagedFiles.emplace_back(device + QLatin1Char('/') + path.section(QLatin1Char('/'), -1), error);
+                result.damagedFiles[path] = {device + QLatin1Char('/') + path.section(QLatin1Char('/'), -1), error, signature};
                 return false;
             }
+            result.readFiles.insert(path);
             result.batches.push_back(std::move(*batch));
             return true;
         };
@@ -79,9 +109,9 @@ SyncImporter::Result SyncImporter::read() const
                 base = plan.snapshot;
         }
         for (qint64 sequence : plan.batches) {
-            // Damaged or not, a batch is read once: it cannot heal, and what follows must not wait for it.
-            readOne(SyncFileCodec::Kind::Batch, sequence, plan.files.batches.at(sequence));
-            done.insert(sequence);
+            // What follows a damaged batch is read now; the cursor waits for the batch to heal.
+            if (readOne(SyncFileCodec::Kind::Batch, sequence, plan.files.batches.at(sequence)))
+                done.insert(sequence);
         }
         while (done.contains(base + 1))
             done.remove(++base);

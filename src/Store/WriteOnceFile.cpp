@@ -87,11 +87,14 @@ WriteOnceFile::Outcome WriteOnceFile::write(const QString& folder, const QString
     return {Status::Written, 0};
 }
 
-WriteOnceFile::Outcome WriteOnceFile::writeNumbered(const QString& folder, qint64 after, const std::function<QString(qint64)>& name,
+WriteOnceFile::Outcome WriteOnceFile::writeNumbered(const QString& folder, qint64 after, qint64 last,
+                                                    const std::function<QString(qint64)>& name,
                                                     const std::function<QByteArray(qint64)>& bytes, qint64& sequence)
 {
     Outcome outcome{Status::NameTaken, EEXIST};
     for (int attempt = 0; attempt < 8 && outcome.status == Status::NameTaken; ++attempt) {
+        if (after < 0 || after >= last - attempt)
+            return {Status::Failed, EOVERFLOW};
         sequence = after + 1 + attempt;
         outcome = write(folder, name(sequence), bytes(sequence));
     }

@@ -24,8 +24,8 @@ public:
     static Outcome write(const QString& folder, const QString& name, const QByteArray& bytes);
     // Writes the file of the first free number after `after`: a number already taken (a copy of
     // this installation elsewhere writing into the same folder) is never replaced, the next one
-    // is tried. `sequence` is the number written.
-    static Outcome writeNumbered(const QString& folder, qint64 after, const std::function<QString(qint64)>& name,
+    // is tried. `sequence` is the number written. No number beyond `last` is written (EOVERFLOW).
+    static Outcome writeNumbered(const QString& folder, qint64 after, qint64 last, const std::function<QString(qint64)>& name,
                                  const std::function<QByteArray(qint64)>& bytes, qint64& sequence);
     // Reads a whole regular file (never through a link) of at most `maxBytes`; false otherwise.
     static bool read(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& error);

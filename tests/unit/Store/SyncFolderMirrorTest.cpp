@@ -1,10 +1,12 @@
 #include "StoreTestSupport.h"
 #include "SyncDeviceFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnvironment.h"
 
 #include "Store/StoreKeys.h"
 #include "Store/PersistenceController.h"
 #include "Store/SyncCompactor.h"
+#include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderLayout.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace quillmark;
@@ -47,6 +50,49 @@ void writeRaw(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString batchName(qint64 sequence)
+{
+    return SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Batch, sequence);
+}
+
+// The batch `sequence` of `fromFolder` as if `device` had written it as its batch `as`, every
+// record's clock replaced by `clock` when one is given.
+QByteArray rewritten(const QString& fromFolder, qint64 sequence, const QString& fromDevice, const QString& device, qint64 as,
+                     std::optional<HlcTimestamp> clock = std::nullopt)
+{
+    QString error;
+    auto batch = SyncFileCodec::decode(SyncFileCodec::Kind::Batch, readAll(fromFolder + QLatin1Char('/') + batchName(sequence)),
+                                       fromDevice, sequence, error);
+    EXPECT_TRUE(batch) << error.toStdString();
+    if (!batch)
+        return {};
+    batch->device = device;
+    batch->sequence = as;
+    for (SyncRecord& record : batch->records)
+        if (clock)
+            record.clock = *clock;
+    return SyncFileCodec::encode(SyncFileCodec::Kind::Batch, *batch);
+}
+
+// The clock of the first record of a device's latest batch.
+HlcTimestamp latestClock(const SyncDevice& device)
+{
+    const QStringList files = filesIn(device.ownFolder()).filter(QStringLiteral("batch-"));
+    if (files.isEmpty())
+        return {};
+    const qint64 sequence = SyncFolderLayout::parseFileName(files.last())->sequence;
+    QString error;
+    const auto batch = SyncFileCodec::decode(SyncFileCodec::Kind::Batch, readAll(device.ownFolder() + QLatin1Char('/') + files.last()),
+                                             device.deviceName, sequence, error);
+    return batch && !batch->records.empty() ? batch->records.front().clock : HlcTimestamp{};
 }
 
 struct TwoDevices : ::testing::Test {
@@ -247,27 +293,69 @@ TEST_F(TwoDevices, ASnippetArrivingBeforeItsCategoryJoinsItWhenItComes)
     ASSERT_TRUE(b.snippet(QStringLiteral("memo"))->category());
 }
 
-TEST_F(TwoDevices, ACorruptBatchIsReportedPerFileAndTheRestApplied)
+// Other sync clients write a file in place, over a while: what is half there now is whole later.
+TEST_F(TwoDevices, ADamagedBatchIsReadAgainWhenItChangesAndReportedOnlyWhileItStaysDamaged)
 {
     for (const char* abbreviation : {"one", "two", "three"}) {
         a.addSnippet(QString::fromLatin1(abbreviation));
         a.save();
         a.mirror->exportNow();
     }
-    writeRaw(a.ownFolder() + QStringLiteral("/batch-0000000000000002.json"), QByteArray("{\"format\":\"quillmark-sync\", trunc"));
+    const QString second = a.ownFolder() + QStringLiteral("/batch-0000000000000002.json");
+    QByteArray whole;
+    {
+        QFile file(second);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        whole = file.readAll();
+    }
+    struct Step {
+        const char* what;
+        int bytes;            // how much of the file is there; -1 for all of it
+        qint64 waitMs;        // how long nothing changes before b looks
+        bool restart;         // b starts again before it looks
+        std::vector<QString> shown;
+        bool reported;
+    };
+    const std::vector<QString> firstAndLast{QStringLiteral("one"), QStringLiteral("three")};
+    const std::vector<QString> all{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")};
+    const Step steps[] = {
+        {"half written: the rest is read, the half file is not told yet", 20, 0, false, firstAndLast, false},
+        {"still being written: a changed file is read again", 40, 0, false, firstAndLast, false},
+        {"unchanged for a while: it is told, with its device and name", 40, SyncFolderMirror::damageSettleTime.count(), false,
+         firstAndLast, true},
+        {"after a restart it is still waited for, not skipped", 40, SyncFolderMirror::damageSettleTime.count(), true,
+         firstAndLast, true},
+        {"completed: it is taken and the error goes", -1, 0, false, all, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        writeRaw(second, step.bytes < 0 ? whole : whole.left(step.bytes));
+        if (step.restart) {
+            b.reopen();
+            b.start();
+        }
+        b.mirror->importNow();
+        if (step.waitMs > 0) {
+            b.clock.advance(step.waitMs);
+            b.mirror->importNow();
+        }
+        EXPECT_EQ(b.abbreviations(), step.shown);
+        ASSERT_FALSE(b.events.empty());
+        const auto& error = b.events.back().error;
+        EXPECT_EQ(error.has_value(), step.reported);
+        if (step.reported && error) {
+            EXPECT_EQ(error->code(), int(CloudErrorCode::partialFailure));
+            const QString name = a.deviceName + QStringLiteral("/batch-0000000000000002.json");
+            EXPECT_TRUE(error->localizedDescription().contains(name)) << error->localizedDescription().toStdString();
+            ASSERT_EQ(error->partialErrorsByItemID().size(), 1u);
+            EXPECT_EQ(error->partialErrorsByItemID()[0].first, name);
+            EXPECT_EQ(error->partialErrorsByItemID()[0].second.code(), int(CloudErrorCode::notAuthenticated))
+                << "a code the sync status reports";
+        }
+        b.takeEvents();
+    }
     b.mirror->importNow();
-
-    EXPECT_EQ(b.abbreviations(), (std::vector<QString>{QStringLiteral("one"), QStringLiteral("three")}));
-    ASSERT_EQ(b.events.size(), 2u);
-    const auto& error = b.events.back().error;
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), int(CloudErrorCode::partialFailure));
-    ASSERT_EQ(error->partialErrorsByItemID().size(), 1u);
-    EXPECT_EQ(error->partialErrorsByItemID()[0].first, a.deviceName + QStringLiteral("/batch-0000000000000002.json"));
-    b.takeEvents();
-
-    b.mirror->importNow();
-    EXPECT_TRUE(b.takeEvents().isEmpty()) << "a damaged file is reported once";
+    EXPECT_TRUE(b.takeEvents().isEmpty()) << "nothing left to read";
 }
 
 TEST_F(TwoDevices, AnotherDevicesFilesAreNeverWrittenAndOnlyOurNamesAreRead)
@@ -303,6 +391,206 @@ TEST_F(TwoDevices, AnotherDevicesFilesAreNeverWrittenAndOnlyOurNamesAreRead)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// Whatever lies in a device's own folder, its next file is one every reader takes; a file it
+// never wrote there means another computer uses its name, and it moves to a name of its own.
+TEST_F(TwoDevices, WhatTheOwnFolderHoldsNeverStopsTheExports)
+{
+    struct Case {
+        const char* what;
+        int ownBatches;        // batches a wrote before
+        qint64 planted;        // a batch of the same name written by someone else; 0 for none
+        bool readable;         // what the stranger wrote can be read (no reader takes a number past the limit)
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0, false, false},
+        {"its own batches", 3, 0, false, false},
+        {"a stranger's largest 16-digit number", 1, 9999999999999999, false, true},
+        {"a stranger's largest readable number", 1, SyncFolderLayout::maxSequence, true, true},
+        {"a stranger's next number", 2, 3, true, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString folder = test::testHome() + QStringLiteral("/Own%1/QuillmarkSync").arg(round);
+        QDir().mkpath(folder);
+        SyncDevice mine(QStringLiteral("own%1").arg(round), folder);
+        SyncDevice reader(QStringLiteral("reader%1").arg(round), folder);
+        mine.start();
+        reader.start();
+        for (int i = 0; i < c.ownBatches; ++i) {
+            mine.addSnippet(QStringLiteral("old%1").arg(i));
+            mine.save();
+            mine.mirror->exportNow();
+        }
+        const QString oldDevice = mine.deviceName;
+        const QString oldFolder = mine.ownFolder();
+        if (c.planted) {
+            // A copy of this computer elsewhere wrote a snippet of its own under this name.
+            SyncDevice stranger(QStringLiteral("stranger%1").arg(round), test::testHome() + QStringLiteral("/Stranger%1").arg(round));
+            stranger.start();
+            stranger.addSnippet(QStringLiteral("theirs"));
+            stranger.save();
+            stranger.mirror->exportNow();
+            writeRaw(oldFolder + QLatin1Char('/') + batchName(c.planted),
+                     rewritten(stranger.ownFolder(), 1, stranger.deviceName, oldDevice, c.planted));
+        }
+        const QStringList before = filesIn(oldFolder);
+        QSignalSpy renamed(mine.mirror.get(), &StoreMirror::deviceRenewed);
+        mine.takeEvents();
+
+        mine.addSnippet(QStringLiteral("new"));
+        mine.save();
+        mine.mirror->exportNow();
+        EXPECT_EQ(mine.takeEvents().filter(QStringLiteral("— ")), QStringList()) << "the export went out";
+        EXPECT_EQ(renamed.count(), c.renamed ? 1 : 0);
+        EXPECT_EQ(mine.mirror->device() != oldDevice, c.renamed);
+        const QString written = oldFolder.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + mine.mirror->device();
+        const QStringList files = filesIn(written);
+        ASSERT_FALSE(files.isEmpty());
+        EXPECT_TRUE(SyncFolderLayout::parseFileName(files.last())) << files.last().toStdString() << " is a name readers take";
+        if (c.renamed) {
+            EXPECT_EQ(filesIn(oldFolder), before) << "the other computer's files are left alone";
+            EXPECT_EQ(files, QStringList{QStringLiteral("snapshot-0000000000000001.json")}) << "everything, under the new name";
+        }
+
+        reader.mirror->importNow();
+        std::vector<QString> expected;
+        for (int i = 0; i < c.ownBatches; ++i)
+            expected.push_back(QStringLiteral("old%1").arg(i));
+        expected.push_back(QStringLiteral("new"));
+        if (c.readable)
+            expected.push_back(QStringLiteral("theirs"));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(reader.abbreviations(), expected);
+        if (c.renamed) {
+            mine.mirror->importNow();
+            EXPECT_EQ(mine.snippet(QStringLiteral("theirs")) != nullptr, c.readable) << "the old folder is read as the other computer's";
+        }
+    }
+}
+
+// A home folder copied to a new computer brings the device name along; both computers then run.
+TEST(SyncFolderMirror, ACopiedComputerTakesANewNameAndEveryoneEndsWithEverything)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Copied/QuillmarkSync");
+    QDir().mkpath(folder);
+    SyncDevice original(QStringLiteral("original"), folder);
+    original.start();
+    original.addSnippet(QStringLiteral("before"))->setTitle(QStringLiteral("Made before the copy"));
+    original.save();
+    original.mirror->exportNow();
+
+    QDir().mkpath(test::testHome() + QStringLiteral("/copy"));
+    ASSERT_TRUE(QFile::copy(original.storePath, test::testHome() + QStringLiteral("/copy/Quillmark.sqlite")));
+    SyncDevice copy(QStringLiteral("copy"), folder, original.deviceName);
+    copy.start();
+    QSignalSpy copyRenamed(copy.mirror.get(), &StoreMirror::deviceRenewed);
+    QSignalSpy originalRenamed(original.mirror.get(), &StoreMirror::deviceRenewed);
+
+    original.addSnippet(QStringLiteral("on-original"));
+    original.save();
+    original.mirror->exportNow();
+    copy.snippet(QStringLiteral("before"))->setExpandedText(QStringLiteral("edited on the copy"));
+    copy.addSnippet(QStringLiteral("on-copy"));
+    copy.save();
+    copy.mirror->exportNow();
+    EXPECT_EQ(copyRenamed.count() + originalRenamed.count(), 1) << "one of the two moves to a new name";
+    for (SyncDevice* device : {&original, &copy})
+        device->mirror->importNow();
+    original.mirror->exportNow();
+    copy.mirror->exportNow();
+
+    SyncDevice third(QStringLiteral("third"), folder);
+    third.start();
+    const std::vector<QString> all{QStringLiteral("before"), QStringLiteral("on-copy"), QStringLiteral("on-original")};
+    for (SyncDevice* device : {&original, &copy, &third}) {
+        SCOPED_TRACE(device->name.toStdString());
+        device->mirror->importNow();
+        EXPECT_EQ(device->abbreviations(), all);
+        SnippetEntity* before = device->snippet(QStringLiteral("before"));
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->title(), QStringLiteral("Made before the copy")) << "no row with only some of its fields";
+        EXPECT_EQ(before->expandedText(), QStringLiteral("edited on the copy"));
+    }
+}
+
+// What another device's clock says is untrusted: one far ahead of this computer's must not carry
+// every later edit of this computer with it, up to and past the largest clock a reader accepts.
+TEST(SyncFolderMirror, ClocksFarAheadAreNotTakenOnAndEveryEditStillArrives)
+{
+    struct Case {
+        const char* what;
+        qint64 aheadMs;      // of the planted clock beyond b's wall clock; -1 for the reader's limit
+        bool inStore;        // the clock is already in b's stored state (kept from an earlier run)
+        bool applied;        // the planted title lands in b's library
+    };
+    const Case cases[] = {
+        {"an hour ahead", 3'600'000, false, true},
+        {"three days ahead", 3LL * 24 * 3'600'000, false, false},
+        {"at the reader's limit", -1, false, false},
+        {"at the limit, kept from an earlier run", -1, true, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString folder = test::testHome() + QStringLiteral("/Clocks%1/QuillmarkSync").arg(round);
+        QDir().mkpath(folder);
+        SyncDevice a(QStringLiteral("ca%1").arg(round), folder);
+        SyncDevice b(QStringLiteral("cb%1").arg(round), folder);
+        a.start();
+        b.start();
+        SnippetEntity* made = a.addSnippet(QStringLiteral("x"));
+        a.save();
+        exchange(a, b);
+        const qint64 wall = b.clock.now().toMSecsSinceEpoch();
+        const HlcTimestamp planted = c.aheadMs < 0 ? HlcTimestamp{HybridLogicalClock::maxMillis, HybridLogicalClock::maxCounter, test::deviceName('d')}
+                                                   : HlcTimestamp{wall + c.aheadMs, 0, test::deviceName('d')};
+        if (c.inStore) {
+            b.mirror.reset();
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(b.storePath).constData(), &db), SQLITE_OK);
+            const QByteArray sql = QStringLiteral("UPDATE SyncMirrorValue SET value = %1 WHERE key = 'clockMillis';"
+                                                  "UPDATE SyncMirrorValue SET value = %2 WHERE key = 'clockCounter';")
+                                       .arg(planted.millis)
+                                       .arg(planted.counter)
+                                       .toUtf8();
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            b.reopen();
+            b.start();
+        } else {
+            made->setTitle(QStringLiteral("planted"));
+            a.save();
+            a.mirror->exportNow();
+            const QString stranger = folder + QLatin1Char('/') + test::deviceName('d');
+            QDir().mkpath(stranger);
+            writeRaw(stranger + QLatin1Char('/') + batchName(1), rewritten(a.ownFolder(), 2, a.deviceName, test::deviceName('d'), 1, planted));
+            QFile::remove(a.ownFolder() + QLatin1Char('/') + batchName(2));
+            b.mirror->importNow();
+        }
+        ASSERT_TRUE(b.snippet(QStringLiteral("x")));
+        EXPECT_EQ(b.snippet(QStringLiteral("x"))->title() == QStringLiteral("planted"), c.applied);
+
+        b.clock.advance(1000);
+        b.snippet(QStringLiteral("x"))->setExpandedText(QStringLiteral("edited on b"));
+        b.save();
+        b.mirror->exportNow();
+        const HlcTimestamp written = latestClock(b);
+        EXPECT_LE(written.millis, HybridLogicalClock::maxMillis);
+        if (!c.applied)
+            EXPECT_EQ(written.millis, b.clock.now().toMSecsSinceEpoch()) << "b's own clock, not the stranger's";
+        else
+            EXPECT_GT(written, planted) << "an edit after reading a change wins over it";
+        a.takeEvents();
+        a.mirror->importNow();
+        EXPECT_EQ(a.takeEvents(), (QStringList{"import started", "import finished"}));
+        EXPECT_EQ(made->expandedText(), QStringLiteral("edited on b"));
+    }
+}
+
 TEST(SyncFolderMirror, AMissingFolderIsReportedAndNotMadeWhereItsParentIsMissing)
 {
     const QString unmounted = test::testHome() + QStringLiteral("/media/share/QuillmarkSync");
@@ -318,12 +606,10 @@ TEST(SyncFolderMirror, AMissingFolderIsReportedAndNotMadeWhereItsParentIsMissing
     a.mirror->importNow();
     EXPECT_TRUE(a.takeEvents().isEmpty()) << "told once while it lasts";
 
-    // The share comes back: the next look reads it and clears the state, the next export writes.
+    // The share comes back: the next look reads it, clears the state and sends what waited.
     QDir().mkpath(unmounted);
     a.mirror->importNow();
-    EXPECT_EQ(a.takeEvents(), (QStringList{"import started", "import finished"}));
-    a.mirror->exportNow();
-    EXPECT_EQ(a.takeEvents(), (QStringList{"export started", "export finished"}));
+    EXPECT_EQ(a.takeEvents(), (QStringList{"import started", "import finished", "export started", "export finished"}));
     EXPECT_EQ(filesIn(a.ownFolder()), QStringList{QStringLiteral("batch-0000000000000001.json")});
 }
 
