@@ -483,9 +483,15 @@ TEST(SyncFolderMirror, ACopiedComputerTakesANewNameAndEveryoneEndsWithEverything
     original.mirror->exportNow();
 
     QDir().mkpath(test::testHome() + QStringLiteral("/copy"));
-    ASSERT_TRUE(QFile::copy(original.storePath, test::testHome() + QStringLiteral("/copy/Quillmark.sqlite")));
+    for (const char* part : {"", "-wal", "-shm"}) {
+        if (QFileInfo::exists(original.storePath + QLatin1String(part))) {
+            ASSERT_TRUE(QFile::copy(original.storePath + QLatin1String(part),
+                                    test::testHome() + QStringLiteral("/copy/Quillmark.sqlite") + QLatin1String(part)));
+        }
+    }
     SyncDevice copy(QStringLiteral("copy"), folder, original.deviceName);
     copy.start();
+    ASSERT_TRUE(copy.snippet(QStringLiteral("before"))) << "the copy holds the library";
     QSignalSpy copyRenamed(copy.mirror.get(), &StoreMirror::deviceRenewed);
     QSignalSpy originalRenamed(original.mirror.get(), &StoreMirror::deviceRenewed);
 
