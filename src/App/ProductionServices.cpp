@@ -51,6 +51,7 @@
 #include "Store/SyncDeviceIdentity.h"
 #include "Store/SyncFolderKeyValueStore.h"
 #include "Store/SyncFolderMirror.h"
+#include "Store/SyncMirrorThread.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -155,17 +156,27 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
             const auto model = DataModel::load(DataModel::defaultResourcePath());
             if (!model || m_syncDevice.isEmpty())
                 return nullptr;
-            auto mirror = std::make_unique<SyncFolderMirror>(SyncFolderMirror::Dependencies{
+            SyncFolderKeyValueStore* keyValues = m_keyValueStore.get();
+            auto folderMirror = std::make_unique<SyncFolderMirror>(SyncFolderMirror::Dependencies{
                 .context = controller.viewContext(),
                 .model = *model,
                 .defaults = *m_defaults,
                 .clock = SystemClock::shared(),
+                // Its timers run on the mirror's own thread.
                 .scheduler = Scheduler::main(),
                 .device = m_syncDevice,
+                // On the mirror's thread; the shared settings follow on the main thread.
+                .renewDevice = [keyValues] {
+                    const QString renewed = SyncDeviceIdentity::renew(SyncDeviceIdentity::standardFilePath());
+                    if (!renewed.isEmpty())
+                        QMetaObject::invokeMethod(keyValues, [keyValues, renewed] { keyValues->setDevice(renewed); });
+                    return renewed;
+                },
             });
+            auto mirror = std::make_unique<SyncMirrorThread>(std::move(folderMirror));
             m_syncMirror = mirror.get();
             // Its first events reach the controller once the controller listens to them.
-            QMetaObject::invokeMethod(mirror.get(), &SyncFolderMirror::start, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(mirror.get(), &SyncMirrorThread::start, Qt::QueuedConnection);
             return mirror;
         },
     });
@@ -283,10 +294,8 @@ void ProductionServices::shutdown()
         qCWarning(lcRoot) << "the preferences could not be written:" << m_defaults->lastError();
     m_keyValueStore->flushAndStop();
     // What was saved just now leaves with this last export rather than at the next launch.
-    if (m_syncMirror) {
-        m_syncMirror->exportNow();
-        m_syncMirror->stop();
-    }
+    if (m_syncMirror)
+        m_syncMirror->finish();
     m_persistence->close();
 }
 

@@ -37,7 +37,7 @@ class SettingsSyncService;
 class SoundPlayer;
 class SoundService;
 class SyncFolderKeyValueStore;
-class SyncFolderMirror;
+class SyncMirrorThread;
 class TextExpansionEngine;
 class TextExpansionService;
 class UpdateAlerts;
@@ -119,7 +119,7 @@ private:
     std::unique_ptr<FeedSoftwareUpdater> m_updater;
     std::unique_ptr<ProductionLiveSettings> m_liveSettings;
     // Made by the store while sync is on, owned by it.
-    QPointer<SyncFolderMirror> m_syncMirror;
+    QPointer<SyncMirrorThread> m_syncMirror;
     std::unique_ptr<BackupService> m_backup;
 
     std::unique_ptr<TextExpansionEngine> m_engine;

@@ -175,6 +175,7 @@ BackupSyncSettingsView::BackupSyncSettingsView(Dependencies dependencies, QWidge
     PersistenceController& persistence = m_deps.persistence;
     connect(&persistence, &PersistenceController::isSyncingChanged, this, &BackupSyncSettingsView::updateSyncStatus);
     connect(&persistence, &PersistenceController::syncErrorChanged, this, &BackupSyncSettingsView::updateSyncStatus);
+    connect(&persistence, &PersistenceController::syncDeviceRenewedChanged, this, &BackupSyncSettingsView::updateSyncStatus);
     connect(&persistence, &PersistenceController::lastSyncDateChanged, this, &BackupSyncSettingsView::updateLastSynced);
 
     loadBackupState();
@@ -216,6 +217,14 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
     m_syncStatusRow = form.addRow(status);
     status->setSpacing(kRowSpacing);
     m_syncStatusRow->setObjectName(QStringLiteral("syncStatusRow"));
+
+    m_syncNoticeText = makeLabel(QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own. Nothing was lost."),
+                                 TextStyle::Style::caption, TextStyle::Tone::secondary, "syncNoticeText");
+    m_syncNoticeText->setWordWrap(true);
+    auto* notice = new QHBoxLayout;
+    notice->addWidget(m_syncNoticeText, 1);
+    m_syncNoticeRow = form.addRow(notice);
+    m_syncNoticeRow->setObjectName(QStringLiteral("syncNoticeRow"));
 
     auto* lastSynced = new QHBoxLayout;
     m_lastSyncedText = makeLabel(QString(), TextStyle::Style::caption, TextStyle::Tone::tertiary, "lastSyncedText");
@@ -324,6 +333,8 @@ void BackupSyncSettingsView::refreshFromStore()
 {
     PersistenceController* persistence = &m_deps.persistence;
     persistence->viewContext().perform([persistence] { persistence->refreshAllObjects(); });
+    // What failed to reach the folder, or was not read from it yet, is tried again now.
+    persistence->synchronizeNow();
 }
 
 void BackupSyncSettingsView::loadBackupState()
@@ -472,6 +483,7 @@ void BackupSyncSettingsView::updateSyncStatus()
         TextStyle::setTextColor(m_syncStatusText, secondary);
     }
     m_refreshButton->setEnabled(!persistence.isSyncing());
+    m_syncNoticeRow->setVisible(persistence.syncDeviceRenewed());
 }
 
 void BackupSyncSettingsView::updateLastSynced()

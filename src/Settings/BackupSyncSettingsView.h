@@ -106,6 +106,8 @@ private:
     BusyIndicator* m_syncSpinner = nullptr;
     SymbolGlyph* m_syncSymbol = nullptr;
     QLabel* m_syncStatusText = nullptr;
+    QWidget* m_syncNoticeRow = nullptr;
+    QLabel* m_syncNoticeText = nullptr;
     QWidget* m_lastSyncedRow = nullptr;
     QLabel* m_lastSyncedText = nullptr;
     QToolButton* m_refreshButton = nullptr;

@@ -119,6 +119,10 @@ void PersistenceController::attachMirror()
     // Direct: the handlers themselves hop to the main queue where they must.
     connect(m_mirror.get(), &StoreMirror::eventChanged, this, &PersistenceController::cloudKitEventChanged, Qt::DirectConnection);
     connect(m_mirror.get(), &StoreMirror::remoteChange, this, &PersistenceController::remoteStoreChanged, Qt::DirectConnection);
+    connect(m_mirror.get(), &StoreMirror::deviceRenewed, this, [this] {
+        m_syncDeviceRenewed = true;
+        emit syncDeviceRenewedChanged();
+    });
 }
 
 PersistenceController::~PersistenceController()
@@ -277,6 +281,12 @@ void PersistenceController::deleteCategoryPermanently(CategoryEntity* category)
 void PersistenceController::refreshAllObjects()
 {
     m_viewContext->refreshAllObjects();
+}
+
+void PersistenceController::synchronizeNow()
+{
+    if (m_mirror)
+        m_mirror->synchronizeNow();
 }
 
 void PersistenceController::close()

@@ -71,6 +71,9 @@ public:
     void setSyncError(std::optional<StoreError> error);
     bool isSyncing() const { return m_isSyncing; }
     const std::optional<QDateTime>& lastSyncDate() const { return m_lastSyncDate; }
+    // This computer found another one using its name in the sync folder during this session and
+    // took a new name; nothing was lost.
+    bool syncDeviceRenewed() const { return m_syncDeviceRenewed; }
 
     // Deletes the snippets, then the categories, trashed more than 30 days ago, then saves. A
     // category that still holds live snippets leaves them without a category.
@@ -94,6 +97,8 @@ public:
     // kept, without a category.
     void deleteCategoryPermanently(CategoryEntity* category);
     void refreshAllObjects();
+    // Asks the mirror to look at the sync folder and send what waits now (the page's Refresh).
+    void synchronizeNow();
     // Closes the store file at quit; the objects stay readable, nothing more is saved.
     void close();
 
@@ -132,6 +137,7 @@ signals:
     void storeAvailabilityChanged();
     void isSyncingChanged();
     void lastSyncDateChanged();
+    void syncDeviceRenewedChanged();
 
 private:
     void attachMirror();
@@ -149,6 +155,7 @@ private:
     std::optional<StoreError> m_unsavedError;
     bool m_isSyncing = false;
     std::optional<QDateTime> m_lastSyncDate;
+    bool m_syncDeviceRenewed = false;
 };
 
 } // namespace quillmark

@@ -23,6 +23,11 @@ QString SyncDeviceIdentity::load(const QString& path)
         if (SyncFolderLayout::isDeviceName(stored))
             return stored;
     }
+    return renew(path);
+}
+
+QString SyncDeviceIdentity::renew(const QString& path)
+{
     const QString made = SyncFolderLayout::newDeviceName();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (AtomicFile::write(path, made.toLatin1() + '\n'))

@@ -14,6 +14,9 @@ public:
     // The identifier stored at `path`, made and stored first when there is none (or it is not one
     // of ours). Empty only when a new one cannot be stored.
     static QString load(const QString& path);
+    // A new identifier, stored at `path` in place of the old one (another computer turned out to
+    // use it). Empty when it cannot be stored.
+    static QString renew(const QString& path);
 };
 
 } // namespace quillmark

@@ -5,6 +5,7 @@
 #include "Settings/SettingsKeys.h"
 #include "Store/SnippetEntity.h"
 #include "Store/StoreKeys.h"
+#include "Store/StoreMirror.h"
 #include "Store/ViewContext.h"
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/SymbolGlyph.h"
@@ -363,6 +364,49 @@ TEST(BackupSyncSettingsView, RefreshReadsWhatTheStoreFileHoldsNow)
     f.child<QToolButton>("refreshButton")->click();
     EXPECT_EQ(snippet->abbreviation(), std::optional<QString>(QStringLiteral("before"))) << "it runs later on the context's queue";
     EXPECT_TRUE(waitUntil([&] { return snippet->abbreviation() == QStringLiteral("after"); }));
+}
+
+// The mirror as the page reaches it through the store controller.
+class PageMirror final : public StoreMirror {
+public:
+    void synchronizeNow() override { ++looks; }
+    int looks = 0;
+};
+
+TEST(BackupSyncSettingsView, RefreshAlsoLooksAtTheSyncFolderAndARenamedComputerIsTold)
+{
+    BackupPageFixture f;
+    f.defaults->setBool(StoreKeys::iCloudSyncEnabled.key, true);
+    PageMirror* mirror = nullptr;
+    f.seed.reset();
+    f.persistence.reset();
+    f.persistence = std::make_unique<PersistenceController>(PersistenceController::Dependencies{
+        .storePath = f.storePath,
+        .clock = f.clock,
+        .defaults = *f.defaults,
+        .scheduler = f.scheduler,
+        .launcher = f.launcher,
+        .applicationPath = QStringLiteral("/opt/Quillmark/bin/quillmark"),
+        .terminate = [] {},
+        .writeLogLine = [](const QString&) {},
+        .makeMirror = [&mirror](PersistenceController&) -> std::unique_ptr<StoreMirror> {
+            auto made = std::make_unique<PageMirror>();
+            mirror = made.get();
+            return made;
+        },
+    });
+    ASSERT_TRUE(mirror);
+    f.open();
+    EXPECT_FALSE(shows(f.child<QWidget>("syncNoticeRow")));
+
+    f.child<QToolButton>("refreshButton")->click();
+    EXPECT_EQ(mirror->looks, 1) << "a failed export or import is tried again at once";
+
+    emit mirror->deviceRenewed();
+    EXPECT_TRUE(waitUntil([&] { return shows(f.child<QWidget>("syncNoticeRow")); }));
+    EXPECT_EQ(f.text("syncNoticeText"),
+              QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own. Nothing was lost."));
+    EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via iCloud.")) << "the status line keeps its rules";
 }
 
 TEST(BackupSyncSettingsView, ChoosingAFolderStoresItsPath)
