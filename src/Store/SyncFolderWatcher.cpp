@@ -13,10 +13,14 @@ void SyncFolderWatcher::watch(const SyncFolderLayout& layout)
     m_layout = &layout;
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        // Any folder watched may be the root or one above it, which changes what is watched.
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+            // The folder above the root changes with everything else kept there (the home
+            // folder, often): only the root's coming and going counts.
+            const bool above = m_layout && path != m_layout->root() && !path.startsWith(m_layout->root() + QLatin1Char('/'));
+            const bool wasUsable = m_rootUsable;
             refresh();
-            emit changed();
+            if (!above || m_rootUsable != wasUsable)
+                emit changed();
         });
         connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
             refresh();
@@ -46,19 +50,21 @@ void SyncFolderWatcher::refresh()
     if (!m_watcher || !m_layout)
         return;
     QStringList wanted;
-    if (m_layout->rootState() == SyncFolderLayout::RootState::Usable) {
+    m_rootUsable = m_layout->rootState() == SyncFolderLayout::RootState::Usable;
+    if (m_rootUsable) {
         wanted << m_layout->root();
         for (const auto& device : m_layout->otherDevices())
             wanted << device.folderPath;
-    } else {
-        QString above = m_layout->root();
-        while (!above.isEmpty() && above != QLatin1String("/")) {
-            above = QFileInfo(above).absolutePath();
-            if (QFileInfo(above).isDir())
-                break;
-        }
-        if (!above.isEmpty())
+    }
+    // A folder watch does not tell when the folder itself is moved away; the folder holding it
+    // does, and tells its return too.
+    QString above = m_layout->root();
+    while (above != QLatin1String("/") && !above.isEmpty()) {
+        above = QFileInfo(above).absolutePath();
+        if (QFileInfo(above).isDir()) {
             wanted << above;
+            break;
+        }
     }
     const QStringList watchedFolders = m_watcher->directories();
     for (const QString& path : watchedFolders)

@@ -34,6 +34,7 @@ private:
     const SyncFolderLayout* m_layout = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     QStringList m_files;
+    bool m_rootUsable = false;
 };
 
 } // namespace quillmark

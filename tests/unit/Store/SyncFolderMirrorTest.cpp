@@ -8,6 +8,7 @@
 #include "Store/SyncCompactor.h"
 #include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderLayout.h"
+#include "Store/SyncFolderSetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -735,6 +736,135 @@ TEST_F(TwoDevices, FolderChangesStartAnImport)
         << "the folder watcher schedules a look (beside the slow timer)";
     b.scheduler.advance(SyncFolderMirror::importDelay);
     EXPECT_EQ(b.abbreviations(), std::vector<QString>{QStringLiteral("watched")});
+}
+
+// Runs the named test again in a mount namespace of its own, with a tmpfs at `folder`; false when
+// this machine has no such namespaces (the test is then skipped).
+void runInMountNamespace(const QString& folder, const char* mountOptions, const char* testName)
+{
+    QDir().mkpath(folder);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMARK_TEST_MOUNT"), folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o \"$4\" tmpfs \"$1\" || exit 77; exec \"$2\" --gtest_filter=\"$3\""),
+                 QStringLiteral("sh"), folder, QCoreApplication::applicationFilePath(), QString::fromLatin1(testName),
+                 QString::fromLatin1(mountOptions)});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    if (child.exitCode() == 77 || output.contains("unshare failed") || output.contains("Operation not permitted"))
+        GTEST_SKIP() << "no mount namespace here: " << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// After a failure nothing waits for the next save or the slow timer: the mirror tries again
+// within seconds, Refresh tries at once, and the folder is followed when it comes back.
+TEST(SyncFolderMirror, AFailedExportIsTriedAgainWithinSecondsOrAtRefresh)
+{
+    struct Case {
+        const char* what;
+        bool refresh; // the user presses Refresh instead of waiting
+    };
+    const Case cases[] = {{"waiting", false}, {"Refresh", true}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString folder = test::testHome() + QStringLiteral("/Retry%1/QuillmarkSync").arg(round);
+        const QString away = folder + QStringLiteral(".away");
+        QDir().mkpath(folder);
+        SyncDevice a(QStringLiteral("ra%1").arg(round), folder);
+        a.start();
+        a.takeEvents();
+
+        ASSERT_TRUE(QDir().rename(folder, away)) << "the share is unmounted, the folder moved away";
+        a.addSnippet(QStringLiteral("waiting"));
+        a.save();
+        a.mirror->exportNow();
+        ASSERT_TRUE(a.events.back().error);
+        EXPECT_EQ(a.events.back().error->localizedDescription(), QStringLiteral("The sync folder “%1” is missing.").arg(SyncFolderSetting::abbreviated(folder)));
+        a.takeEvents();
+
+        ASSERT_TRUE(QDir().rename(away, folder));
+        if (c.refresh)
+            a.mirror->synchronizeNow();
+        else
+            a.scheduler.advance(SyncFolderMirror::retryDelay);
+        EXPECT_EQ(filesIn(a.ownFolder()), QStringList{QStringLiteral("batch-0000000000000001.json")}) << "no save was needed";
+        EXPECT_EQ(a.takeEvents().filter(QStringLiteral("— ")), QStringList());
+    }
+}
+
+TEST(SyncFolderMirror, TheWatcherFollowsTheFolderWhenItGoesAndComesBack)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Followed/QuillmarkSync");
+    const QString away = folder + QStringLiteral(".away");
+    QDir().mkpath(folder);
+    SyncDevice a(QStringLiteral("fa"), folder);
+    SyncDevice b(QStringLiteral("fb"), folder);
+    a.start();
+    b.start();
+    b.takeEvents();
+    // A look within the import delay, beside the slow timer and the retry after a failure.
+    auto lookScheduled = [&] {
+        return test::waitUntil([&] {
+            const auto next = b.scheduler.nextDueTime();
+            return next.count() >= 0 && next <= b.scheduler.now() + SyncFolderMirror::importDelay;
+        });
+    };
+
+    ASSERT_TRUE(QDir().rename(folder, away));
+    ASSERT_TRUE(lookScheduled()) << "moving the folder away is noticed without a save";
+    b.scheduler.advance(SyncFolderMirror::importDelay);
+    ASSERT_FALSE(b.events.empty());
+    ASSERT_TRUE(b.events.back().error);
+    EXPECT_EQ(b.events.back().error->localizedDescription(), QStringLiteral("The sync folder “%1” is missing.").arg(SyncFolderSetting::abbreviated(folder)));
+    b.takeEvents();
+
+    QDir().mkpath(folder); // made again (not moved back): an empty folder
+    ASSERT_TRUE(lookScheduled()) << "the folder's return is noticed";
+    b.scheduler.advance(SyncFolderMirror::importDelay);
+    EXPECT_EQ(b.takeEvents(), (QStringList{"import started", "import finished"}));
+
+    a.addSnippet(QStringLiteral("after"));
+    a.save();
+    a.mirror->exportNow();
+    ASSERT_TRUE(lookScheduled()) << "and watched again";
+    b.scheduler.advance(SyncFolderMirror::importDelay);
+    EXPECT_EQ(b.abbreviations(), std::vector<QString>{QStringLiteral("after")});
+}
+
+TEST(SyncFolderMirror, AReadOnlyFolderIsToldAsOneThatCannotBeWritten)
+{
+    const QString mounted = qEnvironmentVariable("QUILLMARK_TEST_MOUNT");
+    if (mounted.isEmpty()) {
+        runInMountNamespace(test::testHome() + QStringLiteral("/readonly"), "rw",
+                            "SyncFolderMirror.AReadOnlyFolderIsToldAsOneThatCannotBeWritten");
+        return;
+    }
+    const QString folder = mounted + QStringLiteral("/QuillmarkSync");
+    SyncDevice a(QStringLiteral("a"), folder);
+    a.start();
+    a.takeEvents();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), mounted}), 0);
+    a.addSnippet(QStringLiteral("kept"));
+    a.save();
+    a.mirror->exportNow();
+    ASSERT_FALSE(a.events.empty());
+    ASSERT_TRUE(a.events.back().error);
+    EXPECT_EQ(a.events.back().error->code(), int(CloudErrorCode::notAuthenticated));
+    EXPECT_TRUE(a.events.back().error->localizedDescription().startsWith(
+        QStringLiteral("The sync folder “%1” cannot be written: ").arg(SyncFolderSetting::abbreviated(folder))))
+        << a.events.back().error->localizedDescription().toStdString();
+    a.takeEvents();
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"), mounted}), 0);
+    a.scheduler.advance(SyncFolderMirror::retryDelay);
+    EXPECT_EQ(filesIn(a.ownFolder()), QStringList{QStringLiteral("batch-0000000000000001.json")});
 }
 
 TEST(SyncFolderMirror, AFullDiskIsReportedAsQuotaExceededAndTheExportIsRetried)
