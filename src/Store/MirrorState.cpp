@@ -155,6 +155,7 @@ bool MirrorState::load(QString& error)
     m_ownSequence = 0;
     m_folder.clear();
     m_clock = {};
+    m_ownFiles.reset();
 
     {
         Statement select(m_db, "SELECT \"entity\", \"id\", \"state\" FROM \"SyncMirrorRecord\"");
@@ -204,6 +205,17 @@ bool MirrorState::load(QString& error)
                 m_clock.millis = sqlite3_column_int64(select.handle, 1);
             else if (key == QLatin1String("clockCounter"))
                 m_clock.counter = static_cast<std::uint32_t>(sqlite3_column_int64(select.handle, 1));
+            else if (key == QLatin1String("ownFiles")) {
+                // "name size" lines
+                std::map<QString, qint64> files;
+                const QStringList lines = columnText(select.handle, 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                for (const QString& line : lines) {
+                    const qsizetype blank = line.lastIndexOf(QLatin1Char(' '));
+                    if (blank > 0)
+                        files[line.left(blank)] = line.mid(blank + 1).toLongLong();
+                }
+                m_ownFiles = std::move(files);
+            }
         }
     }
     return true;
@@ -259,8 +271,13 @@ bool MirrorState::save(QString& error)
                 sqlite3_bind_int64(upsert.handle, 2, static_cast<sqlite3_int64>(value));
             return sqlite3_step(upsert.handle) == SQLITE_DONE;
         };
+        QString ownFiles;
+        if (m_ownFiles)
+            for (const auto& [name, size] : *m_ownFiles)
+                ownFiles += QStringLiteral("%1 %2\n").arg(name).arg(size);
         if (!put("ownSequence", m_ownSequence) || !put("folder", m_folder) || !put("clockMillis", m_clock.millis)
-            || !put("clockCounter", qint64(m_clock.counter))) {
+            || !put("clockCounter", qint64(m_clock.counter)) || (m_ownFiles && !put("ownFiles", ownFiles))
+            || (!m_ownFiles && !execute("DELETE FROM \"SyncMirrorValue\" WHERE \"key\" = 'ownFiles'", error))) {
             error = lastError(m_db);
             return false;
         }
@@ -321,6 +338,12 @@ void MirrorState::setOwnSequence(qint64 sequence)
 void MirrorState::setFolder(const QString& folder)
 {
     m_folder = folder;
+    m_valuesDirty = true;
+}
+
+void MirrorState::setOwnFiles(std::optional<std::map<QString, qint64>> files)
+{
+    m_ownFiles = std::move(files);
     m_valuesDirty = true;
 }
 

@@ -57,6 +57,11 @@ public:
     void setFolder(const QString& folder);
     const HlcTimestamp& clock() const { return m_clock; }
     void setClock(const HlcTimestamp& clock);
+    // The files this device wrote into its own folder that should still be there, by name, with
+    // their sizes; none before this record was kept.
+    const std::optional<std::map<QString, qint64>>& ownFiles() const { return m_ownFiles; }
+    // None forgets the record (another folder: its files are told apart by their numbers).
+    void setOwnFiles(std::optional<std::map<QString, qint64>> files);
 
 private:
     static size_t index(EntityKind entity) { return static_cast<size_t>(entity); }
@@ -70,6 +75,7 @@ private:
     qint64 m_ownSequence = 0;
     QString m_folder;
     HlcTimestamp m_clock;
+    std::optional<std::map<QString, qint64>> m_ownFiles;
     bool m_valuesDirty = false;
 };
 

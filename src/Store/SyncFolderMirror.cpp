@@ -19,6 +19,7 @@
 #include "Store/WriteOnceFile.h"
 
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <sqlite3.h>
@@ -189,14 +190,50 @@ StoreError SyncFolderMirror::writeError(int error) const
     }
 }
 
-bool SyncFolderMirror::hasForeignFiles() const
+bool SyncFolderMirror::hasForeignFiles()
 {
-    const qint64 written = std::max(m_state->ownSequence(), m_lastWritten);
     const auto own = m_layout->ownFiles();
-    for (const auto* files : {&own.batches, &own.snapshots})
-        if (!files->empty() && files->rbegin()->first > written)
-            return true;
+    if (!m_state->ownFiles()) {
+        // Kept from before the record of written files: every file up to our number is ours.
+        const qint64 written = std::max(m_state->ownSequence(), m_lastWritten);
+        for (const auto* files : {&own.batches, &own.snapshots})
+            if (!files->empty() && files->rbegin()->first > written)
+                return true;
+        std::map<QString, qint64> record;
+        for (const auto* files : {&own.batches, &own.snapshots})
+            for (const auto& [number, path] : *files)
+                record[path.section(QLatin1Char('/'), -1)] = QFileInfo(path).size();
+        m_state->setOwnFiles(std::move(record));
+        return false;
+    }
+    const auto& record = *m_state->ownFiles();
+    for (const auto* files : {&own.batches, &own.snapshots}) {
+        for (const auto& [number, path] : *files) {
+            const auto it = record.find(path.section(QLatin1Char('/'), -1));
+            if (it == record.end() || it->second != QFileInfo(path).size())
+                return true;
+        }
+    }
     return false;
+}
+
+void SyncFolderMirror::noteWritten(const QString& name)
+{
+    std::map<QString, qint64> record = m_state->ownFiles().value_or(std::map<QString, qint64>());
+    record[name] = QFileInfo(m_layout->ownFolder() + QLatin1Char('/') + name).size();
+    m_state->setOwnFiles(std::move(record));
+}
+
+void SyncFolderMirror::forgetRemovedFiles()
+{
+    if (!m_state->ownFiles())
+        return;
+    std::map<QString, qint64> record;
+    for (const auto& [name, size] : *m_state->ownFiles())
+        if (QFileInfo::exists(m_layout->ownFolder() + QLatin1Char('/') + name))
+            record.emplace(name, size);
+    if (record != *m_state->ownFiles())
+        m_state->setOwnFiles(std::move(record));
 }
 
 bool SyncFolderMirror::renewDevice(QString& error)
@@ -217,6 +254,7 @@ bool SyncFolderMirror::renewDevice(QString& error)
     m_state->setCursor(old, 0);
     m_readAhead.erase(old);
     m_state->setOwnSequence(0);
+    m_state->setOwnFiles(std::map<QString, qint64>());
     m_lastWritten = 0;
     m_needSnapshot = true;
     if (!commitState(error))
@@ -334,6 +372,7 @@ void SyncFolderMirror::start()
     if (m_state->folder() != m_layout->root()) {
         // Another folder: its devices are read from the start, and ours is written whole.
         m_state->clearCursors();
+        m_state->setOwnFiles(std::nullopt);
         m_needSnapshot = !m_state->records(EntityKind::Snippet).isEmpty() || !m_state->records(EntityKind::Category).isEmpty();
         m_state->setFolder(m_layout->root());
         m_readAhead.clear();
@@ -421,9 +460,10 @@ void SyncFolderMirror::compactIfDue(qint64 sequence)
     const SyncBatch snapshot{m_device, sequence, *records};
     const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence),
                                               SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, snapshot));
-    if (outcome.ok())
+    if (outcome.ok()) {
+        noteWritten(SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence));
         SyncCompactor::removeCovered(own, sequence);
-    else
+    } else
         qCWarning(lcSyncMirror) << "compaction failed:" << std::strerror(outcome.error);
 }
 
@@ -503,6 +543,12 @@ void SyncFolderMirror::exportNow()
     if (!asSnapshot)
         exporter.adopt(*records);
     m_state->setOwnSequence(sequence);
+    noteWritten(SyncFolderLayout::fileName(asSnapshot ? SyncFolderLayout::FileKind::Snapshot : SyncFolderLayout::FileKind::Batch, sequence));
+    if (asSnapshot)
+        SyncCompactor::removeCovered(m_layout->ownFiles(), sequence);
+    else
+        compactIfDue(sequence);
+    forgetRemovedFiles();
     if (!commitState(error)) {
         // The file is out; what it says is exported again with the next export, which is harmless.
         qCWarning(lcSyncMirror) << "recording the export failed:" << error;
@@ -514,10 +560,6 @@ void SyncFolderMirror::exportNow()
     m_exportFailed = false;
     if (!m_lastImportFailure)
         m_retryAttempt = 0;
-    if (asSnapshot)
-        SyncCompactor::removeCovered(m_layout->ownFiles(), sequence);
-    else
-        compactIfDue(sequence);
     post(CloudEvent::exportType, true);
 }
 
@@ -540,6 +582,15 @@ void SyncFolderMirror::importNow()
     // Our own folder went away (moved, deleted) while nothing was saved: written again now.
     if (!m_layout->ownFolderExists() && m_state->ownSequence() > 0 && !m_needSnapshot)
         scheduleExport();
+    // Another computer writing as this one is found out at once, not at the next save, so that
+    // each reads the other's changes from then on.
+    if (m_layout->ownFolderExists() && hasForeignFiles()) {
+        QString error;
+        if (renewDevice(error))
+            scheduleExport();
+        else
+            qCWarning(lcSyncMirror) << error;
+    }
 
     // A damaged file that stayed as it was since it was read is not being written any more.
     const QDateTime now = m_deps.clock.now();

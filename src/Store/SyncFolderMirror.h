@@ -104,7 +104,9 @@ private:
     StoreError folderError(CloudErrorCode code, const QString& detail = QString()) const;
     StoreError rootError() const;
     StoreError writeError(int error) const;
-    bool hasForeignFiles() const;
+    bool hasForeignFiles();
+    void noteWritten(const QString& name);
+    void forgetRemovedFiles();
     bool renewDevice(QString& error);
     std::optional<StoreError> damageError() const;
     void scheduleRetry();

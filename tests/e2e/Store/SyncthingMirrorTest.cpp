@@ -27,18 +27,22 @@
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderMirror.h"
 #include "Store/SyncFolderSetting.h"
+#include "Store/SyncMirrorThread.h"
 #include "Store/ViewContext.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace quillmark;
@@ -56,17 +60,29 @@ const DataModel& model()
 }
 
 // One computer: its store, its preferences and its mirror on its own copy of the sync folder,
-// running on the real main queue as in the application.
+// the mirror on a thread of its own as in the application. `copiedFrom` names a computer whose
+// data folder this one was copied from (store and device name).
 struct Computer {
-    Computer(const QString& name, const QString& folder)
+    Computer(const QString& name, const QString& folder, const Computer* copiedFrom = nullptr)
         : defaults(test::testHome() + QStringLiteral("/%1/preferences.json").arg(name))
     {
         defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
         defaults.setString(StoreKeys::syncFolderPath.key, folder);
+        const QString storePath = test::testHome() + QStringLiteral("/%1/Quillmark.sqlite").arg(name);
         QDir().mkpath(test::testHome() + QLatin1Char('/') + name);
-        EXPECT_TRUE(context.open(test::testHome() + QStringLiteral("/%1/Quillmark.sqlite").arg(name), model()));
-        mirror = std::make_unique<SyncFolderMirror>(
-            SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), Scheduler::main(), SyncFolderLayout::newDeviceName()});
+        if (copiedFrom) {
+            for (const char* part : {"", "-wal", "-shm"}) {
+                const QString from = copiedFrom->context.storePath() + QLatin1String(part);
+                if (QFileInfo::exists(from)) {
+                    EXPECT_TRUE(QFile::copy(from, storePath + QLatin1String(part)));
+                }
+            }
+        }
+        EXPECT_TRUE(context.open(storePath, model()));
+        device = copiedFrom ? copiedFrom->device : SyncFolderLayout::newDeviceName();
+        mirror = std::make_unique<SyncMirrorThread>(std::make_unique<SyncFolderMirror>(
+            SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), Scheduler::main(), device}));
+        QObject::connect(mirror.get(), &StoreMirror::deviceRenewed, mirror.get(), [this] { ++renewals; }, Qt::DirectConnection);
         mirror->start();
     }
     ~Computer() { mirror.reset(); }
@@ -79,9 +95,23 @@ struct Computer {
         return nullptr;
     }
 
+    SnippetEntity* add(const QString& abbreviation, const QString& body)
+    {
+        SnippetEntity* made = context.insertSnippet();
+        made->setId(QUuid::createUuid());
+        made->setAbbreviation(abbreviation);
+        made->setExpandedText(body);
+        made->setCreatedAt(QDateTime::currentDateTimeUtc());
+        made->setUpdatedAt(QDateTime::currentDateTimeUtc());
+        EXPECT_FALSE(context.save());
+        return made;
+    }
+
     UserDefaults defaults;
     ViewContext context{SystemClock::shared()};
-    std::unique_ptr<SyncFolderMirror> mirror;
+    QString device;
+    std::unique_ptr<SyncMirrorThread> mirror;
+    std::atomic<int> renewals{0};
 };
 
 TEST(SyncthingMirror, ASnippetMadeInOneStoreAppearsInTheOtherAndAnEditComesBack)
@@ -186,10 +216,10 @@ struct LibraryComputer {
             .terminate = [] {},
             .writeLogLine = [](const QString&) {},
             .makeMirror = [this](PersistenceController& controller) -> std::unique_ptr<StoreMirror> {
-                auto made = std::make_unique<SyncFolderMirror>(SyncFolderMirror::Dependencies{
-                    controller.viewContext(), model(), defaults, SystemClock::shared(), Scheduler::main(), SyncFolderLayout::newDeviceName()});
+                auto made = std::make_unique<SyncMirrorThread>(std::make_unique<SyncFolderMirror>(SyncFolderMirror::Dependencies{
+                    controller.viewContext(), model(), defaults, SystemClock::shared(), Scheduler::main(), SyncFolderLayout::newDeviceName()}));
                 mirror = made.get();
-                QMetaObject::invokeMethod(made.get(), &SyncFolderMirror::start, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(made.get(), &SyncMirrorThread::start, Qt::QueuedConnection);
                 return made;
             },
         });
@@ -230,7 +260,7 @@ struct LibraryComputer {
     test::NoNetwork network;
     AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
     EditorState editorState;
-    SyncFolderMirror* mirror = nullptr;
+    SyncMirrorThread* mirror = nullptr;
     std::unique_ptr<PersistenceController> persistence;
 };
 
@@ -335,6 +365,54 @@ TEST(SyncthingMirror, WhatArrivesExpandsInTheRunningProgramAtOnce)
     EXPECT_TRUE(target.typeUntil(QStringLiteral(";arr ;fin"), QStringLiteral(";arr finished")))
         << "the trashed snippet still expanded: " << target.text().toStdString();
     app.stop();
+}
+
+// A home folder moved to a new computer brings the device name along. Both computers run: one of
+// them finds the other's files in "its" folder and takes a new name; nothing is lost on either,
+// and changes go both ways afterwards.
+TEST(SyncthingMirror, ACopiedComputerTakesANewNameAndNothingIsLost)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link;
+    // Folders and stores of its own: the other cases' computers named "a" and "b" are elsewhere.
+    link.folderA = test::testHome() + QStringLiteral("/copied-a/QuillmarkSync");
+    link.folderB = test::testHome() + QStringLiteral("/copied-b/QuillmarkSync");
+    ASSERT_TRUE(link.start());
+    const QString& folderA = link.folderA;
+    const QString& folderB = link.folderB;
+    const auto logs = [&] { return link.logs(); };
+    Computer a(QStringLiteral("copied-a"), folderA);
+    SnippetEntity* before = a.add(QStringLiteral(";before"), QStringLiteral("made before the copy"));
+    // Written out before the copy, as a running computer would have.
+    ASSERT_TRUE(test::waitUntil([&] { return QDir(folderA + QLatin1Char('/') + a.device).entryList(QDir::Files).size() > 0; }, 30000));
+    Computer copy(QStringLiteral("copied-copy"), folderB, &a);
+    ASSERT_TRUE(copy.snippet(QStringLiteral(";before")));
+
+    a.add(QStringLiteral(";on-a"), QStringLiteral("made on a"));
+    copy.add(QStringLiteral(";on-copy"), QStringLiteral("made on the copy"));
+    copy.snippet(QStringLiteral(";before"))->setTitle(QStringLiteral("renamed on the copy"));
+    ASSERT_FALSE(copy.context.save());
+
+    auto holdsAll = [](Computer& c) {
+        return c.snippet(QStringLiteral(";before")) && c.snippet(QStringLiteral(";on-a")) && c.snippet(QStringLiteral(";on-copy"))
+            && c.snippet(QStringLiteral(";before"))->title() == QStringLiteral("renamed on the copy");
+    };
+    const bool converged = test::waitUntil([&] { return holdsAll(a) && holdsAll(copy); }, 180000);
+    EXPECT_TRUE(converged) << logs();
+    EXPECT_GE(a.renewals + copy.renewals, 1) << "at least one of them moved to a new name";
+    for (Computer* c : {&a, &copy}) {
+        SnippetEntity* s = c->snippet(QStringLiteral(";before"));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->expandedText(), QStringLiteral("made before the copy")) << "no snippet with only some of its fields";
+    }
+
+    // After the move, an edit of either side still reaches the other.
+    before->setExpandedText(QStringLiteral("edited on a afterwards"));
+    ASSERT_FALSE(a.context.save());
+    const bool arrived = test::waitUntil(
+        [&] { return copy.snippet(QStringLiteral(";before"))->expandedText() == QStringLiteral("edited on a afterwards"); }, 120000);
+    EXPECT_TRUE(arrived) << logs();
 }
 
 } // namespace

@@ -503,7 +503,9 @@ TEST(SyncFolderMirror, ACopiedComputerTakesANewNameAndEveryoneEndsWithEverything
     copy.addSnippet(QStringLiteral("on-copy"));
     copy.save();
     copy.mirror->exportNow();
-    EXPECT_EQ(copyRenamed.count() + originalRenamed.count(), 1) << "one of the two moves to a new name";
+    // Whichever finds the other's files first moves; the other may follow when it finds the
+    // first one's last files under the old name. Either way nothing is lost.
+    EXPECT_GE(copyRenamed.count() + originalRenamed.count(), 1) << "at least one of the two moves to a new name";
     for (SyncDevice* device : {&original, &copy})
         device->mirror->importNow();
     original.mirror->exportNow();
