@@ -636,9 +636,12 @@ void SyncFolderMirror::importNow()
     QString error;
     sqlite3* db = m_store->connection();
     std::optional<StoreChanges> changes;
+    QSet<QUuid> keptEdits;
     if (runSql(db, "BEGIN IMMEDIATE", error)) {
-        changes = SyncMerger(*m_store, *m_state, *m_index, *m_hlc).apply(records, error);
+        SyncMerger merger(*m_store, *m_state, *m_index, *m_hlc);
+        changes = merger.apply(records, error);
         if (changes) {
+            keptEdits = merger.keptEdits();
             for (const auto& [device, sequence] : result.cursors)
                 m_state->setCursor(device, sequence);
         }
@@ -659,6 +662,11 @@ void SyncFolderMirror::importNow()
     }
     for (const auto& [device, ahead] : result.readAhead)
         m_readAhead[device] = ahead;
+    if (!keptEdits.isEmpty()) {
+        qCInfo(lcSyncMirror) << keptEdits.size() << "snippets deleted elsewhere after an edit here are kept as new ones";
+        m_pending.snippets.unite(keptEdits);
+        scheduleExport();
+    }
     for (const QString& path : result.readFiles)
         m_damaged.erase(path);
     for (const auto& [path, file] : result.damagedFiles)

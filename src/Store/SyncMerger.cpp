@@ -43,12 +43,21 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
     // The winning values per object, gathered first so that each row is written once.
     QHash<QUuid, std::map<int, QJsonValue>> patches;
     std::vector<QUuid> deletions;
+    QSet<QUuid> keepEdit;
     for (const SyncRecord* record : records) {
         const auto* known = m_state.find(entity, record->id);
         if ((known && known->deleted) || (!record->deleted && record->fields.empty()))
             continue;
         auto& state = m_state.edit(entity, record->id);
         if (record->deleted) {
+            if (entity == EntityKind::Snippet) {
+                for (const auto& field : state.fields) {
+                    if (field.known && field.clock.device == m_clock.device() && record->clock < field.clock) {
+                        keepEdit.insert(record->id);
+                        break;
+                    }
+                }
+            }
             state.deleted = record->clock;
             patches.remove(record->id);
             deletions.push_back(record->id);
@@ -86,6 +95,36 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
                     return false;
                 }
                 changes.insertedOrUpdated.push_back({EntityKind::Snippet, snippetKey});
+            }
+        }
+        if (entity == EntityKind::Snippet) {
+            std::vector<qint64> one{*key};
+            auto rows = m_store.fetchRows(entity, &one);
+            if (!rows) {
+                error = m_store.lastError();
+                return false;
+            }
+            // A saved edit not sent yet is later than anything this device has read.
+            const SyncRowCodec rowCodec(m_index);
+            const auto* state = m_state.find(entity, id);
+            bool unsent = false;
+            for (size_t field = 0; !rows->empty() && state && field < state->fields.size() && !unsent; ++field) {
+                const auto& known = state->fields[field];
+                unsent = known.known
+                    && SyncSchema::fingerprint(rowCodec.value(entity, rows->front(), static_cast<int>(field), state)) != known.fingerprint;
+            }
+            if (!rows->empty() && (keepEdit.contains(id) || unsent)) {
+                SqliteStore::Row copy = rows->front();
+                const QUuid copyId = QUuid::createUuid();
+                copy.values[static_cast<size_t>(SyncSchema::idAttribute(entity))] = copyId.toString(QUuid::WithoutBraces);
+                const auto copyKey = m_store.insertRow(entity, copy.values, copy.toOne);
+                if (!copyKey) {
+                    error = m_store.lastError();
+                    return false;
+                }
+                m_index.add(entity, copyId, *copyKey);
+                changes.insertedOrUpdated.push_back({entity, *copyKey});
+                m_keptEdits.insert(copyId);
             }
         }
         if (!m_store.deleteRow(entity, *key)) {

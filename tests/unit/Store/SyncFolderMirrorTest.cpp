@@ -231,33 +231,78 @@ TEST_F(TwoDevices, TheSameFieldGoesToTheLaterClockUnderSkewedWallClocks)
     EXPECT_EQ(theirs->title(), QStringLiteral("b, after reading a"));
 }
 
-TEST_F(TwoDevices, DeleteBeatsAConcurrentEditAndStaysFinal)
+// A delete for good is final; an edit is a deliberate act too. The edit that came after the
+// delete (by the clocks) survives as a new snippet on every device; one that came before is gone
+// with the snippet.
+TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
 {
-    SnippetEntity* mine = a.addSnippet(QStringLiteral("gone"));
-    a.save();
-    exchange(a, b);
-    SnippetEntity* theirs = b.snippet(QStringLiteral("gone"));
-    ASSERT_TRUE(theirs);
+    enum class Edit { BeforeTheDelete, AfterTheDelete, SavedNotSent };
+    struct Case {
+        const char* what;
+        Edit edit;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"edited before the delete, which saw the edit", Edit::BeforeTheDelete, false},
+        {"edited after the delete, by every clock", Edit::AfterTheDelete, true},
+        {"edited and saved, not sent yet when the delete arrives", Edit::SavedNotSent, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString folder = test::testHome() + QStringLiteral("/Delete%1/QuillmarkSync").arg(round);
+        QDir().mkpath(folder);
+        SyncDevice a(QStringLiteral("da%1").arg(round), folder);
+        SyncDevice b(QStringLiteral("db%1").arg(round), folder);
+        a.start();
+        b.start();
+        SnippetEntity* mine = a.addSnippet(QStringLiteral("gone"));
+        a.save();
+        exchange(a, b);
+        SnippetEntity* theirs = b.snippet(QStringLiteral("gone"));
+        ASSERT_TRUE(theirs);
+        const auto originalId = mine->id();
 
-    a.context->deleteObject(mine);
-    a.save();
-    // b edits later by every clock, and keeps editing without saving.
-    b.clock.advance(3'600'000);
-    theirs->setTitle(QStringLiteral("edited on b"));
-    b.save();
-    theirs->setExpandedText(QStringLiteral("unsaved on b"));
+        if (c.edit == Edit::BeforeTheDelete) {
+            theirs->setTitle(QStringLiteral("edited on b"));
+            b.save();
+            exchange(b, a);
+            a.clock.advance(60'000);
+            a.context->deleteObject(mine);
+            a.save();
+            a.mirror->exportNow();
+        } else {
+            a.context->deleteObject(mine);
+            a.save();
+            a.mirror->exportNow(); // the link is paused: b does not see it yet
+            b.clock.advance(8'000);
+            theirs->setTitle(QStringLiteral("edited on b"));
+            b.save();
+            if (c.edit == Edit::AfterTheDelete)
+                b.mirror->exportNow();
+        }
+        theirs->setExpandedText(QStringLiteral("unsaved on b"));
+        b.mirror->importNow();
+        b.mirror->exportNow();
+        a.mirror->importNow();
 
-    a.mirror->exportNow();
-    b.mirror->exportNow();
-    a.mirror->importNow();
-    b.mirror->importNow();
-    EXPECT_TRUE(a.abbreviations().empty()) << "b's edit does not bring it back";
-    EXPECT_TRUE(b.abbreviations().empty()) << "the delete wins over b's saved and unsaved edits";
-    EXPECT_TRUE(theirs->isDeleted());
-
-    b.save();
-    exchange(b, a);
-    EXPECT_TRUE(a.abbreviations().empty());
+        for (SyncDevice* device : {&a, &b}) {
+            SCOPED_TRACE(device->name.toStdString());
+            const auto all = device->context->fetch(SnippetEntity::fetchRequest());
+            ASSERT_EQ(all.size(), c.kept ? 1u : 0u);
+            if (!c.kept)
+                continue;
+            SnippetEntity* copy = all.front();
+            EXPECT_NE(copy->id(), originalId) << "the deleted snippet itself never comes back";
+            EXPECT_EQ(copy->title(), QStringLiteral("edited on b"));
+            EXPECT_EQ(copy->abbreviation(), QStringLiteral("gone"));
+            EXPECT_EQ(copy->expandedText(), QStringLiteral("body of gone")) << "what b had saved; its unsaved typing went with the original";
+        }
+        EXPECT_TRUE(theirs->isDeleted());
+        b.reopen();
+        EXPECT_EQ(b.abbreviations().size(), c.kept ? 1u : 0u) << "the store file agrees";
+    }
 }
 
 TEST_F(TwoDevices, ASnippetArrivingBeforeItsCategoryJoinsItWhenItComes)
