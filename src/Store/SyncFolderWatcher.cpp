@@ -55,6 +55,9 @@ void SyncFolderWatcher::refresh()
         wanted << m_layout->root();
         for (const auto& device : m_layout->otherDevices())
             wanted << device.folderPath;
+        // What arrives in our own folder was written by another computer under our name.
+        if (m_layout->ownFolderExists())
+            wanted << m_layout->ownFolder();
     }
     // A folder watch does not tell when the folder itself is moved away; the folder holding it
     // does, and tells its return too.

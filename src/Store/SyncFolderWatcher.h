@@ -9,8 +9,9 @@ namespace quillmark {
 
 class SyncFolderLayout;
 
-// Tells when another device's files may have arrived: watches the sync folder and every other
-// device's folder in it (new device folders are picked up as they appear), and single files that
+// Tells when another device's files may have arrived: watches the sync folder, every other
+// device's folder in it (new device folders are picked up as they appear) and this device's own
+// (where only a second computer under the same name would put a file), and single files that
 // may still change in place. While the sync folder is missing (moved away, an unmounted share) it
 // watches the nearest folder above it that exists, so that the folder's return is noticed at once.
 // Lives on the thread of the mirror that made it.
