@@ -111,6 +111,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .clock = SystemClock::shared(),
         .scheduler = Scheduler::main(),
         .device = m_syncDevice,
+        .folderThread = true,
     });
     m_settingsSync = std::make_unique<SettingsSyncService>(*m_keyValueStore, *m_defaults);
     m_preferences = std::make_unique<Preferences>(*m_defaults, *m_settingsSync);

@@ -9,7 +9,9 @@
 #include "Store/SyncFolderWatcher.h"
 #include "Store/WriteOnceFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -50,11 +52,47 @@ SyncFolderKeyValueStore::SyncFolderKeyValueStore(Dependencies dependencies, QObj
         if (key.startsWith(clockPrefix))
             m_hlc.restore(clockOf(key.mid(clockPrefix.size())));
     connect(&m_deps.defaults, &UserDefaults::valueChanged, this, &SyncFolderKeyValueStore::preferenceChanged);
+    m_folderSide = std::make_unique<QObject>();
+    if (m_deps.folderThread) {
+        m_folderThread = std::make_unique<QThread>();
+        m_folderThread->setObjectName(QStringLiteral("shared settings folder"));
+        m_folderSide->moveToThread(m_folderThread.get());
+        m_folderThread->start();
+    }
 }
 
 SyncFolderKeyValueStore::~SyncFolderKeyValueStore()
 {
     stopFollowing();
+    if (m_folderThread) {
+        m_folderThread->quit();
+        m_folderThread->wait();
+    }
+    // The folder thread has ended (or never was): its watcher and layout go here.
+    m_folderSide.reset();
+    m_watcher = nullptr;
+    m_layout.reset();
+}
+
+void SyncFolderKeyValueStore::onFolder(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_folderSide.get(), std::move(work));
+}
+
+void SyncFolderKeyValueStore::onMain(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work));
+}
+
+SyncFolderLayout& SyncFolderKeyValueStore::layoutFor(const QString& root, const QString& device)
+{
+    if (!m_layout || m_layout->root() != QDir::cleanPath(root) || m_layout->ownDevice() != device) {
+        m_layout = std::make_unique<SyncFolderLayout>(root, device);
+        m_folderWritten = 0;
+        if (m_watcher)
+            m_watcher->watch(*m_layout);
+    }
+    return *m_layout;
 }
 
 bool SyncFolderKeyValueStore::isSyncOn() const
@@ -115,6 +153,7 @@ void SyncFolderKeyValueStore::store(const QString& key, const QVariant& value)
     else
         m_values.setString(key, value.toString());
     setClockOf(key, m_hlc.tick());
+    ++m_changes;
     m_clocks.setBool(unwrittenKey, true);
     m_clocks.synchronize();
     if (isSyncOn()) {
@@ -128,10 +167,6 @@ void SyncFolderKeyValueStore::writeNow()
     m_writeWork.cancel();
     if (!isSyncOn() || !m_clocks.boolValue(unwrittenKey).value_or(true))
         return;
-    if (!m_layout)
-        m_layout = std::make_unique<SyncFolderLayout>(SyncFolderSetting::resolved(m_deps.defaults), m_deps.device);
-    if (m_layout->rootState() != SyncFolderLayout::RootState::Usable || m_layout->createOwnFolder() != 0)
-        return; // tried again with the next change, the next look at the folder or the slow timer
 
     SyncFileCodec::KeyValues file;
     file.device = m_deps.device;
@@ -141,32 +176,48 @@ void SyncFolderKeyValueStore::writeNow()
         const QString key = entry.mid(clockPrefix.size());
         file.entries.emplace(key, SyncFileCodec::KeyValueEntry{clockOf(key), m_values.value(key)});
     }
-    const auto own = m_layout->ownFiles();
-    const qint64 written = m_clocks.integerValue(ownSequenceKey).value_or(0);
-    qint64 latest = written;
-    if (!own.keyValues.empty())
-        latest = std::max(latest, own.keyValues.rbegin()->first);
-    qint64 sequence = 0;
-    const auto outcome = WriteOnceFile::writeNumbered(
-        m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence,
-        [](qint64 number) { return SyncFolderLayout::fileName(SyncFolderLayout::FileKind::KeyValues, number); },
-        [&](qint64 number) {
-            file.sequence = number;
-            return SyncFileCodec::encodeKeyValues(file);
-        },
-        sequence);
-    if (!outcome.ok()) {
-        qCWarning(lcSyncKeyValues) << "writing the key-value file failed:" << std::strerror(outcome.error);
-        return;
-    }
-    m_clocks.setInteger(ownSequenceKey, sequence);
-    m_clocks.setBool(unwrittenKey, false);
-    m_clocks.synchronize();
-    // Only the newest file says anything; the older ones of this device go. One it never wrote
-    // stays: it belongs to another computer using this device's name until the mirror renames it.
-    for (const auto& [number, path] : own.keyValues)
-        if (number <= written && number < sequence)
-            QFile::remove(path);
+    qint64 written = m_clocks.integerValue(ownSequenceKey).value_or(0);
+    const QString root = SyncFolderSetting::resolved(m_deps.defaults);
+    const quint64 changes = m_changes;
+    onFolder([this, file, written, root, changes]() mutable {
+        SyncFolderLayout& layout = layoutFor(root, file.device);
+        if (layout.rootState() != SyncFolderLayout::RootState::Usable || layout.createOwnFolder() != 0)
+            return; // tried again with the next change, the next look at the folder or the slow timer
+        const auto own = layout.ownFiles();
+        written = std::max(written, m_folderWritten);
+        qint64 latest = written;
+        if (!own.keyValues.empty())
+            latest = std::max(latest, own.keyValues.rbegin()->first);
+        qint64 sequence = 0;
+        const auto outcome = WriteOnceFile::writeNumbered(
+            layout.ownFolder(), latest, SyncFolderLayout::maxSequence,
+            [](qint64 number) { return SyncFolderLayout::fileName(SyncFolderLayout::FileKind::KeyValues, number); },
+            [&](qint64 number) {
+                file.sequence = number;
+                return SyncFileCodec::encodeKeyValues(file);
+            },
+            sequence);
+        if (!outcome.ok()) {
+            qCWarning(lcSyncKeyValues) << "writing the key-value file failed:" << std::strerror(outcome.error);
+            return;
+        }
+        // Only the newest file says anything; the older ones of this device go. One it never wrote
+        // stays: it belongs to another computer using this device's name until the mirror renames it.
+        for (const auto& [number, path] : own.keyValues)
+            if (number <= written && number < sequence)
+                QFile::remove(path);
+        m_folderWritten = sequence;
+        const QString device = file.device;
+        onMain([this, sequence, device, changes] {
+            if (device != m_deps.device)
+                return; // written under a name given up meanwhile
+            m_clocks.setInteger(ownSequenceKey, std::max(sequence, m_clocks.integerValue(ownSequenceKey).value_or(0)));
+            // A change made while the file was on its way is still to be written.
+            if (changes == m_changes)
+                m_clocks.setBool(unwrittenKey, false);
+            m_clocks.synchronize();
+        });
+    });
 }
 
 bool SyncFolderKeyValueStore::synchronize()
@@ -174,55 +225,96 @@ bool SyncFolderKeyValueStore::synchronize()
     m_values.synchronize();
     if (!isSyncOn())
         return true;
-    if (!m_layout)
-        m_layout = std::make_unique<SyncFolderLayout>(SyncFolderSetting::resolved(m_deps.defaults), m_deps.device);
-    if (m_layout->rootState() == SyncFolderLayout::RootState::Missing)
-        m_layout->createOwnFolder();
-    if (m_layout->rootState() != SyncFolderLayout::RootState::Usable)
-        return false;
+    const QString root = SyncFolderSetting::resolved(m_deps.defaults);
+    const QString device = m_deps.device;
+    onFolder([this, root, device] {
+        SyncFolderLayout& layout = layoutFor(root, device);
+        if (layout.rootState() == SyncFolderLayout::RootState::Missing)
+            layout.createOwnFolder();
+    });
     readOthers(m_initialSyncDone ? ChangeReason::ServerChange : ChangeReason::InitialSync);
     m_initialSyncDone = true;
     writeNow();
-    if (!m_watcher) {
-        m_watcher = new SyncFolderWatcher(this);
-        connect(m_watcher, &SyncFolderWatcher::changed, this, [this] {
-            if (m_readWork.isPending())
-                return;
-            m_readWork = m_deps.scheduler.after(readDelay, this, [this] { readOthers(ChangeReason::ServerChange); });
-        });
-        m_watcher->watch(*m_layout);
-        m_pollWork = m_deps.scheduler.every(pollInterval, this, [this] {
-            m_watcher->refresh();
-            readOthers(ChangeReason::ServerChange);
-            writeNow();
-        });
-    }
+    follow();
+    // Whether the folder can be used shows in what arrives from it; the caller does not wait.
     return true;
+}
+
+void SyncFolderKeyValueStore::follow()
+{
+    if (m_following)
+        return;
+    m_following = true;
+    const QString root = SyncFolderSetting::resolved(m_deps.defaults);
+    const QString device = m_deps.device;
+    onFolder([this, root, device] {
+        if (m_watcher)
+            return;
+        m_watcher = new SyncFolderWatcher(m_folderSide.get());
+        connect(m_watcher, &SyncFolderWatcher::changed, m_folderSide.get(), [this] {
+            onMain([this] {
+                if (!m_following || m_readWork.isPending())
+                    return;
+                m_readWork = m_deps.scheduler.after(readDelay, this, [this] { readOthers(ChangeReason::ServerChange); });
+            });
+        });
+        m_watcher->watch(layoutFor(root, device));
+    });
+    m_pollWork = m_deps.scheduler.every(pollInterval, this, [this] {
+        onFolder([this] {
+            if (m_watcher)
+                m_watcher->refresh();
+        });
+        readOthers(ChangeReason::ServerChange);
+        writeNow();
+    });
 }
 
 void SyncFolderKeyValueStore::readOthers(ChangeReason reason)
 {
-    if (!isSyncOn() || !m_layout || m_layout->rootState() != SyncFolderLayout::RootState::Usable)
+    if (!isSyncOn())
+        return;
+    const QString root = SyncFolderSetting::resolved(m_deps.defaults);
+    const QString device = m_deps.device;
+    const std::map<QString, qint64> known = m_readSequences;
+    onFolder([this, root, device, known, reason] {
+        SyncFolderLayout& layout = layoutFor(root, device);
+        if (layout.rootState() != SyncFolderLayout::RootState::Usable)
+            return;
+        std::vector<Read> reads;
+        for (const auto& other : layout.otherDevices()) {
+            if (other.keyValues.empty())
+                continue;
+            const auto& [sequence, path] = *other.keyValues.rbegin();
+            const auto seen = known.find(other.device);
+            if (seen != known.end() && seen->second >= sequence)
+                continue;
+            Read read{other.device, sequence, std::nullopt, QString()};
+            QByteArray bytes;
+            if (WriteOnceFile::read(path, 1024 * 1024, bytes, read.error))
+                read.file = SyncFileCodec::decodeKeyValues(bytes, other.device, sequence, read.error);
+            reads.push_back(std::move(read));
+        }
+        onMain([this, reads = std::move(reads), reason] { applyReads(reads, reason); });
+    });
+}
+
+void SyncFolderKeyValueStore::applyReads(const std::vector<Read>& reads, ChangeReason reason)
+{
+    if (!isSyncOn())
         return;
     QStringList changed;
-    for (const auto& device : m_layout->otherDevices()) {
-        if (device.keyValues.empty())
-            continue;
-        const auto& [sequence, path] = *device.keyValues.rbegin();
-        if (m_readSequences[device.device] >= sequence)
-            continue;
-        QByteArray bytes;
-        QString error;
-        std::optional<SyncFileCodec::KeyValues> file;
-        if (WriteOnceFile::read(path, 1024 * 1024, bytes, error))
-            file = SyncFileCodec::decodeKeyValues(bytes, device.device, sequence, error);
-        if (!file) {
+    for (const Read& read : reads) {
+        const auto seen = m_readSequences.find(read.device);
+        if (seen != m_readSequences.end() && seen->second >= read.sequence)
+            continue; // an earlier look brought it already
+        if (!read.file) {
             // Looked at again next time: a sync client that writes in place may not be done yet.
-            qCWarning(lcSyncKeyValues) << "skipped a damaged key-value file of" << device.device << ":" << error;
+            qCWarning(lcSyncKeyValues) << "skipped a damaged key-value file of" << read.device << ":" << read.error;
             continue;
         }
-        m_readSequences[device.device] = sequence;
-        for (const auto& [key, entry] : file->entries) {
+        m_readSequences[read.device] = read.sequence;
+        for (const auto& [key, entry] : read.file->entries) {
             // A clock far ahead of ours is not taken on, or that value would win every later write.
             if (!m_hlc.observe(entry.clock))
                 continue;
@@ -253,11 +345,10 @@ void SyncFolderKeyValueStore::setDevice(const QString& device)
 {
     if (device == m_deps.device)
         return;
-    const bool following = m_watcher != nullptr;
+    const bool following = m_following;
     stopFollowing();
     m_deps.device = device;
     m_hlc.setDevice(device);
-    m_layout.reset();
     // The new folder starts empty: everything is written there again.
     m_clocks.setInteger(ownSequenceKey, 0);
     m_clocks.setBool(unwrittenKey, true);
@@ -272,15 +363,25 @@ void SyncFolderKeyValueStore::flushAndStop()
     writeNow();
     m_clocks.synchronize();
     stopFollowing();
+    if (m_folderThread && m_folderThread->isRunning()) {
+        // The last file goes out before the process ends; a share that hangs is not waited for
+        // beyond a few seconds.
+        auto done = std::make_shared<QSemaphore>();
+        onFolder([done] { done->release(); });
+        done->tryAcquire(1, 5000);
+    }
 }
 
 void SyncFolderKeyValueStore::stopFollowing()
 {
+    m_following = false;
     m_writeWork.cancel();
     m_readWork.cancel();
     m_pollWork.cancel();
-    delete m_watcher;
-    m_watcher = nullptr;
+    onFolder([this] {
+        delete m_watcher;
+        m_watcher = nullptr;
+    });
 }
 
 void SyncFolderKeyValueStore::preferenceChanged(const QString& key)
@@ -288,9 +389,8 @@ void SyncFolderKeyValueStore::preferenceChanged(const QString& key)
     if (key == StoreKeys::iCloudSyncEnabled.key && !isSyncOn()) {
         stopFollowing();
     } else if (key == StoreKeys::syncFolderPath.key) {
-        const bool following = m_watcher != nullptr;
+        const bool following = m_following;
         stopFollowing();
-        m_layout.reset();
         m_readSequences.clear();
         m_clocks.setBool(unwrittenKey, true);
         if (following)

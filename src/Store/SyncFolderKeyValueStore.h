@@ -4,12 +4,17 @@
 #include "Foundation/UserDefaults.h"
 #include "Store/HybridLogicalClock.h"
 #include "Store/KeyValueStore.h"
+#include "Store/SyncFileCodec.h"
 
 #include <QString>
+#include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quillmark {
 
@@ -24,7 +29,8 @@ class SyncFolderWatcher;
 // the later clock wins per key and adopted changes are announced with didChangeExternally. While
 // sync is off nothing leaves this device and the folder is not touched. Writing the value a key
 // already holds changes nothing and starts no clock, so two devices never send one value back and
-// forth. Main thread only.
+// forth. Main thread only; with `folderThread` set, every look at the sync folder and every write
+// into it runs on a thread of its own, so that a slow network share never holds up the windows.
 class SyncFolderKeyValueStore final : public KeyValueStore {
     Q_OBJECT
 public:
@@ -35,6 +41,7 @@ public:
         const Clock& clock;
         Scheduler& scheduler;
         QString device;
+        bool folderThread = false;
     };
 
     static constexpr std::chrono::milliseconds writeDelay{500};
@@ -53,7 +60,8 @@ public:
     void remove(const QString& key) override;
     QVariant value(const QString& key) const override;
     // With sync on: reads the other devices' values, writes this device's file when it is behind,
-    // and from then on follows the folder. False when the folder cannot be used.
+    // and from then on follows the folder. Always true: what the folder holds arrives later, and
+    // the caller does not wait for it.
     bool synchronize() override;
 
     // Writes this device's file now if it has changed (sync on only).
@@ -65,9 +73,24 @@ public:
     bool isSyncOn() const;
 
 private:
+    // The newest file of another device, as the folder side read it.
+    struct Read {
+        QString device;
+        qint64 sequence = 0;
+        std::optional<SyncFileCodec::KeyValues> file;
+        QString error;
+    };
+
     void store(const QString& key, const QVariant& value);
     void readOthers(ChangeReason reason);
+    void applyReads(const std::vector<Read>& reads, ChangeReason reason);
+    void follow();
     void stopFollowing();
+    // Runs on the folder thread when there is one, else at once; `then` runs back here.
+    void onFolder(std::function<void()> work);
+    void onMain(std::function<void()> work);
+    // Folder side only.
+    SyncFolderLayout& layoutFor(const QString& root, const QString& device);
     void preferenceChanged(const QString& key);
     HlcTimestamp clockOf(const QString& key) const;
     void setClockOf(const QString& key, const HlcTimestamp& clock);
@@ -76,10 +99,17 @@ private:
     LocalKeyValueStore m_values;
     UserDefaults m_clocks;
     HybridLogicalClock m_hlc;
-    std::unique_ptr<SyncFolderLayout> m_layout;
-    SyncFolderWatcher* m_watcher = nullptr;
     std::map<QString, qint64> m_readSequences;
     bool m_initialSyncDone = false;
+    bool m_following = false;
+    // Counts the changes made here, so that a write finishing late does not mark newer ones sent.
+    quint64 m_changes = 0;
+    // The folder side: its layout and watcher are touched only by folder work.
+    std::unique_ptr<QThread> m_folderThread;
+    std::unique_ptr<QObject> m_folderSide;
+    std::unique_ptr<SyncFolderLayout> m_layout;
+    SyncFolderWatcher* m_watcher = nullptr;
+    qint64 m_folderWritten = 0; // the last file written there, in this layout
     ScheduledWork m_writeWork;
     ScheduledWork m_readWork;
     ScheduledWork m_pollWork;

@@ -84,11 +84,12 @@ private:
 // One device of the preference mirror: its preferences, its key-value store over the sync folder,
 // the live services and the service between them.
 struct PreferenceDevice {
-    PreferenceDevice(const QString& name, const QString& folder, bool syncOn)
+    PreferenceDevice(const QString& name, const QString& folder, bool syncOn, bool folderThread = false)
         : home(test::testHome() + QLatin1Char('/') + name),
           device(SyncFolderLayout::newDeviceName()),
           defaults(home + QStringLiteral("/preferences.json")),
-          store({home + QStringLiteral("/kvstore.json"), home + QStringLiteral("/kvstore-clocks.json"), defaults, clock, scheduler, device}),
+          store({home + QStringLiteral("/kvstore.json"), home + QStringLiteral("/kvstore-clocks.json"), defaults, clock, scheduler, device,
+                 folderThread}),
           service(store, defaults),
           live(defaults, [this](const QString& key, const QVariant& value) { service.push(key, value); })
     {
@@ -340,6 +341,32 @@ TEST(SettingsSyncService, TwoDevicesSettleWithoutSendingValuesBackAndForth)
     QSignalSpy aChanges(&a.store, &KeyValueStore::didChangeExternally);
     a.store.synchronize();
     EXPECT_EQ(aChanges.count(), 0);
+}
+
+// As in the application: the folder is read and written on a thread of its own, and what it
+// brings is applied here.
+TEST(SettingsSyncService, WithTheFolderOnAThreadOfItsOwnAValueStillReachesTheOtherDevice)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Threaded/QuillmarkSync");
+    QDir().mkpath(test::testHome() + QStringLiteral("/Threaded"));
+    PreferenceDevice a(QStringLiteral("ta"), folder, true, true);
+    a.service.start(a.live);
+    a.live.setSoundVolume(0.25f);
+    a.scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+    const auto written = [&] {
+        const QStringList files = filesUnder(folder + QLatin1Char('/') + a.device);
+        if (files.size() != 1)
+            return false;
+        QFile file(files.front());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("bl_soundVolume");
+    };
+    ASSERT_TRUE(test::waitUntil(written)) << "one file, with the value, and none left over";
+
+    PreferenceDevice b(QStringLiteral("tb"), folder, true, true);
+    b.service.start(b.live);
+    EXPECT_TRUE(test::waitUntil([&] { return b.live.soundVolume() == 0.25f; })) << "the initial sync applied a's value";
+    a.store.flushAndStop();
+    b.store.flushAndStop();
 }
 
 TEST(SettingsSyncService, WithSyncOffNothingIsWrittenUnderTheSyncFolder)
