@@ -517,6 +517,36 @@ TEST_F(TwoDevices, WhatTheOwnFolderHoldsNeverStopsTheExports)
     }
 }
 
+// Past the largest number a reader takes, nothing is written and the failure is told, never a
+// file no one can read.
+TEST(SyncFolderMirror, AnExportWithNoNumberLeftFailsVisibly)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Numbers/QuillmarkSync");
+    QDir().mkpath(folder);
+    SyncDevice a(QStringLiteral("na"), folder);
+    a.start();
+    a.mirror.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(a.storePath).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("INSERT OR REPLACE INTO SyncMirrorValue (key, value) VALUES ('ownSequence', %1)")
+                               .arg(SyncFolderLayout::maxSequence)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    a.reopen();
+    a.start();
+    a.takeEvents();
+
+    a.addSnippet(QStringLiteral("one"));
+    a.save();
+    a.mirror->exportNow();
+    ASSERT_FALSE(a.events.empty());
+    ASSERT_TRUE(a.events.back().error);
+    EXPECT_EQ(a.events.back().error->localizedDescription(),
+              QStringLiteral("This device has used up its file numbers in the sync folder “%1”.").arg(SyncFolderSetting::abbreviated(folder)));
+    EXPECT_EQ(filesIn(a.ownFolder()), QStringList());
+}
+
 // A home folder copied to a new computer brings the device name along; both computers then run.
 TEST(SyncFolderMirror, ACopiedComputerTakesANewNameAndEveryoneEndsWithEverything)
 {
