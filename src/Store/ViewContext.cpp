@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <unordered_map>
+
 QUILLMARK_LOGGING_CATEGORY(lcViewContext, "quillmark.store.context")
 
 namespace quillmark {
@@ -300,8 +302,35 @@ std::optional<StoreError> ViewContext::save()
         object->m_rowKey = *key;
         keyed.push_back(object);
     }
+    // The sync mirror may have written an updated row underneath since this context last read it
+    // (its merge is on its way from the mirror's thread): only what was changed here goes over it,
+    // so that a save never writes back values this context has not seen change.
+    std::unordered_map<qint64, SqliteStore::Row> stored[2];
+    for (EntityKind entity : {EntityKind::Category, EntityKind::Snippet}) {
+        std::vector<qint64> keys;
+        for (const ManagedObject* object : updated)
+            if (object->entity() == entity)
+                keys.push_back(object->m_rowKey);
+        if (keys.empty())
+            continue;
+        auto rows = m_store->fetchRows(entity, &keys);
+        if (!rows)
+            return failed();
+        for (auto& row : *rows)
+            stored[static_cast<size_t>(entity)].emplace(row.key, std::move(row));
+    }
     for (ManagedObject* object : updated) {
-        if (!m_store->updateRow(object->entity(), object->m_rowKey, values(object), toOne(object)))
+        std::vector<StoreValue> written = values(object);
+        StoreValue writtenToOne = toOne(object);
+        const auto& rows = stored[static_cast<size_t>(object->entity())];
+        if (const auto it = rows.find(object->m_rowKey); it != rows.end()) {
+            for (size_t i = 0; i < written.size() && i < it->second.values.size(); ++i)
+                if (!(object->m_changedMask & bit(static_cast<int>(i))))
+                    written[i] = it->second.values[i];
+            if (object->entity() == EntityKind::Snippet && !(object->m_changedMask & bit(SnippetEntity::Category)))
+                writtenToOne = it->second.toOne;
+        }
+        if (!m_store->updateRow(object->entity(), object->m_rowKey, written, writtenToOne))
             return failed();
     }
     for (ManagedObject* object : deleted) {

@@ -342,6 +342,40 @@ TEST(ViewContext, MergedOutsideChangesLoseToUnsavedValuesPropertyByProperty)
     EXPECT_EQ(test::queryOnFile(path, QStringLiteral("SELECT abbreviation FROM SnippetEntity")), QStringLiteral("mine"));
 }
 
+// The sync mirror writes rows on its own thread and the context merges them a moment later; a save
+// in between writes only what was changed here, never the old values of the other fields.
+TEST(ViewContext, ASaveBeforeTheMergeOfARowChangedUnderneathKeepsThatRowsOtherFields)
+{
+    const QString path = storeFilePath();
+    auto context = openContext(path);
+    CategoryEntity* work = context->insertCategory();
+    work->setName(QStringLiteral("Work"));
+    CategoryEntity* home = context->insertCategory();
+    home->setName(QStringLiteral("Home"));
+    SnippetEntity* snippet = context->insertSnippet();
+    snippet->setTitle(QStringLiteral("old title"));
+    snippet->setExpandedText(QStringLiteral("old body"));
+    snippet->setCategory(work);
+    ASSERT_FALSE(context->save());
+
+    test::executeOnFile(path, QStringLiteral("UPDATE SnippetEntity SET title = 'renamed elsewhere', "
+                                             "category = (SELECT pk FROM CategoryEntity WHERE name = 'Home')"));
+    snippet->setExpandedText(QStringLiteral("new body"));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(test::queryOnFile(path, QStringLiteral("SELECT title || '|' || expandedText FROM SnippetEntity")),
+              QStringLiteral("renamed elsewhere|new body"));
+    EXPECT_EQ(test::queryOnFile(path, QStringLiteral("SELECT c.name FROM SnippetEntity s JOIN CategoryEntity c ON c.pk = s.category")),
+              QStringLiteral("Home"));
+
+    // A field changed here goes over what is underneath.
+    snippet->setCategory(work);
+    snippet->setTitle(QStringLiteral("mine"));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(test::queryOnFile(path, QStringLiteral("SELECT title FROM SnippetEntity")), QStringLiteral("mine"));
+    EXPECT_EQ(test::queryOnFile(path, QStringLiteral("SELECT c.name FROM SnippetEntity s JOIN CategoryEntity c ON c.pk = s.category")),
+              QStringLiteral("Work"));
+}
+
 TEST(ViewContext, MergeOfNamedRowsBringsImportsIntoTheGraph)
 {
     const QString path = storeFilePath();
