@@ -42,7 +42,6 @@ void AppDelegate::applicationDidFinishLaunching()
     registerObservers();
     configureExpansion();
     startSettingsSyncIfEnabled();
-    checkMoveToApplications();
     showWelcomeIfNeeded();
 }
 
@@ -103,12 +102,6 @@ void AppDelegate::startSettingsSyncIfEnabled()
         return;
     if (m_deps.startSettingsSync)
         m_deps.startSettingsSync();
-}
-
-void AppDelegate::checkMoveToApplications()
-{
-    if (m_deps.checkMoveToApplications)
-        m_deps.checkMoveToApplications();
 }
 
 void AppDelegate::showWelcomeIfNeeded()

@@ -6,10 +6,8 @@
 #include "App/AppKeys.h"
 #include "App/EditorViews.h"
 #include "App/FeedSoftwareUpdater.h"
-#include "App/MoveToApplications.h"
 #include "App/PersistentSnippetStore.h"
 #include "App/ProductionLiveSettings.h"
-#include "App/ShellIcons.h"
 #include "App/SyncOnboardingView.h"
 #include "App/TextExpansionEngine.h"
 #include "App/UpdateAlerts.h"
@@ -206,24 +204,6 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
     m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
     m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
 
-    ProcessLauncher& launcher = m_platform.launcher;
-    m_moveToApplications = std::make_unique<MoveToApplications>(MoveToApplications::Dependencies{
-        .scheduler = Scheduler::main(),
-        .bundlePath = QCoreApplication::applicationFilePath(),
-        .destinationPath = QStringLiteral("/Applications/Quillmark.app"),
-        .applicationsFolder = QStringLiteral("/Applications"),
-        // As for the relaunch after turning sync on: the copy starts once this process has gone,
-        // so that the single-instance lock lets it in.
-        .openApplication =
-            [&launcher](const QString& path, std::function<void(bool)> done) {
-                done(launcher.startDetached(QStringLiteral("/bin/sh"),
-                                            {QStringLiteral("-c"), PersistenceController::relaunchScript(), QStringLiteral("sh"), path,
-                                             QString::number(QCoreApplication::applicationPid())}));
-            },
-        .openUrl = openInBrowser,
-        .terminate = [] { QCoreApplication::quit(); },
-        .applicationIcon = ShellIcons::applicationIcon(),
-    });
     m_welcome = std::make_unique<WelcomeOverlayWindowController>(
         WelcomeOverlayWindowController::Dependencies{
             .preferences = *m_preferences,
@@ -244,7 +224,6 @@ ProductionServices::~ProductionServices()
     installShared(false);
     // Users before what they use, in reverse order of construction.
     m_welcome.reset();
-    m_moveToApplications.reset();
     m_store.reset();
     m_engine.reset();
     m_backup.reset();
@@ -311,7 +290,6 @@ BrightloomApp::Services ProductionServices::services()
         .updater = *m_updater,
         .playExpansionSound = [this] { m_sound->playExpansionSound(); },
         .startSettingsSync = [this] { m_settingsSync->start(*m_liveSettings); },
-        .checkMoveToApplications = [this] { m_moveToApplications->checkMoveToApplications(); },
         .showWelcomeIfNeeded = [this] { m_welcome->showIfNeeded(); },
         .makeMainContent =
             [this](CheckForUpdatesViewModel& updates) -> QWidget* {

@@ -24,7 +24,6 @@ class FeedSoftwareUpdater;
 class KeyPoster;
 class KeyboardTap;
 class LoginItem;
-class MoveToApplications;
 class NetworkThreadTransport;
 class Pasteboard;
 class PersistenceController;
@@ -124,7 +123,6 @@ private:
 
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;
-    std::unique_ptr<MoveToApplications> m_moveToApplications;
     std::unique_ptr<WelcomeOverlayWindowController> m_welcome;
     QPointer<ContentView> m_content;
     bool m_shutDown = false;
