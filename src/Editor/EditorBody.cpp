@@ -50,7 +50,7 @@ public:
     }
 };
 
-// The AI button: what it does depends on whether Alt was held for the click that triggered it.
+// The AI button: what it does depends on the modifiers held for the click that triggered it.
 class AIMacroButton final : public QToolButton {
 public:
     using QToolButton::QToolButton;
@@ -267,7 +267,7 @@ void EditorBody::updateAIButton()
 {
     const bool enabled = m_deps.ai.isEnabled();
     EditorStyle::setSymbolIcon(m_aiButton, QStringLiteral("sparkles"), enabled ? EditorStyle::accent : EditorStyle::buttonText);
-    m_aiButton->setToolTip(enabled ? QStringLiteral("Insert AI macro (Alt-click to insert without picker)")
+    m_aiButton->setToolTip(enabled ? QStringLiteral("Insert AI macro (Shift-click to insert without picker)")
                                    : QStringLiteral("Enable AI macros"));
 }
 
@@ -307,7 +307,9 @@ void EditorBody::aiMacroButtonAction(Qt::KeyboardModifiers modifiers)
         emit aiOnboardingRequested();
         return;
     }
-    if (modifiers & Qt::AltModifier) {
+    // Window managers keep Alt-click (and Super-click) for moving windows, so Shift-click is the
+    // way that always reaches us; Alt still counts where the window manager lets it through.
+    if (modifiers & (Qt::ShiftModifier | Qt::AltModifier)) {
         insertAtCursor(QStringLiteral("{ai: }"));
         moveCaretBackOnePlace();
         return;

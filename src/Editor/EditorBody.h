@@ -65,8 +65,9 @@ public:
     // Puts `text` in place of the selection (or at the caret) of the current mode's text view, as
     // typed input: the caret ends after it, and in rich mode it takes what is typed there.
     void insertAtCursor(const QString& text);
-    // The AI button with AI macros on: Alt inserts "{ai: }" with the caret before its brace;
-    // without Alt the prompt picker is asked for. With AI macros off it asks for the set-up sheet.
+    // The AI button with AI macros on: Shift (or Alt) inserts "{ai: }" with the caret before its
+    // brace; without them the prompt picker is asked for. With AI macros off it asks for the set-up
+    // sheet.
     void aiMacroButtonAction(Qt::KeyboardModifiers modifiers);
     // A prompt chosen in the AI prompt picker; a blank "{ai: }" leaves the caret inside it.
     void insertAIPrompt(const QString& text);

@@ -337,9 +337,9 @@ TEST(AIOnboardingView, TheAIButtonOpensItWhileAIIsOffAndEnablingTurnsTheButtonIn
     EditorFixture f;
     Pane pane(f, f.snippet(QStringLiteral("T"), QStringLiteral("t"), QStringLiteral("Hi")));
     EditorBody& body = *pane->body();
-    QTest::mouseClick(body.aiButton(), Qt::LeftButton, Qt::AltModifier);
+    QTest::mouseClick(body.aiButton(), Qt::LeftButton, Qt::ShiftModifier);
     AIOnboardingView* sheet = body.aiOnboarding();
-    ASSERT_TRUE(sheet) << "Alt changes nothing while AI macros are off";
+    ASSERT_TRUE(sheet) << "Shift changes nothing while AI macros are off";
     EXPECT_EQ(body.plainText(), QStringLiteral("Hi"));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->step(), 1);
@@ -347,7 +347,7 @@ TEST(AIOnboardingView, TheAIButtonOpensItWhileAIIsOffAndEnablingTurnsTheButtonIn
     QTest::mouseClick(sheet->enableButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !body.aiOnboarding(); })) << "the sheet closes";
     EXPECT_TRUE(f.ai->isEnabled());
-    EXPECT_EQ(body.aiButton()->toolTip(), QStringLiteral("Insert AI macro (Alt-click to insert without picker)"));
+    EXPECT_EQ(body.aiButton()->toolTip(), QStringLiteral("Insert AI macro (Shift-click to insert without picker)"));
     QTest::mouseClick(body.aiButton(), Qt::LeftButton);
     EXPECT_TRUE(body.aiPromptPicker());
 }

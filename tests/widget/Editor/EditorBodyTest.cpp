@@ -115,7 +115,7 @@ struct AIButtonCase {
 
 class EditorBodyAIButton : public ::testing::TestWithParam<AIButtonCase> {};
 
-TEST_P(EditorBodyAIButton, AltClickInsertsABlankAIMacroWithTheCaretInside)
+TEST_P(EditorBodyAIButton, ShiftClickInsertsABlankAIMacroWithTheCaretInside)
 {
     const AIButtonCase& c = GetParam();
     Body b(c.mode, c.text, c.from, c.to);
@@ -135,11 +135,14 @@ TEST_P(EditorBodyAIButton, AltClickInsertsABlankAIMacroWithTheCaretInside)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorBodyAIButton,
     ::testing::Values(
-        AIButtonCase{"EmptyPlainBody", true, Qt::AltModifier, Mode::plain, "", 0, 0, "{ai: }", 5, 0, 0},
-        AIButtonCase{"OverASelection", true, Qt::AltModifier, Mode::plain, "Hello world", 6, 11, "Hello {ai: }", 11, 0, 0},
-        AIButtonCase{"RichBody", true, Qt::AltModifier, Mode::rich, "ab", 1, 1, "a{ai: }b", 6, 0, 0},
-        AIButtonCase{"WithoutAltTheLinkToThePicker", true, Qt::NoModifier, Mode::plain, "ab", 1, 1, "ab", 1, 1, 0},
-        AIButtonCase{"AIOffAltDoesNothingSpecial", false, Qt::AltModifier, Mode::plain, "ab", 1, 1, "ab", 1, 0, 1},
+        AIButtonCase{"EmptyPlainBody", true, Qt::ShiftModifier, Mode::plain, "", 0, 0, "{ai: }", 5, 0, 0},
+        AIButtonCase{"OverASelection", true, Qt::ShiftModifier, Mode::plain, "Hello world", 6, 11, "Hello {ai: }", 11, 0, 0},
+        AIButtonCase{"RichBody", true, Qt::ShiftModifier, Mode::rich, "ab", 1, 1, "a{ai: }b", 6, 0, 0},
+        // Where the window manager lets Alt-click through, it does the same.
+        AIButtonCase{"AltWhereItReachesUs", true, Qt::AltModifier, Mode::plain, "ab", 1, 1, "a{ai: }b", 6, 0, 0},
+        AIButtonCase{"WithoutAModifierTheLinkToThePicker", true, Qt::NoModifier, Mode::plain, "ab", 1, 1, "ab", 1, 1, 0},
+        AIButtonCase{"ControlIsNoShortcut", true, Qt::ControlModifier, Mode::plain, "ab", 1, 1, "ab", 1, 1, 0},
+        AIButtonCase{"AIOffShiftDoesNothingSpecial", false, Qt::ShiftModifier, Mode::plain, "ab", 1, 1, "ab", 1, 0, 1},
         AIButtonCase{"AIOffPlainClick", false, Qt::NoModifier, Mode::plain, "ab", 1, 1, "ab", 1, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -186,7 +189,7 @@ TEST(EditorBody, TheAIButtonFollowsTheAISwitchAtOnce)
     EXPECT_EQ(b.body().aiButton()->toolTip(), QStringLiteral("Enable AI macros"));
     EXPECT_EQ(b.body().aiButton()->accessibleName(), QStringLiteral("AI Macro"));
     b.f.ai->setIsEnabled(true);
-    EXPECT_EQ(b.body().aiButton()->toolTip(), QStringLiteral("Insert AI macro (Alt-click to insert without picker)"));
+    EXPECT_EQ(b.body().aiButton()->toolTip(), QStringLiteral("Insert AI macro (Shift-click to insert without picker)"));
 }
 
 TEST(EditorBody, AChosenPromptLeavesTheCaretInsideOnlyABlankAIMacro)
