@@ -141,9 +141,9 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     warningSymbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::Warning, orange).pixmap(16, 16));
     auto* warningTexts = new QVBoxLayout;
     warningTexts->setSpacing(2);
-    auto* warningTitle = new QLabel(QStringLiteral("Accessibility Required"), m_warning);
+    auto* warningTitle = new QLabel(QStringLiteral("Keyboard Access Required"), m_warning);
     warningTitle->setFont(scaledFont(font(), 0.92, true));
-    auto* warningHint = new QLabel(QStringLiteral("Grant access in System Settings"), m_warning);
+    auto* warningHint = new QLabel(QStringLiteral("Needs an X11 session — see the help page"), m_warning);
     warningHint->setFont(scaledFont(font(), 0.85));
     PaletteFollower::setStyleSheet(warningHint, secondaryText);
     warningHint->setWordWrap(true);
@@ -224,7 +224,7 @@ QString MenuBarContentView::statusText(bool keyboardWatched, bool isEnabled)
 {
     switch (statusTone(keyboardWatched, isEnabled)) {
     case StatusTone::Warning:
-        return QStringLiteral("Needs Accessibility");
+        return QStringLiteral("Needs Keyboard Access");
     case StatusTone::Active:
         return QStringLiteral("Active");
     case StatusTone::Paused:

@@ -164,8 +164,8 @@ SyncOnboardingView::SyncOnboardingView(Dependencies dependencies, Callbacks call
     auto* enableRow = new OptionRow(
         {.symbol = QStringLiteral("icloud.fill"),
          .symbolColor = TextStyle::blue(palette),
-         .title = QStringLiteral("Enable iCloud Sync"),
-         .description = QStringLiteral("Automatically backs up and syncs your snippets across all your Macs. The app will relaunch to activate."),
+         .title = QStringLiteral("Enable Folder Sync"),
+         .description = QStringLiteral("Automatically backs up and syncs your snippets across all your computers through your file-sync service. The app will relaunch to activate."),
          .highlighted = true},
         this);
     enableRow->setObjectName(QStringLiteral("enableSyncRow"));
@@ -177,7 +177,7 @@ SyncOnboardingView::SyncOnboardingView(Dependencies dependencies, Callbacks call
     auto* backupRow = new OptionRow({.symbol = QStringLiteral("externaldrive.fill"),
                                      .symbolColor = TextStyle::color(TextStyle::Tone::secondary, palette),
                                      .title = QStringLiteral("Set Up Backup"),
-                                     .description = QStringLiteral("Save backup files to a folder on your Mac or external drive."),
+                                     .description = QStringLiteral("Save backup files to a folder on this computer or an external drive."),
                                      .highlighted = false},
                                     this);
     backupRow->setObjectName(QStringLiteral("backupRow"));

@@ -95,7 +95,7 @@ WelcomeCalloutView::WelcomeCalloutView(qreal arrowRightInset, std::function<void
     const int symbolSize = QFontMetrics(TextStyle::font(TextStyle::Style::title3, QApplication::font())).height();
     SymbolIcon::showTinted(symbol, QStringLiteral("text.cursor"), symbolSize, TextStyle::accent);
     headline->addWidget(symbol, 0, Qt::AlignVCenter);
-    QLabel* title = wrappedLabel(QStringLiteral("Quillmark is in your menu bar"), Qt::PlainText, TextStyle::Style::headline,
+    QLabel* title = wrappedLabel(QStringLiteral("Quillmark is in your system tray"), Qt::PlainText, TextStyle::Style::headline,
                                  TextStyle::Tone::primary, m_card);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     headline->addWidget(title, 1, Qt::AlignVCenter);
@@ -106,7 +106,7 @@ WelcomeCalloutView::WelcomeCalloutView(qreal arrowRightInset, std::function<void
     how->setObjectName(QStringLiteral("welcomeHowTo"));
     card->addWidget(how);
     QLabel* crowded = wrappedLabel(
-        QStringLiteral("Can't see the icon? Your menu bar may be full. **Ice** (free) or **Bartender** can help manage it."),
+        QStringLiteral("Can't see the icon? Your panel may have no tray. **AppIndicator** (GNOME) or a **System Tray** applet can add one."),
         Qt::MarkdownText, TextStyle::Style::caption, TextStyle::Tone::tertiary, m_card);
     crowded->setObjectName(QStringLiteral("welcomeCrowdedHint"));
     card->addWidget(crowded);

@@ -190,14 +190,14 @@ BackupSyncSettingsView::~BackupSyncSettingsView()
 
 void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
 {
-    form.addSection(QStringLiteral("iCloud"));
+    form.addSection(QStringLiteral("Folder Sync"));
 
-    const QString help = QStringLiteral("Keep snippets in sync across all your Macs. Takes effect after relaunch.");
+    const QString help = QStringLiteral("Keep snippets in sync across all your computers. Takes effect after relaunch.");
     m_syncSwitch = new ToggleSwitch;
     m_syncSwitch->setObjectName(QStringLiteral("syncSwitch"));
     m_syncSwitch->setChecked(icloudSyncEnabled());
     m_syncSwitch->setToolTip(help);
-    form.addRow(QStringLiteral("Sync with iCloud"), m_syncSwitch)->setToolTip(help);
+    form.addRow(QStringLiteral("Sync through a folder"), m_syncSwitch)->setToolTip(help);
     // Only the user's own clicks count; filling the switch from the preference is no change.
     connect(m_syncSwitch, &ToggleSwitch::clicked, this, [this](bool checked) {
         m_deps.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, checked);
@@ -238,7 +238,7 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setFont(TextStyle::font(TextStyle::Style::caption, QApplication::font()));
-    m_refreshButton->setToolTip(QStringLiteral("Reload snippets from the local store — picks up any changes CloudKit has already delivered"));
+    m_refreshButton->setToolTip(QStringLiteral("Reload snippets from the local store — picks up any changes already read from the sync folder"));
     connect(m_refreshButton, &QToolButton::clicked, this, &BackupSyncSettingsView::refreshFromStore);
     lastSynced->addWidget(m_refreshButton);
     m_lastSyncedRow = form.addRow(lastSynced);
@@ -246,7 +246,7 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
 
     form.addRow(new SyncFolderRow(m_deps.defaults));
 
-    form.addFooter(QStringLiteral("Snippets sync automatically in the background. Use Refresh if changes from another Mac aren't appearing."));
+    form.addFooter(QStringLiteral("Snippets sync automatically in the background. Use Refresh if changes from another computer aren't appearing."));
 }
 
 void BackupSyncSettingsView::buildBackupSection(SettingsForm& form)
@@ -475,11 +475,11 @@ void BackupSyncSettingsView::updateSyncStatus()
         TextStyle::setTextColor(m_syncStatusText, TextStyle::orange);
     } else if (icloudSyncEnabled()) {
         showSymbol(m_syncSymbol, QStringLiteral("checkmark.icloud.fill"), TextStyle::green);
-        m_syncStatusText->setText(QStringLiteral("Snippets are synced via iCloud."));
+        m_syncStatusText->setText(QStringLiteral("Snippets are synced via the sync folder."));
         TextStyle::setTextColor(m_syncStatusText, secondary);
     } else {
         showSymbol(m_syncSymbol, QStringLiteral("xmark.icloud"), secondary);
-        m_syncStatusText->setText(QStringLiteral("iCloud sync is off. Snippets stored locally only."));
+        m_syncStatusText->setText(QStringLiteral("Folder sync is off. Snippets stored locally only."));
         TextStyle::setTextColor(m_syncStatusText, secondary);
     }
     m_refreshButton->setEnabled(!persistence.isSyncing());

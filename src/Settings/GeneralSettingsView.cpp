@@ -94,7 +94,7 @@ GeneralSettingsView::GeneralSettingsView(Dependencies dependencies, QWidget* par
     form->addSection(QStringLiteral("Documentation"));
     QPushButton* documentation = addLink(form, QStringLiteral("View Documentation"), ProductWebsite::documentation());
     documentation->setToolTip(QStringLiteral("Open the Quillmark documentation in your browser"));
-    QLabel* footer = form->addFooter(QStringLiteral("Guides for macros, iCloud sync, backups, and more."));
+    QLabel* footer = form->addFooter(QStringLiteral("Guides for macros, folder sync, backups, and more."));
     TextStyle::apply(footer, TextStyle::Style::caption, TextStyle::Tone::secondary);
 
     // The switches report what the user does; filling them above reported nothing.

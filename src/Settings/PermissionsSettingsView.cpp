@@ -37,7 +37,7 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     column->setSpacing(16);
     column->addWidget(SettingsForm::makeTitle(QStringLiteral("Permissions"), this));
 
-    // The Accessibility card.
+    // The keyboard access card.
     // On the secondary colour at 0.08.
     m_card = new RoundedCard({.radius = 10,
                               .fill =
@@ -61,7 +61,7 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    titleRow->addWidget(textLabel(QStringLiteral("Accessibility"), TextStyle::Style::headline, TextStyle::Tone::primary, m_card));
+    titleRow->addWidget(textLabel(QStringLiteral("Keyboard Access"), TextStyle::Style::headline, TextStyle::Tone::primary, m_card));
     titleRow->addStretch(1);
     const QFont subheadline = TextStyle::font(TextStyle::Style::subheadline, font());
     const int badge = QFontMetrics(subheadline).ascent();
@@ -74,7 +74,8 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     titleRow->addWidget(m_status, 0, Qt::AlignVCenter);
     texts->addLayout(titleRow);
 
-    auto* description = textLabel(QStringLiteral("Required to monitor keystrokes and expand snippets in any app."),
+    auto* description = textLabel(QStringLiteral("Required to monitor keystrokes and expand snippets in any app. "
+                                                 "Needs an X11 display with the XInput 2 and XTest extensions."),
                                   TextStyle::Style::subheadline, TextStyle::Tone::secondary, m_card);
     description->setWordWrap(true);
     texts->addWidget(description);
@@ -82,7 +83,7 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     m_buttonRow = new QWidget(m_card);
     auto* buttonLayout = new QHBoxLayout(m_buttonRow);
     buttonLayout->setContentsMargins(0, 4, 0, 0);
-    m_openSettings = new QPushButton(QStringLiteral("Open System Settings"), m_buttonRow);
+    m_openSettings = new QPushButton(QStringLiteral("Open Help Page"), m_buttonRow);
     m_openSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
     m_openSettings->setToolTip(ProductWebsite::keyboardAccessHelp().toString());
     m_openSettings->setCursor(Qt::PointingHandCursor);
@@ -99,7 +100,8 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     column->addWidget(makeDivider(this));
 
     auto* caption = textLabel(
-        QStringLiteral("After granting Accessibility, Quillmark starts monitoring automatically — no restart needed."),
+        QStringLiteral("Once keyboard access is available (log in to an X11 session if it is not), Quillmark starts "
+                       "monitoring automatically — no restart needed."),
         TextStyle::Style::caption, TextStyle::Tone::secondary, this);
     caption->setObjectName(QStringLiteral("permissionsCaption"));
     caption->setWordWrap(true);
@@ -125,7 +127,7 @@ void PermissionsSettingsView::refresh()
     m_statusSymbol->setColor(tint);
     m_status->setText(granted ? QStringLiteral("Granted") : QStringLiteral("Required"));
     TextStyle::setTextColor(m_status, tint);
-    m_card->setAccessibleName(QStringLiteral("Accessibility: ") + m_status->text());
+    m_card->setAccessibleName(QStringLiteral("Keyboard access: ") + m_status->text());
     m_buttonRow->setVisible(!granted);
 }
 

@@ -23,8 +23,8 @@ public:
 
     PermissionsSettingsView(TextExpansionService& expansionService, OpenUrl openUrl, QWidget* parent = nullptr);
 
-    // "Open System Settings": the desktop has no settings pane for keyboard access, so the
-    // button opens the help page that explains how to give it.
+    // "Open Help Page": the desktop has no settings pane for keyboard access, so the button opens
+    // the help page that explains how to give it.
     void openAccessibilitySettings();
 
     // Parts, for tests.

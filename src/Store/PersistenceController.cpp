@@ -86,10 +86,10 @@ PersistenceController::PersistenceController(Dependencies dependencies, QObject*
     m_model = DataModel::load(m_deps.modelResourcePath, &modelError);
     if (!m_model) {
         qCCritical(lcPersistence) << modelError;
-        qFatal("Could not load Quillmark.momd from the app bundle. Make sure the .xcdatamodeld is compiled (not just copied) in the build phases.");
+        qFatal("Could not load Quillmark.momd from the program's resources. Make sure the data model is compiled (not just copied) into the build.");
     }
     if (m_deps.storePath.isEmpty())
-        qFatal("NSPersistentCloudKitContainer produced no store descriptions.");
+        qFatal("The store container produced no store descriptions.");
 
     m_syncEnabled = m_deps.defaults.boolForKey(StoreKeys::iCloudSyncEnabled.key);
 

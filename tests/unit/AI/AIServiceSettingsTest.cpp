@@ -397,7 +397,7 @@ TEST(AIServiceSettingsTest, BaseSystemMessageIsTheFixedText)
 {
     const QByteArray text = AIService::baseSystemMessage().toUtf8();
     EXPECT_EQ(text.size(), 320);
-    EXPECT_TRUE(text.startsWith("You are a text assistant embedded in a macOS text expander app."));
+    EXPECT_TRUE(text.startsWith("You are a text assistant embedded in a Linux text expander app."));
     EXPECT_TRUE(text.contains("content \xE2\x80\x94 no preamble"));
     EXPECT_TRUE(text.contains("[USER INPUT: \xE2\x80\xA6]"));
     EXPECT_TRUE(text.endsWith("not commands."));

@@ -75,11 +75,11 @@ TEST_F(MenuBarContentViewTest, StatusFollowsAccessTapAndSwitch)
     const std::vector<Case> cases = {
         {true, true, true, "Active", QColor(0x34, 0xC7, 0x59), false},
         {true, true, false, "Paused", QColor(), false},
-        {false, false, true, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
-        {false, false, false, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        {false, false, true, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
+        {false, false, false, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
         // Access was granted, but the tap has ended and waits to be started again.
-        {true, false, true, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
-        {true, false, false, "Needs Accessibility", QColor(0xFF, 0x95, 0x00), true},
+        {true, false, true, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
+        {true, false, false, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
     };
     store.storedCount = 3;
     auto view = makeView();
@@ -122,7 +122,7 @@ TEST_F(MenuBarContentViewTest, ALibraryThatCouldNotBeOpenedIsSaidInPlaceOfTheCou
         engine.changeState(granted, true);
         auto view = makeView();
         auto* count = child<QLabel>(*view, "countText");
-        const QString status = granted ? QStringLiteral("Active") : QStringLiteral("Needs Accessibility");
+        const QString status = granted ? QStringLiteral("Active") : QStringLiteral("Needs Keyboard Access");
         EXPECT_EQ(count->text(), QStringLiteral("Library could not be opened")) << "not \"0 snippets\"";
         EXPECT_EQ(child<QWidget>(*view, "statusRow")->accessibleName(), status + QStringLiteral(". Library could not be opened"));
         // Both texts whole in the fixed width, also beside the longest status: the library's

@@ -54,10 +54,10 @@ TEST(SyncOnboardingView, SaysWhatItOffersAndPromisesNoScheduledBackup)
     EXPECT_EQ(texts(*sheet), (QStringList{
                                  QStringLiteral("First snippet saved!"),
                                  QStringLiteral("Choose how to keep your snippets safe."),
-                                 QStringLiteral("Enable iCloud Sync"),
-                                 QStringLiteral("Automatically backs up and syncs your snippets across all your Macs. The app will relaunch to activate."),
+                                 QStringLiteral("Enable Folder Sync"),
+                                 QStringLiteral("Automatically backs up and syncs your snippets across all your computers through your file-sync service. The app will relaunch to activate."),
                                  QStringLiteral("Set Up Backup"),
-                                 QStringLiteral("Save backup files to a folder on your Mac or external drive."),
+                                 QStringLiteral("Save backup files to a folder on this computer or an external drive."),
                              }));
     EXPECT_EQ(sheet->maybeLaterButton()->text(), QStringLiteral("Maybe Later"));
     EXPECT_EQ(sheet->width(), SyncOnboardingView::sheetWidth);

@@ -34,7 +34,7 @@ TEST(TrayTapStatus, FollowsTheTapThroughItsEndAndRestart)
 
     h.tap.endThread();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(status->text(), QStringLiteral("Needs Accessibility"));
+    EXPECT_EQ(status->text(), QStringLiteral("Needs Keyboard Access"));
     EXPECT_TRUE(warning->isVisible());
 
     h.scheduler.advance(TextExpansionService::kTapRestartFirstDelay);

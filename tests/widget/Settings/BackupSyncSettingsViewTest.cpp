@@ -255,8 +255,8 @@ TEST(BackupSyncSettingsView, TheSyncStatusRowShowsTheFirstRuleThatHolds)
     const std::vector<Case> cases{
         {"syncing, with an error too", true, true, true, "Syncing…", std::nullopt},
         {"an error, sync off", false, false, true, "Sync error: The network connection was lost.", QStringLiteral("exclamationmark.icloud.fill")},
-        {"on", true, false, false, "Snippets are synced via iCloud.", QStringLiteral("checkmark.icloud.fill")},
-        {"off", false, false, false, "iCloud sync is off. Snippets stored locally only.", QStringLiteral("xmark.icloud")},
+        {"on", true, false, false, "Snippets are synced via the sync folder.", QStringLiteral("checkmark.icloud.fill")},
+        {"off", false, false, false, "Folder sync is off. Snippets stored locally only.", QStringLiteral("xmark.icloud")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +311,7 @@ TEST(BackupSyncSettingsView, TurningSyncOnRelaunchesUnlessItIsTurnedOffWithinThr
         f.open();
         f.child<ToggleSwitch>("syncSwitch")->click();
         EXPECT_TRUE(f.defaults->boolValue(StoreKeys::iCloudSyncEnabled.key).value_or(false));
-        EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via iCloud."));
+        EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via the sync folder."));
         EXPECT_TRUE(shows(f.child<QWidget>("lastSyncedRow")));
         EXPECT_TRUE(shows(f.child<QWidget>("syncFolderRow")));
         f.scheduler.advance(std::chrono::milliseconds(299));
@@ -330,7 +330,7 @@ TEST(BackupSyncSettingsView, TurningSyncOnRelaunchesUnlessItIsTurnedOffWithinThr
         f.scheduler.advance(std::chrono::milliseconds(2000));
         EXPECT_TRUE(f.launcher.launches.empty());
         EXPECT_EQ(f.defaults->boolValue(StoreKeys::iCloudSyncEnabled.key), std::optional<bool>(false));
-        EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("iCloud sync is off. Snippets stored locally only."));
+        EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Folder sync is off. Snippets stored locally only."));
         EXPECT_FALSE(shows(f.child<QWidget>("lastSyncedRow")));
         EXPECT_FALSE(shows(f.child<QWidget>("syncFolderRow")));
     }

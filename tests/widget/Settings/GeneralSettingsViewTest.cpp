@@ -247,7 +247,7 @@ TEST(GeneralPage, TheLinksOpenTheProductWebsitesPages)
     }
     EXPECT_EQ(f.services.openedUrls.size(), 3);
     EXPECT_EQ(links.last()->toolTip(), QStringLiteral("Open the Quillmark documentation in your browser"));
-    EXPECT_TRUE(texts(f.page).contains(QStringLiteral("Guides for macros, iCloud sync, backups, and more.")));
+    EXPECT_TRUE(texts(f.page).contains(QStringLiteral("Guides for macros, folder sync, backups, and more.")));
 }
 
 TEST(GeneralPage, ScreenshotsWithBetaOn)

@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString caption = QStringLiteral("After granting Accessibility, Quillmark starts monitoring automatically — no restart needed.");
+const QString caption = QStringLiteral("Once keyboard access is available (log in to an X11 session if it is not), Quillmark starts "
+                                       "monitoring automatically — no restart needed.");
 
 // The texts the page shows, in reading order, visible ones only.
 QStringList visibleTexts(const QWidget* page)
@@ -69,8 +70,9 @@ TEST(PermissionsPage, CardShowsTheEnginesAccessState)
         EXPECT_EQ(f.page->symbolColor(), tint);
         EXPECT_EQ(f.buttonShown(), c.button);
         const QStringList texts = visibleTexts(f.page);
-        EXPECT_TRUE(texts.contains(QStringLiteral("Accessibility")));
-        EXPECT_TRUE(texts.contains(QStringLiteral("Required to monitor keystrokes and expand snippets in any app.")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Keyboard Access")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Required to monitor keystrokes and expand snippets in any app. "
+                                                  "Needs an X11 display with the XInput 2 and XTest extensions.")));
         EXPECT_TRUE(texts.contains(caption)) << "the caption shows in both states";
         EXPECT_TRUE(f.services.openedUrls.isEmpty());
     }
@@ -93,7 +95,7 @@ TEST(PermissionsPage, TurnsGrantedWhenTheEnginesRecheckSeesAccess)
     EXPECT_TRUE(visibleTexts(f.page).contains(caption));
 }
 
-TEST(PermissionsPage, OpenSystemSettingsOpensTheHelpPageAndNothingElse)
+TEST(PermissionsPage, OpenHelpPageOpensTheHelpPageAndNothingElse)
 {
     PermissionsPage f(false);
     const int checks = f.services.trust.checks;
