@@ -143,7 +143,7 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     warningTexts->setSpacing(2);
     auto* warningTitle = new QLabel(QStringLiteral("Keyboard Access Required"), m_warning);
     warningTitle->setFont(scaledFont(font(), 0.92, true));
-    auto* warningHint = new QLabel(QStringLiteral("Needs an X11 session — see the help page"), m_warning);
+    auto* warningHint = new QLabel(QStringLiteral("Log in to an X11 session"), m_warning);
     warningHint->setFont(scaledFont(font(), 0.85));
     PaletteFollower::setStyleSheet(warningHint, secondaryText);
     warningHint->setWordWrap(true);

@@ -48,7 +48,7 @@ public:
     QAbstractButton* backupRow() const { return m_backupRow; }
     QPushButton* maybeLaterButton() const { return m_maybeLaterButton; }
 
-    // "Enable iCloud Sync": closes the sheet, then turns sync on and relaunches 0.4 s later.
+    // "Enable Folder Sync": closes the sheet, then turns sync on and relaunches 0.4 s later.
     void enableICloudSync();
     // The backup choice: closes the sheet, then leads to the Backup & Sync page.
     void setUpBackup();

@@ -95,7 +95,7 @@ WelcomeCalloutView::WelcomeCalloutView(qreal arrowRightInset, std::function<void
     const int symbolSize = QFontMetrics(TextStyle::font(TextStyle::Style::title3, QApplication::font())).height();
     SymbolIcon::showTinted(symbol, QStringLiteral("text.cursor"), symbolSize, TextStyle::accent);
     headline->addWidget(symbol, 0, Qt::AlignVCenter);
-    QLabel* title = wrappedLabel(QStringLiteral("Quillmark is in your system tray"), Qt::PlainText, TextStyle::Style::headline,
+    QLabel* title = wrappedLabel(QStringLiteral("Quillmark is in your tray"), Qt::PlainText, TextStyle::Style::headline,
                                  TextStyle::Tone::primary, m_card);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     headline->addWidget(title, 1, Qt::AlignVCenter);

@@ -112,7 +112,7 @@ void SnippetListView::updatePage()
                              .buttonText = {}});
     } else if (m_persistence.isSyncing()) {
         m_empty->setContent({.symbol = {}, .symbolSize = 40, .spinner = true,
-                             .title = QStringLiteral("Syncing with the sync folder…"),
+                             .title = QStringLiteral("Syncing the sync folder…"),
                              .subtitle = QStringLiteral("Your snippets are on their way."), .buttonText = {}});
     } else {
         m_empty->setContent({.symbol = QStringLiteral("text.badge.plus"), .symbolSize = 40, .spinner = false,

@@ -224,7 +224,7 @@ TEST(ContentView, emptyListStatesFollowTheSyncStatus)
     f.screenshot(QStringLiteral("library-empty"));
 
     setSyncing(*f.persistence, true);
-    EXPECT_EQ(empty->titleLabel()->text(), "Syncing with the sync folder…");
+    EXPECT_EQ(empty->titleLabel()->text(), "Syncing the sync folder…");
     EXPECT_EQ(empty->subtitleLabel()->text(), "Your snippets are on their way.");
     EXPECT_TRUE(empty->spinner()->isVisible());
     EXPECT_TRUE(empty->spinner()->isAnimating());
