@@ -406,7 +406,7 @@ TEST(BackupSyncSettingsView, RefreshAlsoLooksAtTheSyncFolderAndARenamedComputerI
     EXPECT_TRUE(waitUntil([&] { return shows(f.child<QWidget>("syncNoticeRow")); }));
     EXPECT_EQ(f.text("syncNoticeText"),
               QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own. Nothing was lost."));
-    EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via iCloud.")) << "the status line keeps its rules";
+    EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via the sync folder.")) << "the status line keeps its rules";
 }
 
 TEST(BackupSyncSettingsView, ChoosingAFolderStoresItsPath)
