@@ -238,7 +238,7 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setFont(TextStyle::font(TextStyle::Style::caption, QApplication::font()));
-    m_refreshButton->setToolTip(QStringLiteral("Reload snippets from the local store — picks up any changes already read from the sync folder"));
+    m_refreshButton->setToolTip(QStringLiteral("Reload snippets and look in the sync folder now — picks up changes from your other computers"));
     connect(m_refreshButton, &QToolButton::clicked, this, &BackupSyncSettingsView::refreshFromStore);
     lastSynced->addWidget(m_refreshButton);
     m_lastSyncedRow = form.addRow(lastSynced);

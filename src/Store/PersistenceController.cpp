@@ -360,7 +360,7 @@ void PersistenceController::handleCloudKitEvent(const QVariantMap& userInfo)
     case CloudEvent::exportType: type = QStringLiteral("export"); break;
     default: type = QStringLiteral("unknown"); break;
     }
-    QString line = QStringLiteral("[CloudKit] %1 %2").arg(type, event.endDate ? QStringLiteral("finished") : QStringLiteral("started"));
+    QString line = QStringLiteral("[Sync] %1 %2").arg(type, event.endDate ? QStringLiteral("finished") : QStringLiteral("started"));
     if (event.error)
         line += QStringLiteral(" — ERROR: ") + event.error->description();
     m_deps.writeLogLine(line);

@@ -86,27 +86,27 @@ TEST_P(CloudEvents, BecomeOneLogLineAndThePublishedStatus)
 INSTANTIATE_TEST_SUITE_P(
     Table, CloudEvents,
     ::testing::Values(
-        EventCase{"ImportStarted", userInfo(CloudEvent::import, std::nullopt), QStringLiteral("[CloudKit] import started"), true, true,
+        EventCase{"ImportStarted", userInfo(CloudEvent::import, std::nullopt), QStringLiteral("[Sync] import started"), true, true,
                   earlier, false},
-        EventCase{"ImportFinished", userInfo(CloudEvent::import, ended), QStringLiteral("[CloudKit] import finished"), false, false,
+        EventCase{"ImportFinished", userInfo(CloudEvent::import, ended), QStringLiteral("[Sync] import finished"), false, false,
                   std::nullopt, true},
-        EventCase{"SetupFinished", userInfo(CloudEvent::setup, ended), QStringLiteral("[CloudKit] setup finished"), false, false,
+        EventCase{"SetupFinished", userInfo(CloudEvent::setup, ended), QStringLiteral("[Sync] setup finished"), false, false,
                   std::nullopt, true},
         EventCase{"ExportFailsWithNetworkError", userInfo(CloudEvent::exportType, ended, network),
-                  QStringLiteral("[CloudKit] export finished — ERROR: ") + network.description(), false, true, network, false},
+                  QStringLiteral("[Sync] export finished — ERROR: ") + network.description(), false, true, network, false},
         EventCase{"StartedWithErrorStillReportsIt", userInfo(CloudEvent::exportType, std::nullopt, network),
-                  QStringLiteral("[CloudKit] export started — ERROR: ") + network.description(), true, true, network, false},
+                  QStringLiteral("[Sync] export started — ERROR: ") + network.description(), true, true, network, false},
         EventCase{"PartialFailureWithQuotaItemReportsTheOuterError", userInfo(CloudEvent::exportType, ended, quotaPartial),
-                  QStringLiteral("[CloudKit] export finished — ERROR: ") + quotaPartial.description(), false, true, quotaPartial, false},
+                  QStringLiteral("[Sync] export finished — ERROR: ") + quotaPartial.description(), false, true, quotaPartial, false},
         EventCase{"PartialFailureOfServerRecordChangedOnly", userInfo(CloudEvent::exportType, ended, benignPartial),
-                  QStringLiteral("[CloudKit] export finished — ERROR: ") + benignPartial.description(), false, true, earlier, false},
+                  QStringLiteral("[Sync] export finished — ERROR: ") + benignPartial.description(), false, true, earlier, false},
         EventCase{"PartialFailureWithoutItems", userInfo(CloudEvent::import, ended, partialFailure({})),
-                  QStringLiteral("[CloudKit] import finished — ERROR: ") + partialFailure({}).description(), false, true, earlier, false},
+                  QStringLiteral("[Sync] import finished — ERROR: ") + partialFailure({}).description(), false, true, earlier, false},
         EventCase{"PartialFailureWithNonCloudItems", userInfo(CloudEvent::import, ended, foreignItemPartial),
-                  QStringLiteral("[CloudKit] import finished — ERROR: ") + foreignItemPartial.description(), false, true, earlier, false},
+                  QStringLiteral("[Sync] import finished — ERROR: ") + foreignItemPartial.description(), false, true, earlier, false},
         EventCase{"ErrorOfAnotherDomain", userInfo(CloudEvent::setup, ended, foreign),
-                  QStringLiteral("[CloudKit] setup finished — ERROR: ") + foreign.description(), false, true, foreign, false},
-        EventCase{"OtherTypeFinishedLeavesSyncingAlone", userInfo(7, ended), QStringLiteral("[CloudKit] unknown finished"), true,
+                  QStringLiteral("[Sync] setup finished — ERROR: ") + foreign.description(), false, true, foreign, false},
+        EventCase{"OtherTypeFinishedLeavesSyncingAlone", userInfo(7, ended), QStringLiteral("[Sync] unknown finished"), true,
                   false, std::nullopt, true},
         EventCase{"NoEventInUserInfo", QVariantMap{}, QString(), true, true, earlier, false},
         EventCase{"NotAnEventUnderTheKey", QVariantMap{{CloudEvent::userInfoKey, QStringLiteral("import")}}, QString(), true, true,
@@ -168,7 +168,7 @@ TEST(CloudEvents, AMirrorIsAttachedOnlyWhenSyncWasOnAtLaunch)
     ASSERT_NE(mirror, nullptr);
     EXPECT_TRUE(f.controller->isSyncEnabled());
     emit mirror->eventChanged(userInfo(CloudEvent::setup, std::nullopt));
-    EXPECT_EQ(f.logLines, QStringList{QStringLiteral("[CloudKit] setup started")});
+    EXPECT_EQ(f.logLines, QStringList{QStringLiteral("[Sync] setup started")});
     ASSERT_TRUE(test::waitUntil([&] { return f.controller->isSyncing(); }));
 
     // A remote change refreshes the context on its own queue.
