@@ -4,7 +4,12 @@
 #include "Library/LibraryKeys.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -26,9 +31,40 @@ MainWindow::MainWindow(QWidget* content, const Commands& commands, QWidget* pare
     if (commands.quit)
         appMenu->addAction(commands.quit);
 
+    m_content = content;
     content->setMinimumSize(minimumContentSize);
     setCentralWidget(content);
     resize(defaultSize);
+}
+
+void MainWindow::fitInto(const QRect& available)
+{
+    if (available.isEmpty())
+        return;
+    // The frame the window manager adds is known once the window is mapped; before that the
+    // title bar is guessed, so a first showing does not end under the bottom panel.
+    const bool framed = frameGeometry().size() != size();
+    const QSize frame = framed ? frameGeometry().size() - size() : QSize(0, 32);
+    const QSize room = available.size() - frame;
+    const QSize chrome = size() - m_content->size();
+    m_content->setMinimumSize(minimumContentSize.boundedTo(room - chrome).expandedTo(QSize(0, 0)));
+    if (layout())
+        layout()->activate();
+    const QSize wanted = size().boundedTo(room);
+    if (wanted != size())
+        resize(wanted);
+    const QSize outer = wanted + frame;
+    QPoint topLeft = framed ? frameGeometry().topLeft() : pos();
+    topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())));
+    topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+    move(topLeft);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous() && screen())
+        fitInto(screen()->availableGeometry());
 }
 
 MainWindowPlaceholder::MainWindowPlaceholder(NotificationCenter& center, QWidget* parent)

@@ -24,6 +24,17 @@ public:
     static constexpr QSize minimumContentSize{820, 520};
 
     MainWindow(QWidget* content, const Commands& commands, QWidget* parent = nullptr);
+
+    // The window's frame placed and sized within `available` (a screen's area less its panels):
+    // no larger than the default size and, where the screen is smaller than the content's
+    // minimum, as small as the screen, with the content scrolling instead.
+    void fitInto(const QRect& available);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* m_content = nullptr;
 };
 
 // Stands in for the library's content until it exists: an empty pane that reports its

@@ -10,6 +10,7 @@
 #include "Editor/SnippetRichText.h"
 #include "Foundation/Clock.h"
 #include "Library/EditorState.h"
+#include "Library/DeleteConfirmationText.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
 #include "Store/ViewContext.h"
@@ -126,7 +127,7 @@ QWidget* SnippetEditorView::buildToolbar()
     m_deleteButton->setAutoRaise(true);
     m_deleteButton->setToolTip(QStringLiteral("Delete Snippet"));
     m_deleteButton->setAccessibleName(QStringLiteral("Delete snippet"));
-    m_deleteButton->setAccessibleDescription(QStringLiteral("Permanently deletes this snippet. Cannot be undone."));
+    m_deleteButton->setAccessibleDescription(QStringLiteral("Moves this snippet to Recently Deleted."));
     connect(m_deleteButton, &QToolButton::clicked, this, &SnippetEditorView::requestDelete);
 
     m_saveButton = new QPushButton(QStringLiteral("Save"), bar);
@@ -393,7 +394,7 @@ void SnippetEditorView::save()
 void SnippetEditorView::requestDelete()
 {
     Prompter::show(window(), {.title = QStringLiteral("Delete this snippet?"),
-                              .message = QStringLiteral("This action cannot be undone."),
+                              .message = DeleteConfirmationText::restorableFromTrash(),
                               .buttons = {{QStringLiteral("Delete"), Prompter::Role::Destructive,
                                            [self = QPointer<SnippetEditorView>(this)] {
                                                if (self && self->m_onDelete)

@@ -217,7 +217,7 @@ void BulkEditPanel::requestDelete()
     const QPointer<BulkEditPanel> self(this);
     m_confirm = Prompter::show(window(), {.title = QStringLiteral("Delete ") + TextHelpers::countWithNoun(count, QStringLiteral("snippet"))
                                                    + QLatin1Char('?'),
-                                          .message = DeleteConfirmationText::cannotBeUndone(),
+                                          .message = DeleteConfirmationText::restorableFromTrash(),
                                           .buttons = {{QStringLiteral("Delete ") + TextHelpers::countWithNoun(count, QStringLiteral("Snippet")),
                                                        Prompter::Role::Destructive,
                                                        [self] {

@@ -486,7 +486,7 @@ void ContentView::updatePresentation()
     if (vm.showingDeleteSnippetsConfirm() && !isOpen(m_deleteSnippetsAlert)) {
         m_deleteSnippetsAlert = Prompter::show(
             host, {.title = vm.deleteSnippetsTitle(),
-                   .message = DeleteConfirmationText::cannotBeUndone(),
+                   .message = DeleteConfirmationText::restorableFromTrash(),
                    .buttons = {{QStringLiteral("Delete"), Prompter::Role::Destructive, [this] { m_viewModel->trashSelectedSnippets(); }},
                                {Prompter::cancelText(), Prompter::Role::Cancel, [this] { m_viewModel->cancelDeleteSnippets(); }}}});
     }

@@ -2,9 +2,9 @@
 
 namespace quillmark::DeleteConfirmationText {
 
-QString cannotBeUndone()
+QString restorableFromTrash()
 {
-    return QStringLiteral("This action cannot be undone.");
+    return QStringLiteral("Deleted items stay in Recently Deleted for 30 days and can be restored from there.");
 }
 
 QString deleteSnippetsTitle(qsizetype selectedCount, const QString& singleDisplayTitle)
@@ -28,11 +28,11 @@ QString deleteCategoryTitle(bool hasCategory, const std::optional<QString>& name
 QString deleteCategoryMessage(std::optional<qsizetype> liveSnippetCount)
 {
     if (!liveSnippetCount || *liveSnippetCount < 1)
-        return QStringLiteral("This category is empty. ") + cannotBeUndone();
+        return QStringLiteral("This category is empty. ") + restorableFromTrash();
     const qsizetype count = *liveSnippetCount;
     return QStringLiteral("This will also delete ") + QString::number(count) + QStringLiteral(" snippet")
            + (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in this category. ")
-           + cannotBeUndone();
+           + restorableFromTrash();
 }
 
 } // namespace quillmark::DeleteConfirmationText

@@ -9,7 +9,9 @@ namespace quillmark {
 // The texts of the library window's delete confirmations, composed exactly as shown.
 namespace DeleteConfirmationText {
 
-QString cannotBeUndone();
+// What these deletes do is move things to Recently Deleted, so the confirmation says they can come
+// back; only the deletes from Recently Deleted itself are final.
+QString restorableFromTrash();
 
 // One selected snippet is named by its display title; any other number is counted.
 QString deleteSnippetsTitle(qsizetype selectedCount, const QString& singleDisplayTitle);

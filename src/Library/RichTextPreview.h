@@ -15,8 +15,9 @@ public:
 
     // Replaces the whole text.
     void setAttributedString(const AttributedText& attributedString);
-    // Free space around the text, inside the scrolling area.
-    void setPadding(int points) { setViewportMargins(points, points, points, points); }
+    // Free space around the text, inside the scrolling area. Kept in the document rather than as
+    // viewport margins, which a widget style sheet may lay out again on its own terms.
+    void setPadding(int points) { document()->setDocumentMargin(points); }
 };
 
 } // namespace quillmark

@@ -43,8 +43,15 @@ TrashSnippetDetailView::TrashSnippetDetailView(SnippetEntity* snippet, Persisten
     m_plainBody->setObjectName(QStringLiteral("plainBody"));
     m_plainBody->setWordWrap(true);
     m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_plainBody->setContentsMargins(24, 24, 24, 24);
-    m_plainArea->setWidget(m_plainBody);
+    // The padding is a layout's margin, not the label's own: a style sheet anywhere above the
+    // label lays out its contents margins again and drops them.
+    auto* padded = new QWidget(m_plainArea);
+    padded->setObjectName(QStringLiteral("plainBodyPadding"));
+    auto* padding = new QVBoxLayout(padded);
+    padding->setContentsMargins(24, 24, 24, 24);
+    padding->addWidget(m_plainBody);
+    m_plainArea->setWidget(padded);
+    padded->setAutoFillBackground(false);
     m_plainArea->setWidgetResizable(true);
     m_plainArea->setFrameShape(QFrame::NoFrame);
     m_plainArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

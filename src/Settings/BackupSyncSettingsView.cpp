@@ -4,6 +4,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Settings/BackupFolderBookmark.h"
 #include "Settings/BackupStatusMessage.h"
+#include "Settings/ChooserStartFolder.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsKeys.h"
 #include "Settings/SyncFolderRow.h"
@@ -363,8 +364,7 @@ void BackupSyncSettingsView::chooseBackupFolder()
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    if (m_backupFolder)
-        dialog->setDirectory(*m_backupFolder);
+    dialog->setDirectory(chooserStartFolder(m_backupFolder.value_or(QString())));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         const std::optional<QByteArray> bookmark = BackupFolderBookmark::make(path);
         if (!bookmark)
@@ -389,8 +389,7 @@ void BackupSyncSettingsView::chooseRestoreFile()
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setMimeTypeFilters({QStringLiteral("application/json")});
-    if (m_backupFolder)
-        dialog->setDirectory(*m_backupFolder);
+    dialog->setDirectory(chooserStartFolder(m_backupFolder.value_or(QString())));
     connect(dialog, &QFileDialog::fileSelected, this, &BackupSyncSettingsView::restoreFromFile);
     m_dialog = dialog;
     dialog->open();

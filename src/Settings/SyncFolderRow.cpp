@@ -1,6 +1,7 @@
 #include "Settings/SyncFolderRow.h"
 
 #include "Foundation/UserDefaults.h"
+#include "Settings/ChooserStartFolder.h"
 #include "Store/StoreKeys.h"
 #include "Store/PersistenceController.h"
 #include "Store/SyncFolderSetting.h"
@@ -75,8 +76,7 @@ void SyncFolderRow::chooseFolder()
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    const QString current = SyncFolderSetting::resolved(m_defaults);
-    dialog->setDirectory(QFileInfo(current).isDir() ? current : QFileInfo(current).absolutePath());
+    dialog->setDirectory(chooserStartFolder(SyncFolderSetting::resolved(m_defaults)));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (path.isEmpty() || !QFileInfo(path).isDir())
             return; // the previous folder stays

@@ -395,9 +395,9 @@ TEST(ContentViewModel, deleteConfirmationTextsFollowTheSelection)
         QString message;
     };
     const CategoryCase categoryCases[] = {
-        {one, "Delete \"One\"?", "This will also delete 1 snippet in this category. This action cannot be undone."},
-        {two, "Delete \"Unnamed\"?", "This will also delete 2 snippets in this category. This action cannot be undone."},
-        {emptied, "Delete \"Emptied\"?", "This category is empty. This action cannot be undone."},
+        {one, "Delete \"One\"?", "This will also delete 1 snippet in this category. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
+        {two, "Delete \"Unnamed\"?", "This will also delete 2 snippets in this category. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
+        {emptied, "Delete \"Emptied\"?", "This category is empty. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
     };
     for (const CategoryCase& c : categoryCases) {
         vm.requestDeleteCategory(c.category);

@@ -35,13 +35,13 @@ TEST(DeleteConfirmationText, categoryTitleAndMessage)
         QString expected;
     };
     const Case cases[] = {
-        {1, "This will also delete 1 snippet in this category. This action cannot be undone."},
-        {2, "This will also delete 2 snippets in this category. This action cannot be undone."},
-        {12, "This will also delete 12 snippets in this category. This action cannot be undone."},
-        {0, "This category is empty. This action cannot be undone."},
-        {std::nullopt, "This category is empty. This action cannot be undone."},
+        {1, "This will also delete 1 snippet in this category. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
+        {2, "This will also delete 2 snippets in this category. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
+        {12, "This will also delete 12 snippets in this category. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
+        {0, "This category is empty. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
+        {std::nullopt, "This category is empty. Deleted items stay in Recently Deleted for 30 days and can be restored from there."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(deleteCategoryMessage(c.count), c.expected);
-    EXPECT_EQ(cannotBeUndone(), "This action cannot be undone.");
+    EXPECT_EQ(restorableFromTrash(), "Deleted items stay in Recently Deleted for 30 days and can be restored from there.");
 }

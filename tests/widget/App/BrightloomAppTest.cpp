@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QScreen>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +32,21 @@ using namespace quillmark::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Two screens before the application exists: a large one first, and beside it a 1600 by 1000
+// screen at twice the scale, which leaves 800 by 500 for windows.
+const bool kScreensConfigured = [] {
+    const QString path = QDir::temp().filePath(QStringLiteral("quillmark-app-screens-%1.json").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(R"({"screens": [
+        {"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "dpr": 1},
+        {"name": "small", "x": 1920, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 192, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(path));
+    return true;
+}();
 
 class BrightloomAppTest : public ::testing::Test {
 protected:
@@ -92,6 +109,38 @@ TEST_F(BrightloomAppTest, MainWindowIsCreatedOnceWithItsSizeRules)
     EXPECT_EQ(app->mainWindow(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(contentsMade, 1);
+}
+
+TEST_F(BrightloomAppTest, TheWindowOpensWithinTheAvailableAreaOfASmallScreen)
+{
+    ASSERT_TRUE(kScreensConfigured);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    QScreen* small = screens.at(1);
+    const QRect available = small->availableGeometry();
+    ASSERT_LT(available.width(), 820) << "smaller than the content's minimum";
+
+    auto app = makeApp();
+    app->openMainWindow();
+    MainWindow* window = app->mainWindow();
+    window->close();
+    window->setScreen(small);
+    window->move(available.topLeft() + QPoint(300, 200));
+    app->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << "frame " << window->frameGeometry().width() << "x"
+                                                             << window->frameGeometry().height() << " in " << available.width()
+                                                             << "x" << available.height();
+    EXPECT_TRUE(available.contains(window->geometry()));
+
+    // Back on a screen that has the room, the next opening is the default size again.
+    window->close();
+    window->setScreen(screens.at(0));
+    window->resize(MainWindow::defaultSize);
+    window->move(100, 100);
+    app->openMainWindow();
+    EXPECT_EQ(window->size(), MainWindow::defaultSize);
+    EXPECT_GE(window->centralWidget()->minimumWidth(), 820);
 }
 
 TEST_F(BrightloomAppTest, ShowingAndClosingTheWindowSwitchesThePolicy)

@@ -452,7 +452,7 @@ TEST(SnippetEditorView, DeleteAsksFirstAndOnlyDeleteCallsTheHost)
             return !box.isNull();
         }));
         EXPECT_EQ(box->text(), QStringLiteral("Delete this snippet?"));
-        EXPECT_EQ(box->informativeText(), QStringLiteral("This action cannot be undone."));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("Deleted items stay in Recently Deleted for 30 days and can be restored from there."));
         for (QAbstractButton* b : box->buttons())
             if (b->text() == button)
                 b->click();

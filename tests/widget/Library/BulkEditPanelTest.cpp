@@ -226,7 +226,7 @@ TEST(BulkEditPanel, deleteAsksFirstAndCancelKeepsThePanelAsItWas)
     QMessageBox* box = f.waitForAlert();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete 3 snippets?");
-    EXPECT_EQ(box->informativeText(), "This action cannot be undone.");
+    EXPECT_EQ(box->informativeText(), "Deleted items stay in Recently Deleted for 30 days and can be restored from there.");
     QStringList buttons;
     for (QAbstractButton* button : box->buttons())
         buttons << button->text();

@@ -201,7 +201,7 @@ TEST(ContentView, categoryContextMenuEditsAndDeletesThroughTheConfirmation)
     QMessageBox* box = f.waitForAlert();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete \"Work\"?");
-    EXPECT_EQ(box->informativeText(), "This will also delete 1 snippet in this category. This action cannot be undone.");
+    EXPECT_EQ(box->informativeText(), "This will also delete 1 snippet in this category. Deleted items stay in Recently Deleted for 30 days and can be restored from there.");
     EXPECT_EQ(buttonTexts(box), (QStringList{"Cancel (escape)", "Delete Category and Snippets (destructive)"}));
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     LibraryWindowFixture::clickButton(box, QStringLiteral("Delete Category and Snippets"));
@@ -267,7 +267,7 @@ TEST(ContentView, deletingFromTheListAsksAndMovesTheSnippetsToTheTrash)
     QMessageBox* box = f.waitForAlert();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete 2 snippets?");
-    EXPECT_EQ(box->informativeText(), "This action cannot be undone.");
+    EXPECT_EQ(box->informativeText(), "Deleted items stay in Recently Deleted for 30 days and can be restored from there.");
     EXPECT_EQ(buttonTexts(box), (QStringList{"Cancel (escape)", "Delete (destructive)"}));
     auto* destructive = box->findChild<QPushButton*>(QStringLiteral("destructiveButton"));
     ASSERT_NE(destructive, nullptr);

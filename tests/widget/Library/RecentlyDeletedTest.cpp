@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -254,6 +255,9 @@ TEST(RecentlyDeleted, snippetDetailShowsTheRichBodyReadOnlyAndSurvivesRestoreThe
     EXPECT_TRUE(preview->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(preview->toPlainText(), "Hello world");
     EXPECT_TRUE(preview->document()->begin().begin().fragment().charFormat().font().bold()) << "the formatting is shown";
+    QTextCursor start(preview->document());
+    const QPoint firstLetter = preview->viewport()->mapTo(view, preview->cursorRect(start).topLeft());
+    EXPECT_GE(firstLetter.x(), 24) << "the body is inset from the column's edge";
     f.screenshot(QStringLiteral("trash-snippet-detail"));
 
     // "Restore": the snippet and its category come back; the view stays, without the badge, the
@@ -302,6 +306,8 @@ TEST(RecentlyDeleted, snippetDetailFallsBackToThePlainBodyAndDropsEmptyLines)
         ASSERT_NE(view, nullptr);
         EXPECT_FALSE(view->isShowingRichBody());
         EXPECT_EQ(view->plainBody()->text(), c.shownBody);
+        EXPECT_GE(view->plainBody()->mapTo(view, view->plainBody()->contentsRect().topLeft()).x(), 24)
+            << "the body is inset from the column's edge";
         EXPECT_EQ(view->abbreviationLabel()->isHidden(), c.abbreviation.value_or(QString()).isEmpty());
     }
 }

@@ -3,6 +3,7 @@
 
 #include "Settings/BackupFolderBookmark.h"
 #include "Settings/SettingsKeys.h"
+#include "Settings/SyncFolderRow.h"
 #include "Store/SnippetEntity.h"
 #include "Store/StoreKeys.h"
 #include "Store/StoreMirror.h"
@@ -439,6 +440,50 @@ TEST(BackupSyncSettingsView, ChoosingAFolderStoresItsPath)
     emit f.page->openDialog()->fileSelected(f.backups + QStringLiteral("/missing"));
     EXPECT_EQ(f.defaults->bytesValue(kFolderKey), std::optional<QByteArray>(QFile::encodeName(chosen)));
     EXPECT_EQ(f.text("folderText"), QStringLiteral("~/Backups/Chosen"));
+}
+
+// The program may be started from anywhere; a chooser that opens in that working directory sends
+// the user looking for their home.
+TEST(BackupSyncSettingsView, EveryChooserStartsInTheFolderAlreadyChosenOrElseInTheHome)
+{
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/")));
+    struct Case {
+        const char* name;
+        bool folderChosen;
+    };
+    for (const Case c : {Case{"nothing chosen yet", false}, Case{"a folder chosen", true}}) {
+        SCOPED_TRACE(c.name);
+        BackupPageFixture f;
+        f.defaults->setBool(StoreKeys::iCloudSyncEnabled.key, true);
+        const QString chosen = f.backups + QStringLiteral("/Chosen");
+        if (c.folderChosen) {
+            QDir().mkpath(chosen);
+            f.defaults->setBytes(kFolderKey, QFile::encodeName(chosen));
+            f.defaults->setString(StoreKeys::syncFolderPath.key, chosen);
+        }
+        BackupSyncSettingsView& page = f.open();
+        const QString expected = c.folderChosen ? chosen : QDir::homePath();
+        ASSERT_NE(QDir::homePath(), QDir::currentPath());
+
+        f.child<QPushButton>("chooseFolderButton")->click();
+        ASSERT_NE(page.openDialog(), nullptr);
+        EXPECT_EQ(page.openDialog()->directory().absolutePath(), expected) << "the backup folder's chooser";
+        page.openDialog()->reject();
+
+        f.child<QPushButton>("restoreButton")->click();
+        ASSERT_NE(page.openDialog(), nullptr);
+        EXPECT_EQ(page.openDialog()->directory().absolutePath(), expected) << "the restore's chooser";
+        page.openDialog()->reject();
+
+        auto* syncRow = page.findChild<SyncFolderRow*>();
+        ASSERT_NE(syncRow, nullptr);
+        syncRow->chooseFolder();
+        ASSERT_TRUE(waitUntil([&] { return syncRow->openDialog() != nullptr; }));
+        EXPECT_EQ(syncRow->openDialog()->directory().absolutePath(), expected) << "the sync folder's chooser";
+        syncRow->openDialog()->reject();
+    }
+    QDir::setCurrent(started);
 }
 
 TEST(BackupSyncSettingsView, TheRestoreAsksForOneJsonFile)
