@@ -334,7 +334,7 @@ QWidget* AIOnboardingView::makeIntroduction()
                           TextStyle::Style::caption, TextStyle::Tone::primary, macroBox);
     macro->setObjectName(QStringLiteral("exampleMacro"));
     macro->setFont(EditorStyle::font(EditorStyle::Font::monospacedCaption, font()));
-    setColor(macro, EditorStyle::accent);
+    setColor(macro, EditorStyle::accentText);
     macroColumn->addWidget(macro);
     lines->addWidget(macroBox);
     exampleColumn->addLayout(lines);

@@ -68,6 +68,11 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
+QColor accentText(const QPalette& palette)
+{
+    return TextStyle::accentText(palette);
+}
+
 QColor buttonText(const QPalette& palette)
 {
     return palette.color(QPalette::ButtonText);

@@ -18,7 +18,6 @@
 #include "Widgets/Divider.h"
 
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +133,6 @@ QWidget* SnippetEditorView::buildToolbar()
     m_saveButton->setObjectName(QStringLiteral("saveSnippetButton"));
     m_saveButton->setAccessibleName(QStringLiteral("Save snippet"));
     m_saveButton->setAutoDefault(false);
-    m_saveButton->setGraphicsEffect(new QGraphicsOpacityEffect(m_saveButton));
     connect(m_saveButton, &QPushButton::clicked, this, &SnippetEditorView::save);
 
     row->addWidget(m_deleteButton);
@@ -412,9 +410,9 @@ void SnippetEditorView::setDirty(bool dirty)
 
 void SnippetEditorView::updateSaveButton()
 {
-    auto* effect = static_cast<QGraphicsOpacityEffect*>(m_saveButton->graphicsEffect());
-    effect->setOpacity(m_isDirty ? 1.0 : 0.4);
-    EditorStyle::setTextColor(m_saveButton, m_isDirty ? EditorStyle::accent : EditorStyle::secondary);
+    // Save works with no edits too, so it never looks disabled: without edits it is an ordinary
+    // button, with edits its label takes the accent.
+    EditorStyle::setTextColor(m_saveButton, m_isDirty ? EditorStyle::accentText : EditorStyle::buttonText);
     m_saveButton->setAccessibleDescription(m_isDirty ? QStringLiteral("Saves all changes to this snippet")
                                                      : QStringLiteral("No unsaved changes"));
 }

@@ -28,7 +28,7 @@ QPushButton* bottomBarButton(const QString& text, const QString& symbol, TextSty
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFont(TextStyle::font(TextStyle::Style::subheadline, button->font()));
     const Tint color = [tone, accent](const QPalette& palette) {
-        return accent ? TextStyle::accent(palette) : TextStyle::color(tone, palette);
+        return accent ? TextStyle::accentText(palette) : TextStyle::color(tone, palette);
     };
     TextStyle::setTextColor(button, color, {QPalette::ButtonText, QPalette::WindowText});
     PaletteFollower::setStyleSheet(button, [=](const QPalette& palette) {

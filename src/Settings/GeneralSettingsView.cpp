@@ -160,7 +160,7 @@ QPushButton* GeneralSettingsView::addLink(SettingsForm* form, const QString& tit
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
-    TextStyle::setTextColor(link, TextStyle::accent, {QPalette::ButtonText});
+    TextStyle::setTextColor(link, TextStyle::accentText, {QPalette::ButtonText});
     connect(link, &QPushButton::clicked, this, [this, url] {
         if (m_deps.openUrl)
             m_deps.openUrl(url);

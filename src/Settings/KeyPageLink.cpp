@@ -25,10 +25,10 @@ void KeyPageLink::setProvider(AIProvider provider, const QString& title)
     const bool shown = page.isValid() && !page.scheme().isEmpty() && !page.host().isEmpty();
     m_page = shown ? page : QUrl();
     setVisible(shown);
-    // In the accent colour, which stays legible on a dark palette as a label's link colour may not.
+    // In the accent's text tone, which stays legible on a dark palette as a label's link colour may not.
     PaletteFollower::follow(this, QStringLiteral("link"), [this, shown, title] {
         setText(shown ? QStringLiteral("<a href=\"%1\" style=\"color: %2;\">%3</a>")
-                            .arg(m_page.toString(QUrl::FullyEncoded).toHtmlEscaped(), TextStyle::accent(palette()).name(),
+                            .arg(m_page.toString(QUrl::FullyEncoded).toHtmlEscaped(), TextStyle::accentText(palette()).name(),
                                  title.toHtmlEscaped())
                       : QString());
     });

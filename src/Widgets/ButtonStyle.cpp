@@ -61,9 +61,13 @@ void makeSegments(const QList<QAbstractButton*>& segments)
     const auto common = [](const QPalette& palette) {
         const QColor window = palette.color(QPalette::Window);
         const QColor base = palette.color(QPalette::Base);
-        // Raised means lighter: the text background where that is lighter than the window (a
-        // light palette), a lighter grey where it is not (a dark one).
-        const QColor selected = base.lightnessF() > window.lightnessF() ? base : windowTinted(palette, 0.28);
+        // Raised means lighter. On a light window that is the text background when it is clearly
+        // lighter, else white. On a dark window it is a grey well above the track: a dark
+        // palette's text background may be only a shade off the window, too close to the track.
+        const bool darkWindow = window.lightnessF() < 0.5;
+        const QColor selected = darkWindow                                ? windowTinted(palette, 0.3)
+                                : base.lightnessF() > window.lightnessF() + 0.05 ? base
+                                                                                 : blend(window, Qt::white, 0.8);
         return QStringLiteral("QAbstractButton { background: %1; color: %2; border: 1px solid %3; padding: 3px 10px; }"
                               "QAbstractButton:hover:!checked { background: %4; }"
                               "QAbstractButton:checked { background: %5; border-color: %6; }")

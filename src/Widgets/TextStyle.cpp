@@ -6,6 +6,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillmark::TextStyle {
 
 QFont font(Style style, const QFont& base)
@@ -65,7 +68,50 @@ bool isDark(const QPalette& palette)
     return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](float value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+QColor mixed(const QColor& from, const QColor& to, double amount)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+}
+
 } // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor accentText(const QPalette& palette)
+{
+    // A little above the 4.5 asked for, so the rounding of a colour to 8 bits cannot undo it.
+    constexpr double kWanted = 4.6;
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    const auto worst = [&](const QColor& text) { return std::min(contrastRatio(text, window), contrastRatio(text, base)); };
+    const QColor start = accent(palette).toRgb();
+    if (worst(start) >= kWanted)
+        return start;
+    // Away from the backgrounds: lighter on a dark window, darker on a light one.
+    const QColor end = isDark(palette) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor candidate = mixed(start, end, step / 20.0);
+        if (worst(candidate) >= kWanted)
+            return candidate;
+    }
+    return end;
+}
 
 QColor red(const QPalette& palette)
 {

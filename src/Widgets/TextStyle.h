@@ -22,6 +22,12 @@ enum class Tone { primary, secondary, tertiary };
 QFont font(Style style, const QFont& base = QFont());
 QColor color(Tone tone, const QPalette& palette);
 QColor accent(const QPalette& palette);
+// The accent as a text colour: the accent's hue, darkened or lightened until it reads at least
+// 4.5:1 against the palette's window and text backgrounds. The selection colour of a palette is
+// chosen for filling behind light text, not for drawing text on the window.
+QColor accentText(const QPalette& palette);
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
 // The two warning colours (urgent, soon), a shade lighter on a dark background so they stay legible.
 QColor red(const QPalette& palette);
 QColor orange(const QPalette& palette);

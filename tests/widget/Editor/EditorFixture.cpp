@@ -5,7 +5,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QTest>
 #include <QDir>
@@ -155,11 +154,6 @@ Pane::Pane(EditorFixture& fixture, SnippetEntity* snippet) : f(fixture)
 }
 
 Pane::~Pane() = default;
-
-double Pane::saveOpacity() const
-{
-    return static_cast<QGraphicsOpacityEffect*>(view->saveButton()->graphicsEffect())->opacity();
-}
 
 void Pane::activate()
 {

@@ -67,7 +67,6 @@ struct Pane {
     ~Pane();
 
     SnippetEditorView* operator->() const { return view.get(); }
-    double saveOpacity() const;
     // Makes the pane's window the active one, for the focus and the shortcuts.
     void activate();
 };

@@ -53,7 +53,6 @@ TEST(SnippetEditorView, LoadsTheSnippetAndIsCleanAfterOneTurn)
     EXPECT_EQ(view.categoryMenu()->currentText(), QStringLiteral("Work"));
     EXPECT_EQ(view.contentMode(), SnippetEditorView::ContentMode::plain);
     EXPECT_EQ(view.saveButton()->accessibleDescription(), QStringLiteral("No unsaved changes"));
-    EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(view.saveButton()->graphicsEffect())->opacity(), 0.4);
 }
 
 struct EditCase {
@@ -76,7 +75,6 @@ TEST_P(SnippetEditorViewEdits, EveryEditKindMakesThePaneAndTheWindowDirty)
 
     EXPECT_EQ(pane->isDirty(), GetParam().dirties);
     EXPECT_EQ(f.editorState.isDirty(), GetParam().dirties);
-    EXPECT_DOUBLE_EQ(pane.saveOpacity(), GetParam().dirties ? 1.0 : 0.4);
     EXPECT_EQ(pane->saveButton()->accessibleDescription(),
               GetParam().dirties ? QStringLiteral("Saves all changes to this snippet") : QStringLiteral("No unsaved changes"));
 }
@@ -465,11 +463,61 @@ TEST(SnippetEditorView, DeleteAsksFirstAndOnlyDeleteCallsTheHost)
     EXPECT_EQ(pane.deletes, 1);
 }
 
-TEST(SnippetEditorView, TheChosenModeAndTheSymbolsStandOutInALightAndADarkPalette)
+// Save works without edits, so it must never be mistaken for a disabled button: without edits it
+// looks like an ordinary button, with edits its label stands out, and neither looks disabled.
+TEST(SnippetEditorView, SaveLooksEnabledWithAndWithoutEdits)
 {
+    const auto differingPixels = [](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                count += colorDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 40 ? 1 : 0;
+        return count;
+    };
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         ScopedPalette scoped(dark ? ScopedPalette::dark() : QApplication::palette());
+        EditorFixture f;
+        Pane pane(f, f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team")));
+        QPushButton* save = pane->saveButton();
+        const auto twin = [&](bool enabled) {
+            auto* button = new QPushButton(save->text(), save->parentWidget());
+            button->setAutoDefault(false);
+            button->setEnabled(enabled);
+            button->setGeometry(save->geometry());
+            button->show();
+            const QImage image = button->grab().toImage();
+            delete button;
+            return image;
+        };
+        const QImage enabledLook = twin(true);
+        const QImage disabledLook = twin(false);
+        ASSERT_GT(differingPixels(enabledLook, disabledLook), 15) << "the style tells the two states apart at all";
+
+        ASSERT_FALSE(pane->isDirty());
+        const QImage clean = save->grab().toImage();
+        EXPECT_LE(differingPixels(clean, enabledLook), 4) << "without edits: an ordinary enabled button";
+        EXPECT_GT(differingPixels(clean, disabledLook), 15) << "without edits it does not look disabled";
+
+        QTest::keyClicks(pane->titleField(), "x");
+        ASSERT_TRUE(pane->isDirty());
+        const QImage dirty = save->grab().toImage();
+        EXPECT_GT(differingPixels(dirty, disabledLook), 15);
+        EXPECT_GT(differingPixels(dirty, clean), 15) << "edits are seen on the button";
+    }
+}
+
+TEST(SnippetEditorView, TheChosenModeAndTheSymbolsStandOutInALightAndADarkPalette)
+{
+    // Some dark colour schemes give the text background a shade lighter than the window.
+    QPalette lighterBase = ScopedPalette::dark();
+    lighterBase.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+    lighterBase.setColor(QPalette::Base, QColor(0x2A, 0x28, 0x28));
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::palette()}, {"dark", ScopedPalette::dark()}, {"dark-lighter-base", lighterBase}};
+    for (const auto& [name, given] : palettes) {
+        SCOPED_TRACE(name);
+        ScopedPalette scoped(given);
         const QPalette palette = QApplication::palette();
         EditorFixture f;
         Pane pane(f, f.snippet(QStringLiteral("Report"), QStringLiteral("mre"), QStringLiteral("Dear team")));
@@ -494,7 +542,7 @@ TEST(SnippetEditorView, TheChosenModeAndTheSymbolsStandOutInALightAndADarkPalett
             const QColor ink = inkOf(button->icon().pixmap(16).toImage());
             EXPECT_LE(colorDistance(ink, palette.color(QPalette::WindowText)), 8) << "the symbol is drawn in the text colour";
         }
-        saveScreenshot(pane.view.get(), dark ? QStringLiteral("editor-pane-dark") : QStringLiteral("editor-pane"));
+        saveScreenshot(pane.view.get(), QStringLiteral("editor-pane-%1").arg(QLatin1String(name)));
     }
 }
 
