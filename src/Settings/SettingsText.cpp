@@ -13,6 +13,9 @@ QLabel* caption(const QString& literal, QWidget* parent, TextStyle::Tone tone)
     auto* label = new QLabel(inlineMarkdownHtml(literal), parent);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A caption is a sentence or more: at a larger font it takes more lines, never more width
+    // than the page has.
+    label->setWordWrap(true);
     TextStyle::apply(label, TextStyle::Style::caption, tone);
     return label;
 }

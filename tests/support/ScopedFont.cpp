@@ -21,4 +21,11 @@ QFont ScopedFont::sized(int pointSize)
     return font;
 }
 
+QFont ScopedFont::scaled(double factor)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
+}
+
 } // namespace quillmark::test

@@ -12,6 +12,8 @@ public:
     ~ScopedFont();
     // The application's font at `pointSize` points.
     static QFont sized(int pointSize);
+    // The application's font `factor` times as large, as a desktop set to a larger font has it.
+    static QFont scaled(double factor);
 
 private:
     QFont m_saved;

@@ -1,0 +1,144 @@
+#include "support/LayoutChecks.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quillmark::test {
+
+namespace {
+
+// Rounding of fractional font metrics may leave a pixel either way.
+constexpr int kSlack = 1;
+
+QString nameOf(const QWidget* widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += QLatin1Char(' ') + widget->objectName();
+    if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(label->text().left(40));
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(button->text().left(40));
+    return name;
+}
+
+bool keepsItsInsides(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QTextEdit*>(widget)
+           || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QLineEdit*>(widget)
+           || qobject_cast<const QScrollBar*>(widget);
+}
+
+bool shortensOnPurpose(const QLabel* label)
+{
+    return label->inherits("quillmark::MiddleElidedLabel") || label->property("elidesOnPurpose").toBool();
+}
+
+struct Bounds {
+    int left, right, top, bottom; // inclusive, window coordinates
+};
+
+void check(QWidget* widget, QWidget* window, Bounds bounds, QStringList& faults)
+{
+    const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const int faultsBefore = int(faults.size());
+    if (widget != window && !rect.isEmpty()) {
+        if (rect.left() < bounds.left - kSlack || rect.right() > bounds.right + kSlack)
+            faults << QStringLiteral("%1: reaches past the visible area's side (%2..%3 in %4..%5)")
+                          .arg(nameOf(widget))
+                          .arg(rect.left())
+                          .arg(rect.right())
+                          .arg(bounds.left)
+                          .arg(bounds.right);
+        else if (rect.top() < bounds.top - kSlack || rect.bottom() > bounds.bottom + kSlack)
+            faults << QStringLiteral("%1: reaches past the visible area's top or bottom (%2..%3 in %4..%5)")
+                          .arg(nameOf(widget))
+                          .arg(rect.top())
+                          .arg(rect.bottom())
+                          .arg(bounds.top)
+                          .arg(bounds.bottom);
+    }
+
+    if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty() && !shortensOnPurpose(label)) {
+        if (label->wordWrap()) {
+            if (label->height() + kSlack < label->heightForWidth(label->width()))
+                faults << QStringLiteral("%1: %2 high, its lines need %3").arg(nameOf(widget)).arg(label->height()).arg(label->heightForWidth(label->width()));
+        } else if (label->width() + kSlack < label->sizeHint().width()) {
+            faults << QStringLiteral("%1: %2 wide, its text needs %3").arg(nameOf(widget)).arg(label->width()).arg(label->sizeHint().width());
+        }
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty()
+        && button->width() + kSlack < button->sizeHint().width())
+        faults << QStringLiteral("%1: %2 wide, its label needs %3").arg(nameOf(widget)).arg(button->width()).arg(button->sizeHint().width());
+
+    if (keepsItsInsides(widget))
+        return;
+    Bounds inner{std::max(bounds.left, rect.left()), std::min(bounds.right, rect.right()), std::max(bounds.top, rect.top()),
+                 std::min(bounds.bottom, rect.bottom())};
+    // Inside a widget that is itself cut, only what is cut within the widget is news.
+    if (widget == window || int(faults.size()) > faultsBefore)
+        inner = Bounds{rect.left(), rect.right(), rect.top(), rect.bottom()};
+    if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+        QWidget* viewport = area->viewport();
+        const QRect seen(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+        Bounds scrolled{std::max(bounds.left, seen.left()), std::min(bounds.right, seen.right()), -1'000'000, 1'000'000};
+        if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+            scrolled.top = std::max(bounds.top, seen.top());
+            scrolled.bottom = std::min(bounds.bottom, seen.bottom());
+        }
+        if (area->widget() && !area->widget()->isHidden())
+            check(area->widget(), window, scrolled, faults);
+        return;
+    }
+    for (QObject* child : widget->children()) {
+        auto* childWidget = qobject_cast<QWidget*>(child);
+        if (!childWidget || childWidget->isWindow() || childWidget->isHidden())
+            continue;
+        check(childWidget, window, inner, faults);
+    }
+}
+
+} // namespace
+
+int titleRoom(int windowWidth)
+{
+    // A close button, perhaps minimise and maximise, and the margins around them.
+    return windowWidth - 100;
+}
+
+QStringList layoutFaults(QWidget* window)
+{
+    QStringList faults;
+    check(window, window, Bounds{0, window->width() - 1, 0, window->height() - 1}, faults);
+    if (window->isWindow()) {
+        if (QScreen* screen = window->screen(); screen && !screen->availableGeometry().contains(window->frameGeometry()))
+            faults << QStringLiteral("%1: the window does not fit the screen's available area").arg(nameOf(window));
+        if (qobject_cast<QDialog*>(window) && !window->windowTitle().isEmpty()) {
+            const QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            const int needed = QFontMetrics(titleFont).horizontalAdvance(window->windowTitle());
+            if (needed > titleRoom(window->width()))
+                faults << QStringLiteral("%1: %2 wide, a title bar cuts its title \"%3\"")
+                              .arg(nameOf(window))
+                              .arg(window->width())
+                              .arg(window->windowTitle());
+        }
+    }
+    return faults;
+}
+
+} // namespace quillmark::test
