@@ -3,6 +3,7 @@
 #include "App/ShellIcons.h"
 #include "Foundation/ApplicationVersion.h"
 #include "Widgets/TextStyle.h"
+#include "Widgets/WindowTitleWidth.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -41,6 +42,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 
     for (QLabel* label : {m_name, m_version})
         label->setTextFormat(Qt::PlainText);
+    // The window is as small as its content; its title bar must still show the title whole.
+    const QMargins margins = column->contentsMargins();
+    m_name->setMinimumWidth(windowWidthForTitle(windowTitle()) - margins.left() - margins.right());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

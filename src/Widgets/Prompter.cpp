@@ -1,6 +1,7 @@
 #include "Widgets/Prompter.h"
 
 #include "Widgets/TextStyle.h"
+#include "Widgets/WindowTitleWidth.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -37,6 +38,9 @@ protected:
     {
         // Sizes the box and centres it on the window; then, before it is mapped, up it goes.
         QMessageBox::showEvent(event);
+        // The box sizes itself by its texts alone; the title bar shows the title too.
+        if (const int needed = windowWidthForTitle(windowTitle()); width() < needed)
+            setFixedSize(needed, height());
         QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
         if (event->spontaneous() || !window || !window->isVisible())
             return;

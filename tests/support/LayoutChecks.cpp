@@ -118,7 +118,7 @@ void check(QWidget* widget, QWidget* window, Bounds bounds, QStringList& faults)
 int titleRoom(int windowWidth)
 {
     // A close button, perhaps minimise and maximise, and the margins around them.
-    return windowWidth - 100;
+    return windowWidth - 110;
 }
 
 QStringList layoutFaults(QWidget* window)

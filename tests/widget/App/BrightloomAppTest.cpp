@@ -11,6 +11,8 @@
 #include "Library/LibraryKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 #include "Platform/fake/FakeSoftwareUpdater.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
@@ -229,9 +231,11 @@ TEST_F(BrightloomAppTest, CheckForUpdatesFollowsTheUpdaterOneTurnLate)
 
 TEST_F(BrightloomAppTest, AboutShowsTheIconNameAndVersionInOneWindow)
 {
-    for (const bool dark : {false, true}) {
+    for (const auto& [dark, fontScale] : {std::pair{false, 1.0}, {true, 1.0}, {false, 1.5}, {true, 1.5}}) {
         SCOPED_TRACE(dark ? "dark" : "light");
+        SCOPED_TRACE(fontScale);
         ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+        ScopedFont font(ScopedFont::scaled(fontScale));
         auto app = makeApp();
         app->openMainWindow();
         app->aboutAction()->trigger();
@@ -243,7 +247,10 @@ TEST_F(BrightloomAppTest, AboutShowsTheIconNameAndVersionInOneWindow)
         EXPECT_EQ(about->versionLabel()->text(), QStringLiteral("Version ") + applicationVersion());
         ASSERT_FALSE(about->iconLabel()->pixmap().isNull());
         EXPECT_GE(about->iconLabel()->pixmap().deviceIndependentSize().width(), 48);
-        about->grab().save(artifactsDir() + (dark ? QStringLiteral("/about-dark.png") : QStringLiteral("/about.png")));
+        const QStringList faults = layoutFaults(about);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        about->grab().save(artifactsDir() + QStringLiteral("/about%1%2.png").arg(fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
+                                                                                 dark ? QStringLiteral("-dark") : QString()));
 
         app->aboutAction()->trigger();
         EXPECT_EQ(app->aboutDialog(), about) << "one About window, brought forward";

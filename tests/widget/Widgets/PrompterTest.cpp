@@ -1,5 +1,8 @@
 #include "Widgets/Prompter.h"
+#include "support/LayoutChecks.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedFont.h"
+#include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -99,6 +102,59 @@ TEST(Prompter, TheAlertComesDownFromTheTopOfItsWindowAndLeavesTheContentBelowInV
     EXPECT_LE(std::abs(box.center().x() - window.center().x()), 1);
     EXPECT_LT(box.bottom(), window.top() + window.height() / 3) << "the lower two thirds of the window stay uncovered";
     alert.press(Qt::Key_Escape);
+}
+
+// The alerts the windows put up, from the shortest title to a long message, at the desktop's font
+// and at one half as large again, light and dark: the title bar shows the whole title, and the
+// texts and buttons show whole.
+TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
+{
+    struct AlertCase {
+        const char* name;
+        QString title;
+        QString message;
+        std::vector<std::pair<QString, Role>> buttons;
+    };
+    const AlertCase alerts[] = {
+        {"delete-snippet", QStringLiteral("Delete this snippet?"),
+         QStringLiteral("Deleted items stay in Recently Deleted for 30 days and can be restored from there."),
+         {{QStringLiteral("Delete"), Role::Destructive}, {QStringLiteral("Cancel"), Role::Cancel}}},
+        {"delete-category", QStringLiteral("Delete \"Customer replies and follow-ups\"?"),
+         QStringLiteral("This will also delete 12 snippets in this category. Deleted items stay in Recently Deleted for 30 "
+                        "days and can be restored from there."),
+         {{QStringLiteral("Delete Category and Snippets"), Role::Destructive}, {QStringLiteral("Cancel"), Role::Cancel}}},
+        {"short-error", QStringLiteral("Could not open the library"), QStringLiteral("Disk full."),
+         {{QStringLiteral("OK"), Role::Normal}}},
+        {"one-word", QStringLiteral("Quit?"), QString(), {{QStringLiteral("Quit"), Role::Normal}, {QStringLiteral("Cancel"), Role::Cancel}}},
+    };
+    for (const double fontScale : {1.0, 1.5}) {
+        for (const bool dark : {false, true}) {
+            ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+            ScopedFont font(ScopedFont::scaled(fontScale));
+            for (const AlertCase& c : alerts) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(fontScale);
+                SCOPED_TRACE(dark ? "dark" : "light");
+                QWidget window;
+                window.resize(960, 620);
+                window.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+                Prompter::Alert alert{.title = c.title, .message = c.message, .buttons = {}};
+                for (const auto& [text, role] : c.buttons)
+                    alert.buttons.push_back({text, role, {}});
+                QPointer<QMessageBox> box = Prompter::show(&window, alert);
+                ASSERT_TRUE(waitUntil([&] { return box && box->isVisible(); }));
+                QApplication::processEvents();
+                const QStringList faults = layoutFaults(box);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+                box->grab().save(QStringLiteral("%1/alert-%2%3%4.png")
+                                     .arg(artifactsDir(), QLatin1String(c.name), fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
+                                          dark ? QStringLiteral("-dark") : QString()));
+                box->reject();
+                ASSERT_TRUE(waitUntil([&] { return !box; }));
+            }
+        }
+    }
 }
 
 } // namespace
