@@ -132,6 +132,11 @@ void SoundService::playSystemSound(const QString& name)
     m_player.playSystemSound(name, m_volume);
 }
 
+bool SoundService::canPlayAudio()
+{
+    return m_player.canPlayAudio();
+}
+
 void SoundService::playCustomSound()
 {
     if (m_customSoundURL.isEmpty())

@@ -62,6 +62,8 @@ public:
     void playSystemSound(const QString& name);
     // The file at customSoundURL; "Tink" instead when it cannot be played.
     void playCustomSound();
+    // Whether what is played can be heard on this machine.
+    bool canPlayAudio();
     // Copies the chosen file into the sounds folder and selects it.
     void importCustomSound(const QUrl& chosenFile);
 

@@ -35,6 +35,9 @@ public:
     // Opens the file at `filePath`; none when it cannot be opened at all (missing, a folder,
     // unreadable). Problems with the content are reported later through the playback.
     virtual std::unique_ptr<CustomSoundPlayback> openCustomSound(const QString& filePath) = 0;
+
+    // Whether anything played can be heard: a sound server and an output device are there.
+    virtual bool canPlayAudio() = 0;
 };
 
 } // namespace quillmark

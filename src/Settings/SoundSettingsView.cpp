@@ -4,6 +4,7 @@
 #include "Platform/SoundPlayer.h"
 #include "Settings/SettingsForm.h"
 #include "Widgets/Prompter.h"
+#include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -111,6 +112,19 @@ SoundSettingsView::SoundSettingsView(SoundService& soundService, QWidget* parent
     previewLayout->addWidget(m_preview);
     previewLayout->addStretch(1);
     form->addRow(previewLayout);
+    m_cannotPlay = new QLabel(QStringLiteral("No sound can be played: no sound server or audio output was found on this computer."));
+    m_cannotPlay->setObjectName(QStringLiteral("cannotPlayNote"));
+    m_cannotPlay->setTextFormat(Qt::PlainText);
+    m_cannotPlay->setWordWrap(true);
+    TextStyle::apply(m_cannotPlay, TextStyle::Style::caption, TextStyle::Tone::secondary);
+    m_cannotPlay->hide();
+    auto* noteLayout = new QHBoxLayout;
+    noteLayout->addWidget(m_cannotPlay, 1);
+    QWidget* noteRow = form->addRow(noteLayout);
+    // The row shows with its note and not before, so the group has no empty row meanwhile.
+    noteRow->setVisible(false);
+    noteRow->setMinimumHeight(0);
+    m_cannotPlayRow = noteRow;
 
     fillFeedback();
     fillPicker();
@@ -193,6 +207,16 @@ void SoundSettingsView::soundSelectionChanged(const QString& selection)
         m_sound.playCustomSound();
     else
         m_sound.playSystemSound(selection);
+    noteWhetherHeard();
+}
+
+void SoundSettingsView::noteWhetherHeard()
+{
+    // Once shown the note stays: it is the one place the page says so, not a message per press.
+    if (m_cannotPlayRow->isHidden() && !m_sound.canPlayAudio()) {
+        m_cannotPlay->show();
+        m_cannotPlayRow->show();
+    }
 }
 
 void SoundSettingsView::preview()
@@ -202,6 +226,7 @@ void SoundSettingsView::preview()
         m_sound.playCustomSound();
     else
         m_sound.playSystemSound(selected);
+    noteWhetherHeard();
 }
 
 void SoundSettingsView::openFilePicker()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QSlider;
 
@@ -49,6 +50,8 @@ public:
     QComboBox* soundPicker() const { return m_picker; }
     QWidget* pickerRow() const { return m_pickerRow; }
     QPushButton* previewButton() const { return m_preview; }
+    // Says that sounds cannot be heard here; shown after the first preview that played nothing.
+    QLabel* cannotPlayNote() const { return m_cannotPlay; }
     QFileDialog* filePicker() const { return m_filePicker; }
 
 private:
@@ -57,6 +60,8 @@ private:
     // Puts the service's values into the controls without any control reporting a change.
     void fillPicker();
     void fillFeedback();
+    // Shows the note that nothing can be heard, after a play that nothing could be heard of.
+    void noteWhetherHeard();
     void showNotASound(const QString& path);
 
     SoundService& m_sound;
@@ -66,6 +71,8 @@ private:
     QComboBox* m_picker = nullptr;
     QWidget* m_pickerRow = nullptr;
     QPushButton* m_preview = nullptr;
+    QLabel* m_cannotPlay = nullptr;
+    QWidget* m_cannotPlayRow = nullptr;
     QPointer<QFileDialog> m_filePicker;
 };
 

@@ -28,6 +28,11 @@ public:
 
     bool playSystemSound(const QString& name, float volume) override;
     std::unique_ptr<CustomSoundPlayback> openCustomSound(const QString& filePath) override;
+    bool canPlayAudio() override { return hasAudioOutput; }
+
+    // False plays the part of a machine without a sound server: everything is recorded as
+    // played, and nothing is heard.
+    bool hasAudioOutput = true;
 
     // Everything started, in order.
     std::vector<Played> played;

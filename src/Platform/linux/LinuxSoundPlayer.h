@@ -36,6 +36,7 @@ public:
 
     bool playSystemSound(const QString& name, float volume) override;
     std::unique_ptr<CustomSoundPlayback> openCustomSound(const QString& filePath) override;
+    bool canPlayAudio() override { return audioOutputAvailable(); }
 
 private:
     QStringList m_soundFolders;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -432,5 +433,37 @@ TEST_F(SoundPage, Screenshots)
         darkHost.screenshot(QStringLiteral("settings-sound-off-custom-dark"));
     }
 }
+
+} // namespace
+
+namespace {
+
+// Without a sound server a preview is silent; the page says so once, in words, and says nothing
+// where sounds can be heard.
+class SoundPageWithoutAudio : public SoundPage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SoundPageWithoutAudio, APreviewThatCannotBeHeardSaysSoOnce)
+{
+    const bool audio = GetParam();
+    services.player.hasAudioOutput = audio;
+    open();
+    EXPECT_FALSE(page->cannotPlayNote()->isVisible()) << "nothing is said before anything is played";
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(page->previewButton(), Qt::LeftButton);
+    choose(QStringLiteral("Glass")); // a change of sound previews too
+    EXPECT_EQ(services.takePlayed().size(), 4);
+    QApplication::processEvents();
+    EXPECT_EQ(page->cannotPlayNote()->isVisible(), !audio);
+    EXPECT_EQ(page->findChildren<QLabel*>(QStringLiteral("cannotPlayNote")).size(), 1) << "one note, however often it fails";
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(window) && window->isVisible()) << "no alert per press";
+    if (!audio) {
+        EXPECT_TRUE(page->cannotPlayNote()->text().contains(QStringLiteral("sound"))) << "in words";
+        host.screenshot(QStringLiteral("settings-sound-cannot-play"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, SoundPageWithoutAudio, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithAudio" : "WithoutASoundServer"; });
 
 } // namespace
