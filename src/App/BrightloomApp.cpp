@@ -9,7 +9,10 @@
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
+#include "Foundation/UserDefaults.h"
+#include "Library/LibraryKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
+#include "Settings/SettingsKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +99,16 @@ MenuBarContentView* BrightloomApp::trayWindow() const
 void BrightloomApp::launch()
 {
     m_delegate->applicationDidFinishLaunching();
+    // Switching sync on ended the previous instance; this one takes the user back to that page.
+    const QString reopen = SettingsKeys::reopenBackupSyncAfterRelaunch.key;
+    if (m_services.defaults.boolForKey(reopen)) {
+        m_services.defaults.remove(reopen);
+        m_services.defaults.synchronize();
+        openMainWindow();
+        activate();
+        NotificationCenter* center = &m_services.center;
+        m_services.scheduler.after(settingsPanelDelay, this, [center] { center->post(LibraryKeys::openBackupSyncSettings); });
+    }
     const bool trayAvailable = m_services.isSystemTrayAvailable ? m_services.isSystemTrayAvailable()
                                                                 : QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable) {

@@ -9,6 +9,7 @@
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/LibraryKeys.h"
+#include "Settings/SettingsKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 #include "Platform/fake/FakeSoftwareUpdater.h"
 #include "support/LayoutChecks.h"
@@ -143,6 +144,34 @@ TEST_F(BrightloomAppTest, TheWindowOpensWithinTheAvailableAreaOfASmallScreen)
     app->openMainWindow();
     EXPECT_EQ(window->size(), MainWindow::defaultSize);
     EXPECT_GE(window->centralWidget()->minimumWidth(), 820);
+}
+
+// Switching sync on relaunches the application; the new instance opens the window on the Backup &
+// Sync page again, once: a later launch is an ordinary one.
+TEST_F(BrightloomAppTest, TheLaunchAfterTheSyncRelaunchOpensTheBackupAndSyncPage)
+{
+    int backupPageAsked = 0;
+    QObject context;
+    center.addObserver(LibraryKeys::openBackupSyncSettings, &context, [&] { ++backupPageAsked; });
+    defaults.setBool(SettingsKeys::reopenBackupSyncAfterRelaunch.key, true);
+    {
+        auto app = makeApp(true);
+        app->launch();
+        ASSERT_NE(app->mainWindow(), nullptr) << "with a tray the window opens all the same";
+        EXPECT_TRUE(app->mainWindow()->isVisible());
+        EXPECT_EQ(backupPageAsked, 0) << "once the content is on screen";
+        scheduler.advance(BrightloomApp::settingsPanelDelay);
+        EXPECT_EQ(backupPageAsked, 1);
+        EXPECT_FALSE(defaults.boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key));
+    }
+    UserDefaults reread(QDir(testHome()).filePath(QStringLiteral("prefs.json")));
+    EXPECT_FALSE(reread.boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key)) << "cleared on disk too";
+
+    auto later = makeApp(true);
+    later->launch();
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(later->mainWindow(), nullptr);
+    EXPECT_EQ(backupPageAsked, 1);
 }
 
 TEST_F(BrightloomAppTest, ShowingAndClosingTheWindowSwitchesThePolicy)
