@@ -348,4 +348,12 @@ void ProductionServices::installQuitGuard(BrightloomApp& app)
     });
 }
 
+void ProductionServices::pointWelcomeAtTrayIcon(BrightloomApp& app)
+{
+    m_welcome->setTrayIconGeometry([&app] {
+        const QSystemTrayIcon* icon = app.trayIcon();
+        return icon ? icon->geometry() : QRect();
+    });
+}
+
 } // namespace quillmark

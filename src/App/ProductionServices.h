@@ -80,6 +80,8 @@ public:
     BrightloomApp::Services services();
     // Lets the library window ask about unsaved edits before the application quits.
     void installQuitGuard(BrightloomApp& app);
+    // Lets the first-run callout point at the application's tray icon where the tray says it is.
+    void pointWelcomeAtTrayIcon(BrightloomApp& app);
 
     // Runs once, on QCoreApplication::aboutToQuit (or from the destructor when the event loop
     // never ran). Afterwards the services still answer, but watch, send and store nothing.

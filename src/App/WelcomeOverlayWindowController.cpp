@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmark {
 
@@ -49,8 +50,10 @@ void WelcomeOverlayWindowController::show()
     }
     delete m_window.data();
 
+    const QRect trayIcon = m_deps.trayIconGeometry ? m_deps.trayIconGeometry() : QRect();
+    const Placement place = placement(*screen, trayIcon);
     QPointer<WelcomeOverlayWindowController> self(this);
-    auto* view = new WelcomeCalloutView(arrowRightInset, [self] {
+    auto* view = new WelcomeCalloutView(place.arrowRightInset, [self] {
         if (self)
             self->dismiss();
     });
@@ -65,7 +68,7 @@ void WelcomeOverlayWindowController::show()
     // The texts wrap as far as they need: a larger desktop font makes the window taller, never cut.
     const int height = std::max(panelSize.height(), view->heightForWidth(panelSize.width()));
     view->setCutToShape(!m_deps.isCompositing || !m_deps.isCompositing());
-    view->setGeometry(QRect(panelOrigin(*screen), QSize(panelSize.width(), height)));
+    view->setGeometry(QRect(place.origin, QSize(panelSize.width(), height)));
     view->show();
     m_window = view;
 
@@ -88,6 +91,29 @@ QPoint WelcomeOverlayWindowController::panelOrigin(const ScreenArea& screen)
     // The panels along the top of the screen take the place of the menu bar.
     const int thickness = std::max(0, screen.available.top() - screen.geometry.top());
     return {screen.geometry.x() + screen.geometry.width() - panelSize.width() - rightGap, screen.geometry.y() + thickness + topGap};
+}
+
+WelcomeOverlayWindowController::Placement WelcomeOverlayWindowController::placement(const ScreenArea& screen, const QRect& trayIcon)
+{
+    const Placement usual{panelOrigin(screen), arrowRightInset};
+    if (trayIcon.isEmpty())
+        return usual;
+    // The icon's own screen, when it is another than the main one.
+    QRect area = screen.geometry;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->geometry().contains(trayIcon.center()))
+            area = candidate->geometry();
+    }
+    if (!area.contains(trayIcon.center()) || trayIcon.center().y() > area.center().y())
+        return usual;
+    const int width = panelSize.width();
+    const int iconMiddle = trayIcon.center().x();
+    int left = iconMiddle + int(std::lround(arrowRightInset)) - width;
+    left = std::clamp(left, area.left(), area.right() + 1 - width);
+    // The arrow is 16 wide and keeps clear of the card's rounded corners.
+    constexpr qreal kArrowMargin = 8 + 10;
+    const qreal inset = std::clamp(qreal(left + width - iconMiddle), kArrowMargin, width - kArrowMargin);
+    return {QPoint(left, trayIcon.bottom() + 1 + topGap), inset};
 }
 
 std::optional<WelcomeOverlayWindowController::ScreenArea> WelcomeOverlayWindowController::primaryScreenArea()

@@ -39,6 +39,16 @@ public:
         // Whether the display blends translucent windows; without that the window is cut to the
         // shape of the arrow and the card.
         std::function<bool()> isCompositing;
+        // Where the tray shows our icon, in global coordinates; an empty rectangle when the tray
+        // does not say (not every tray does).
+        std::function<QRect()> trayIconGeometry = {};
+    };
+
+    // Where the callout goes and where along its top edge the arrow sits.
+    struct Placement {
+        QPoint origin;
+        qreal arrowRightInset;
+        bool operator==(const Placement&) const = default;
     };
 
     static constexpr std::chrono::milliseconds showDelay{1200};
@@ -50,6 +60,9 @@ public:
 
     WelcomeOverlayWindowController(Dependencies dependencies, QString defaultsKey, QObject* parent = nullptr);
     ~WelcomeOverlayWindowController() override;
+
+    // Replaces where the tray icon is asked for (the tray is made after this controller).
+    void setTrayIconGeometry(std::function<QRect()> geometry) { m_deps.trayIconGeometry = std::move(geometry); }
 
     // Unless the callout has been shown before (or there is no tray), shows it 1.2 s from now.
     void showIfNeeded();
@@ -65,6 +78,12 @@ public:
     // Where the callout's top-left corner goes: its right edge 16 left of the screen's, its top
     // edge 4 under the panels along the screen's top.
     static QPoint panelOrigin(const ScreenArea& screen);
+    // Under the tray icon when the tray says where it is, on the screen that holds it: the arrow
+    // under the icon's middle, the callout kept on that screen (the arrow moving along its edge
+    // when the icon is nearer the corner than the arrow's usual place). Otherwise, or for an icon
+    // in a tray at the bottom of the screen, which an upward arrow cannot point at, the place
+    // panelOrigin() gives with the usual arrow.
+    static Placement placement(const ScreenArea& screen, const QRect& trayIcon);
     // The primary screen of the application.
     static std::optional<ScreenArea> primaryScreenArea();
 

@@ -39,6 +39,7 @@ struct CalloutFixture {
     bool trayAvailable = true;
     std::optional<Controller::ScreenArea> screen = kLaptop;
     bool compositing = true;
+    QRect trayIcon;
     std::unique_ptr<Controller> controller;
 
     CalloutFixture()
@@ -50,6 +51,7 @@ struct CalloutFixture {
                 .isSystemTrayAvailable = [this] { return trayAvailable; },
                 .mainScreen = [this] { return screen; },
                 .isCompositing = [this] { return compositing; },
+                .trayIconGeometry = [this] { return trayIcon; },
             },
             AppKeys::hasShownWelcome.key);
     }
@@ -159,6 +161,43 @@ TEST(WelcomeCallout, SitsUnderThePanelsAtTheTopRightOfTheScreen)
     EXPECT_DOUBLE_EQ(arrow.center().x(), window->width() - Controller::arrowRightInset);
     EXPECT_DOUBLE_EQ(arrow.top(), 0.5);
     EXPECT_EQ(arrow.size(), QSizeF(16, 10));
+}
+
+// A tray that tells where our icon is gets the arrow under the icon's middle, wherever along the
+// top panel the icon sits; the screen's corner is only a guess for trays that do not tell.
+TEST(WelcomeCallout, TheArrowPointsAtTheTrayIconWhereTheTraySaysItIs)
+{
+    struct Case {
+        const char* name;
+        QRect icon;
+        Controller::Placement expected;
+    };
+    const int usualLeft = 1920 - 260 - 16;
+    const Case cases[] = {
+        {"the tray does not tell", QRect(), {{usualLeft, 31}, 26}},
+        // Its middle 30 left of where the corner guess points.
+        {"an icon 30 left of the guess", QRect(1920 - 16 - 26 - 30 - 10, 2, 22, 22), {{usualLeft - 30, 2 + 22 + 4}, 26}},
+        {"an icon in the middle of the panel", QRect(950, 0, 24, 27), {{961 + 26 - 260, 31}, 26}},
+        {"an icon in the very corner", QRect(1896, 0, 24, 27), {{1920 - 260, 31}, 1920 - 1907}},
+        {"an icon at the far left", QRect(0, 0, 24, 27), {{0, 31}, 260 - 11}},
+        {"a tray at the bottom of the screen", QRect(1700, 1053, 24, 27), {{usualLeft, 31}, 26}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Controller::Placement expected = c.expected;
+        expected.arrowRightInset = std::clamp(expected.arrowRightInset, 18.0, 242.0);
+        const Controller::Placement placed = Controller::placement(kLaptop, c.icon);
+        EXPECT_EQ(placed, expected) << placed.origin.x() << "," << placed.origin.y() << " arrow " << placed.arrowRightInset;
+    }
+
+    CalloutFixture f;
+    f.trayIcon = cases[1].icon;
+    f.controller->show();
+    QWidget* window = f.controller->window();
+    ASSERT_NE(window, nullptr);
+    const QRectF arrow = f.callout()->arrowRect();
+    EXPECT_NEAR(window->geometry().left() + arrow.center().x(), f.trayIcon.center().x(), 1) << "the arrow is under the icon";
+    EXPECT_EQ(window->geometry().top(), f.trayIcon.bottom() + 1 + Controller::topGap);
 }
 
 // The flags ask for it; that the focus really stays where it was shows on a real X server.
