@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace quillmark {
 
 HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
@@ -34,7 +36,9 @@ HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
     m_field->setObjectName(QStringLiteral("linkField"));
     m_field->setPlaceholderText(QStringLiteral("https://"));
     m_field->setMaximumWidth(320);
-    m_field->setMinimumWidth(160);
+    // Room for a short address whole, start included, in whatever font the desktop uses.
+    const int typicalAddress = m_field->fontMetrics().horizontalAdvance(QStringLiteral("https://www.example.com/page")) + 24;
+    m_field->setMinimumWidth(std::clamp(typicalAddress, 160, 320));
     row->addWidget(m_field, 1);
 
     m_apply = new QPushButton(QStringLiteral("Apply"), this);
@@ -51,7 +55,8 @@ HyperlinkPanel::HyperlinkPanel(QWidget* parent) : QFrame(parent)
     m_remove->setFont(EditorStyle::font(EditorStyle::Font::subheadline, font()));
     row->addWidget(m_remove);
 
-    row->addStretch(1);
+    // The space left over goes to the field first, up to its widest; only then to the gap.
+    row->addStretch(0);
 
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("closeLinkPanelButton"));

@@ -44,6 +44,12 @@ void fitHeight(QWidget* sheet, int width)
     // asked for a relayout, and the sizes cached above it are still the old ones.
     for (QLayout* nested : sheet->findChildren<QLayout*>())
         nested->invalidate();
+    // Each layout also keeps the size hints of the widgets it holds until the widget itself says
+    // its geometry changed: without this a row that just lost its warning keeps its old height.
+    for (QWidget* child : sheet->findChildren<QWidget*>()) {
+        if (child->layout())
+            child->updateGeometry();
+    }
     QLayout* layout = sheet->layout();
     layout->invalidate();
     layout->activate();
