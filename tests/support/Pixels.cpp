@@ -1,10 +1,12 @@
 #include "support/Pixels.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace quillmark::test {
@@ -55,6 +57,61 @@ QColor inkOf(const QImage& image)
 int colorDistance(const QColor& a, const QColor& b)
 {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+namespace {
+
+QColor mostCommonColor(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb best = 0;
+    int bestCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+} // namespace
+
+QColor textInk(const QImage& image, const QRect& area)
+{
+    const QColor background = mostCommonColor(image, area);
+    QColor ink = background;
+    double strongest = 1;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y) | 0xFF000000u);
+            if (const double ratio = contrastRatio(c, background); ratio > strongest) {
+                strongest = ratio;
+                ink = c;
+            }
+        }
+    }
+    return ink;
+}
+
+double textContrast(const QImage& image, const QRect& area)
+{
+    return contrastRatio(textInk(image, area), mostCommonColor(image, area));
 }
 
 QStringList differingWidgets(QWidget* shown, QWidget* reference)

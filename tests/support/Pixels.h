@@ -21,6 +21,13 @@ QColor averageColor(const QImage& image, const QRect& area);
 QColor inkOf(const QImage& image);
 // The largest difference of the red, green and blue channels.
 int colorDistance(const QColor& a, const QColor& b);
+// The contrast ratio of two colours (1 to 21), by the relative luminance of each.
+double contrastRatio(const QColor& a, const QColor& b);
+// How text drawn in `area` of `image` stands out: the contrast of its strongest pixel against the
+// area's most common colour, which is the background behind the text.
+double textContrast(const QImage& image, const QRect& area);
+// That strongest pixel: the colour the text is drawn in.
+QColor textInk(const QImage& image, const QRect& area);
 // Where two windows of the same size and content look different: the innermost widget of `shown`
 // under each differing pixel, as "class objectName", each once (empty when they look the same).
 // Scroll bars are left out.

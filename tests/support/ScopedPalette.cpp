@@ -45,4 +45,18 @@ QPalette ScopedPalette::dark()
     return palette;
 }
 
+std::vector<std::pair<const char*, QPalette>> ScopedPalette::accentTestPalettes()
+{
+    QPalette deep = dark();
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::AlternateBase})
+        deep.setColor(role, QColor(0x22, 0x20, 0x20));
+    deep.setColor(QPalette::Base, QColor(0x1A, 0x18, 0x18));
+    deep.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8A));
+    QPalette pale = QApplication::palette();
+    pale.setColor(QPalette::Window, QColor(0xEF, 0xF0, 0xF1));
+    pale.setColor(QPalette::Base, Qt::white);
+    pale.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+    return {{"default", QApplication::palette()}, {"dark", dark()}, {"dark-deep-accent", deep}, {"light-pale-accent", pale}};
+}
+
 } // namespace quillmark::test
