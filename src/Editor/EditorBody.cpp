@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QToolButton>
@@ -85,6 +86,70 @@ QToolButton* iconButton(QToolButton* button, const QString& symbol, const QStrin
     return button;
 }
 
+// The heading and the controls side by side while the pane has the width, the controls on a line
+// of their own under the heading when it has not (a narrow pane, a large font), and with the
+// mode segments showing their words without symbols when even that line is short: labels are
+// never squeezed into each other or cut.
+class ControlsRow final : public QWidget {
+public:
+    explicit ControlsRow(QWidget* parent) : QWidget(parent)
+    {
+        m_outer = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_outer->setContentsMargins(0, 0, 0, 0);
+        m_outer->setSpacing(8);
+        m_tools = new QHBoxLayout;
+        m_tools->setContentsMargins(0, 0, 0, 0);
+        m_tools->setSpacing(8);
+    }
+
+    void setHeading(QWidget* heading)
+    {
+        m_heading = heading;
+        m_outer->addWidget(heading);
+        m_outer->addStretch(1);
+        m_outer->addLayout(m_tools);
+    }
+    QHBoxLayout* tools() const { return m_tools; }
+    // Called with true when the controls must make do with less room, false when they have it.
+    void onCompact(std::function<void(bool)> compact) { m_compact = std::move(compact); }
+
+    QSize minimumSizeHint() const override
+    {
+        // What the stacked form needs: the wider of the two lines.
+        const QSize side = QWidget::minimumSizeHint();
+        return {std::max(m_heading ? m_heading->minimumSizeHint().width() : 0, m_tools->minimumSize().width()), side.height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (!m_isCompact)
+            m_fullToolsWidth = m_tools->sizeHint().width();
+        const int sideBySide = (m_heading ? m_heading->sizeHint().width() : 0) + m_outer->spacing() + m_fullToolsWidth;
+        const auto direction = width() >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (direction != m_outer->direction()) {
+            m_outer->setDirection(direction);
+            m_outer->setAlignment(m_tools, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment());
+            updateGeometry();
+        }
+        const bool compact = width() < m_fullToolsWidth;
+        if (compact != m_isCompact && m_compact) {
+            m_isCompact = compact;
+            m_compact(compact);
+            updateGeometry();
+        }
+    }
+
+private:
+    QBoxLayout* m_outer = nullptr;
+    QHBoxLayout* m_tools = nullptr;
+    QWidget* m_heading = nullptr;
+    std::function<void(bool)> m_compact;
+    bool m_isCompact = false;
+    int m_fullToolsWidth = 0;
+};
+
 } // namespace
 
 EditorBody::EditorBody(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies))
@@ -120,21 +185,19 @@ EditorBody::~EditorBody() = default;
 
 QWidget* EditorBody::buildControls()
 {
-    auto* row = new QWidget(this);
+    auto* row = new ControlsRow(this);
     row->setObjectName(QStringLiteral("contentToolbar"));
-    auto* controls = new QHBoxLayout(row);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(8);
+    QHBoxLayout* controls = row->tools();
     auto* heading = EditorStyle::plainLabel(QStringLiteral("Content"), row);
     heading->setFont(EditorStyle::font(EditorStyle::Font::headline, font()));
-    controls->addWidget(heading);
-    controls->addStretch(1);
+    row->setHeading(heading);
 
     auto* modePicker = new QWidget(row);
     modePicker->setObjectName(QStringLiteral("modePicker"));
     modePicker->setAccessibleName(QStringLiteral("Mode"));
     // 200 points, or wider where a large font needs it to show both labels whole.
     modePicker->setMinimumWidth(200);
+    // Its segments show their labels whole: never narrower than they ask.
     modePicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* segments = new QHBoxLayout(modePicker);
     segments->setContentsMargins(0, 0, 0, 0);
@@ -149,11 +212,17 @@ QWidget* EditorBody::buildControls()
                                        EditorStyle::buttonText))
             segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         m_modeGroup->addButton(segment, int(mode));
         segments->addWidget(segment);
     }
     ButtonStyle::makeSegments(m_modeGroup->buttons());
+    row->onCompact([segments = m_modeGroup->buttons()](bool compact) {
+        for (QAbstractButton* segment : segments) {
+            if (auto* tool = qobject_cast<QToolButton*>(segment); tool && !tool->icon().isNull())
+                tool->setToolButtonStyle(compact ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+        }
+    });
     controls->addWidget(modePicker);
     connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) { setContentMode(ContentMode(id)); });
 

@@ -141,7 +141,7 @@ void ContentView::buildToolbar()
     m_searchField->setPlaceholderText(QStringLiteral("Search snippets"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->setFixedWidth(220);
-    m_toolbar->addWidget(m_searchField);
+    m_listTools << m_toolbar->addWidget(m_searchField);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) { m_viewModel->setSearchText(text); });
 
     m_newSnippetButton = new QToolButton(m_toolbar);
@@ -154,8 +154,11 @@ void ContentView::buildToolbar()
     m_newSnippetButton->setToolTip(QStringLiteral("New Snippet"));
     m_newSnippetButton->setAccessibleName(QStringLiteral("New Snippet"));
     m_newSnippetButton->setAutoRaise(true);
-    m_toolbar->addWidget(m_newSnippetButton);
+    m_listTools << m_toolbar->addWidget(m_newSnippetButton);
     connect(m_newSnippetButton, &QToolButton::clicked, this, [this] { m_viewModel->showNewSnippet(); });
+    // The row keeps its height while its tools are away, so the columns below never move up and
+    // down as the user goes between the list, Recently Deleted and the settings.
+    m_toolbar->setFixedHeight(m_toolbar->sizeHint().height());
 }
 
 void ContentView::buildColumns()
@@ -279,7 +282,8 @@ void ContentView::updateColumns()
     m_contentMode = mode;
     m_settingsNav->setSelected(vm.selectedSettingsSection());
     // The search field and "New Snippet" belong to the snippet list only; the search text stays.
-    m_toolbar->setVisible(page == ContentViewModel::ContentPage::snippetList);
+    for (QAction* tool : std::as_const(m_listTools))
+        tool->setVisible(page == ContentViewModel::ContentPage::snippetList);
     updateDetail();
     if (modeChanged && !wasInitial && vm.lastNavigationAnimated())
         animateColumns();

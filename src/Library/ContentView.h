@@ -4,6 +4,7 @@
 #include "Settings/SettingsSection.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -18,6 +19,7 @@ class QLineEdit;
 class QMessageBox;
 class QSplitter;
 class QStackedWidget;
+class QAction;
 class QToolBar;
 class QToolButton;
 class QLabel;
@@ -160,6 +162,8 @@ private:
     std::unique_ptr<ContentViewModel> m_viewModel;
 
     QToolBar* m_toolbar = nullptr;
+    // The toolbar's search field and "New Snippet", shown with the snippet list only.
+    QList<QAction*> m_listTools;
     QLineEdit* m_searchField = nullptr;
     QToolButton* m_newSnippetButton = nullptr;
     QSplitter* m_splitter = nullptr;

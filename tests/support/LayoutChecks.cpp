@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -126,7 +127,10 @@ QStringList layoutFaults(QWidget* window)
     QStringList faults;
     check(window, window, Bounds{0, window->width() - 1, 0, window->height() - 1}, faults);
     if (window->isWindow()) {
-        if (QScreen* screen = window->screen(); screen && !screen->availableGeometry().contains(window->frameGeometry()))
+        // Only the application's own kinds of window: a test's plain host window is whatever size
+        // the test gives it.
+        const bool ownWindow = qobject_cast<QDialog*>(window) || qobject_cast<QMainWindow*>(window);
+        if (QScreen* screen = window->screen(); ownWindow && screen && !screen->availableGeometry().contains(window->frameGeometry()))
             faults << QStringLiteral("%1: the window does not fit the screen's available area").arg(nameOf(window));
         if (qobject_cast<QDialog*>(window) && !window->windowTitle().isEmpty()) {
             const QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);

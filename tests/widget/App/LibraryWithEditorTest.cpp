@@ -11,6 +11,10 @@
 #include "Library/SnippetListView.h"
 #include "Platform/fake/FakeSecretStore.h"
 #include "Store/SnippetEntity.h"
+#include "Library/ContentViewModel.h"
+#include "Library/SidebarView.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -101,6 +105,46 @@ struct LibraryWithEditor : TestStore {
         picture.save(artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 };
+
+// The library window with its editor, as the user goes from an empty selection to a snippet,
+// Recently Deleted and the settings, at the desktop's font and at one half as large again, light
+// and dark: the columns stay where they are, and nothing is cut.
+TEST(LibraryWithEditor, TheColumnsStayPutAndNothingIsCutWhereverTheUserGoes)
+{
+    for (const auto& [dark, fontScale] : {std::pair{false, 1.0}, {true, 1.0}, {false, 1.5}, {true, 1.5}}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SCOPED_TRACE(fontScale);
+        ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+        ScopedFont font(ScopedFont::scaled(fontScale));
+        LibraryWithEditor f(QStringLiteral("layout-%1-%2").arg(dark).arg(fontScale));
+        f.snippet(QStringLiteral("Greeting"), QStringLiteral(";gr"), QStringLiteral("Hello there"));
+        f.open();
+        SidebarView* sidebar = f.view->sidebar();
+        const int sidebarTop = sidebar->mapTo(f.window.get(), QPoint(0, 0)).y();
+        const QString look = QStringLiteral("%1%2").arg(fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
+                                                      dark ? QStringLiteral("-dark") : QString());
+        struct Step {
+            const char* name;
+            std::function<void()> go;
+        };
+        const Step steps[] = {
+            {"no selection", [] {}},
+            {"a snippet", [&] { f.clickRow(QStringLiteral("Greeting")); }},
+            {"no selection again", [&] { f.view->viewModel().selectAllSnippets(); }},
+            {"recently-deleted", [&] { f.view->viewModel().showRecentlyDeleted(); }},
+            {"settings", [&] { f.view->viewModel().toggleSettings(); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.go();
+            QApplication::processEvents();
+            EXPECT_EQ(sidebar->mapTo(f.window.get(), QPoint(0, 0)).y(), sidebarTop) << "the sidebar does not jump";
+            const QStringList faults = layoutFaults(f.window.get());
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            f.window->grab().save(QStringLiteral("%1/layout-library-%2%3.png").arg(artifactsDir(), QString::fromLatin1(step.name).replace(QLatin1Char(' '), QLatin1Char('-')), look));
+        }
+    }
+}
 
 TEST(LibraryWithEditor, ANewSnippetsBodyTakesTheKeysAndStaysInViewWhileTheUnsavedAlertAsks)
 {

@@ -95,6 +95,7 @@ TEST(ContentView, columnWidthsPerModeAndTheToolbarOfTheList)
         {"back to the list", [&] { f.vm().selectAllSnippets(); }, ContentView::kListWidths, true},
     };
     view.searchField()->setText(QStringLiteral("zz"));
+    const int columnsTop = view.sidebar()->mapTo(&view, QPoint(0, 0)).y();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.act();
@@ -106,7 +107,9 @@ TEST(ContentView, columnWidthsPerModeAndTheToolbarOfTheList)
         EXPECT_EQ(view.contentColumn()->minimumWidth(), c.content.minimum);
         EXPECT_EQ(view.contentColumn()->maximumWidth(), c.content.maximum);
         EXPECT_EQ(view.contentColumn()->width(), c.content.ideal);
-        EXPECT_EQ(view.toolbar()->isVisible(), c.toolbar);
+        EXPECT_EQ(view.searchField()->isVisible(), c.toolbar);
+        EXPECT_EQ(view.newSnippetButton()->isVisible(), c.toolbar);
+        EXPECT_EQ(view.sidebar()->mapTo(&view, QPoint(0, 0)).y(), columnsTop) << "the columns do not jump when the tools come and go";
     }
     EXPECT_EQ(view.searchField()->text(), "zz") << "the search text stays while the list is away";
     EXPECT_EQ(view.searchField()->placeholderText(), "Search snippets");
