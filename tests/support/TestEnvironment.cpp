@@ -64,7 +64,10 @@ QString testHome()
 
 QString artifactsDir()
 {
-    const QString dir = QStringLiteral(QUILLMARK_ARTIFACTS_DIR);
+    QString dir = QStringLiteral(QUILLMARK_ARTIFACTS_DIR);
+    // A run at another scale keeps its pictures beside the ordinary ones, not over them.
+    if (const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR"); !scale.isEmpty() && scale != QLatin1String("1"))
+        dir += QStringLiteral("/scale-") + scale;
     QDir().mkpath(dir);
     return dir;
 }

@@ -26,7 +26,8 @@ public:
 // The current test's temporary home.
 QString testHome();
 
-// Where a test leaves files worth looking at afterwards (screenshots), created on demand.
+// Where a test leaves files worth looking at afterwards (screenshots), created on demand; a run
+// under QT_SCALE_FACTOR has a folder of its own inside it.
 QString artifactsDir();
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.

@@ -1,3 +1,4 @@
+// also at twice the scale
 // The library window with the real editor pane and sheets in it, as the application builds it.
 
 #include "AI/AIService.h"

@@ -1,3 +1,4 @@
+// also at twice the scale
 // The editor's sheets and its link panel at the desktop's font and at one half as large again, in
 // a light and a dark palette: nothing is cut, no text is cut short, and a sheet is as tall as its
 // content each time, however often a warning has come and gone.

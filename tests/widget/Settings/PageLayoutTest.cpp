@@ -1,3 +1,4 @@
+// also at twice the scale
 // Every settings page in the detail column, at the desktop's font and at one half as large again,
 // in a light and a dark palette: nothing is cut at the sides, no text is cut short, the page
 // scrolls up and down instead.

@@ -1,3 +1,4 @@
+// also at twice the scale
 #include "Widgets/Prompter.h"
 #include "support/LayoutChecks.h"
 #include "support/QStringPrinter.h"
