@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -190,6 +192,9 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     connect(&m_deps.store, &SnippetStore::viewContextDidSave, this, &MenuBarContentView::refresh);
     connect(&m_deps.store, &SnippetStore::libraryOpened, this, &MenuBarContentView::refresh);
     refresh();
+    // The fixed width, unless a larger desktop font needs more for the words that cannot wrap.
+    layout()->activate();
+    setFixedWidth(std::max(contentWidth, layout()->minimumSize().width()));
 }
 
 QPushButton* MenuBarContentView::makeRow(const QString& objectName, const QString& title, ShellIcons::Symbol symbol)

@@ -3,8 +3,10 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Library/LibraryKeys.h"
+#include "support/LayoutChecks.h"
 #include "support/Pixels.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
@@ -264,12 +266,27 @@ TEST_F(MenuBarContentViewTest, ScreenshotsOfBothAccessStates)
 {
     store.storedCount = 4;
     for (bool granted : {false, true}) {
-        engine.changeState(granted, true);
-        auto view = makeView();
-        view->adjustSize();
-        const QString file = QDir(artifactsDir()).filePath(
-            granted ? QStringLiteral("tray-window-granted.png") : QStringLiteral("tray-window-missing.png"));
-        EXPECT_TRUE(view->grab().save(file));
+        for (const auto& [dark, fontScale] : {std::pair{false, 1.0}, {true, 1.0}, {false, 1.5}, {true, 1.5}}) {
+            SCOPED_TRACE(granted ? "granted" : "missing");
+            SCOPED_TRACE(dark ? "dark" : "light");
+            SCOPED_TRACE(fontScale);
+            std::unique_ptr<ScopedPalette> palette;
+            if (dark)
+                palette = std::make_unique<ScopedPalette>(ScopedPalette::dark());
+            ScopedFont font(ScopedFont::scaled(fontScale));
+            engine.changeState(granted, true);
+            auto view = makeView();
+            view->adjustSize();
+            view->show();
+            QApplication::processEvents();
+            const QStringList faults = layoutFaults(view.get());
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            const QString file = QDir(artifactsDir()).filePath(QStringLiteral("tray-window-%1%2%3.png")
+                                                                    .arg(granted ? QStringLiteral("granted") : QStringLiteral("missing"),
+                                                                         fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
+                                                                         dark ? QStringLiteral("-dark") : QString()));
+            EXPECT_TRUE(view->grab().save(file));
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "App/SyncOnboardingView.h"
 #include "Store/StoreKeys.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -120,12 +122,15 @@ TEST(SyncOnboardingView, TurningSyncOnRelaunchesLaterEvenWhenTheSheetIsGone)
         << "on disk before the relaunch";
 }
 
-TEST(SyncOnboardingView, Pictures)
+TEST(SyncOnboardingView, PicturesWithEveryTextWholeAtAnyFont)
 {
-    for (const bool dark : {false, true}) {
+    for (const auto& [dark, fontScale] : {std::pair{false, 1.0}, {true, 1.0}, {false, 1.5}, {true, 1.5}}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SCOPED_TRACE(fontScale);
         std::unique_ptr<ScopedPalette> palette;
         if (dark)
             palette = std::make_unique<ScopedPalette>(ScopedPalette::dark());
+        ScopedFont font(ScopedFont::scaled(fontScale));
         SheetFixture f;
         auto sheet = f.makeSheet();
         sheet->show();
@@ -133,7 +138,10 @@ TEST(SyncOnboardingView, Pictures)
         // The keyboard's place is marked only once someone uses the keyboard.
         sheet->maybeLaterButton()->setFocus();
         QApplication::processEvents();
-        const QString name = dark ? QStringLiteral("sync-onboarding-sheet-dark.png") : QStringLiteral("sync-onboarding-sheet.png");
+        const QStringList faults = layoutFaults(sheet.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QString name = QStringLiteral("sync-onboarding-sheet%1%2.png")
+                                 .arg(fontScale > 1 ? QStringLiteral("-larger-font") : QString(), dark ? QStringLiteral("-dark") : QString());
         EXPECT_TRUE(sheet->grab().save(QDir(artifactsDir()).filePath(name)));
     }
 }
