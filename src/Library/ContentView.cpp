@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -237,7 +239,9 @@ void ContentView::buildColumns()
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setStretchFactor(2, 1);
-    m_splitter->setSizes({kSidebarWidths.ideal, kListWidths.ideal, 1000});
+    // Wider than the usual width where a larger font needs it for the sidebar's own rows.
+    const int sidebar = std::clamp(m_sidebar->widthForFixedRows(), kSidebarWidths.ideal, kSidebarWidths.maximum);
+    m_splitter->setSizes({sidebar, kListWidths.ideal, 1000});
 }
 
 void ContentView::applyContentWidths(const ColumnWidths& widths, bool resetToIdeal)

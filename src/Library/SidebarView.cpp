@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -41,6 +43,14 @@ QPushButton* bottomBarButton(const QString& text, const QString& symbol, TextSty
 }
 
 } // namespace
+
+int SidebarView::widthForFixedRows() const
+{
+    int width = 0;
+    for (const QString& title : {QStringLiteral("All Snippets"), QStringLiteral("Recently Deleted")})
+        width = std::max(width, NavigationRowDelegate::widthToShow(title, m_list->font()));
+    return width + 2 * m_list->frameWidth();
+}
 
 SidebarView::SidebarView(ContentViewModel& viewModel, QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel), m_list(new QListView(this)), m_model(new SidebarModel(viewModel, this))

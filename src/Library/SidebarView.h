@@ -23,6 +23,9 @@ public:
     QListView* listView() const { return m_list; }
     SidebarModel* model() const { return m_model; }
     QPushButton* newCategoryButton() const { return m_newCategory; }
+    // The width the rows that are always there ("All Snippets", "Recently Deleted") need to show
+    // their names whole in the current font.
+    int widthForFixedRows() const;
     QPushButton* settingsButton() const { return m_settings; }
 
     // The context menu of a category row ("Edit Category", "Delete Category"), owned by the caller.

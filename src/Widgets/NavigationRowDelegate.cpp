@@ -24,6 +24,13 @@ QSize NavigationRowDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return {width, content + 2 * (kPaddingVertical + kInsetVertical)};
 }
 
+int NavigationRowDelegate::widthToShow(const QString& title, const QFont& font)
+{
+    // A few pixels over the rounded advance: eliding measures the text to the fraction.
+    constexpr int kRounding = 4;
+    return 2 * (kInsetHorizontal + kPaddingHorizontal) + 16 + kSpacing + QFontMetrics(font).horizontalAdvance(title) + kRounding;
+}
+
 void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const
 {

@@ -33,6 +33,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The width a row with a symbol needs to show `title` whole in `font`.
+    static int widthToShow(const QString& title, const QFont& font);
+
     // The tint behind a highlighted row.
     static QColor highlightColor(const QPalette& palette);
 };

@@ -13,6 +13,7 @@
 #include "Platform/fake/FakeSecretStore.h"
 #include "Store/SnippetEntity.h"
 #include "Library/ContentViewModel.h"
+#include "Library/TrashSelection.h"
 #include "Library/SidebarView.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
@@ -119,6 +120,8 @@ TEST(LibraryWithEditor, TheColumnsStayPutAndNothingIsCutWhereverTheUserGoes)
         ScopedFont font(ScopedFont::scaled(fontScale));
         LibraryWithEditor f(QStringLiteral("layout-%1-%2").arg(dark).arg(fontScale));
         f.snippet(QStringLiteral("Greeting"), QStringLiteral(";gr"), QStringLiteral("Hello there"));
+        SnippetEntity* trashed = f.snippet(QStringLiteral("Old farewell"), QStringLiteral(";bye"), QStringLiteral("Goodbye for now"));
+        f.persistence->trashSnippets({trashed});
         f.open();
         SidebarView* sidebar = f.view->sidebar();
         const int sidebarTop = sidebar->mapTo(f.window.get(), QPoint(0, 0)).y();
@@ -133,6 +136,7 @@ TEST(LibraryWithEditor, TheColumnsStayPutAndNothingIsCutWhereverTheUserGoes)
             {"a snippet", [&] { f.clickRow(QStringLiteral("Greeting")); }},
             {"no selection again", [&] { f.view->viewModel().selectAllSnippets(); }},
             {"recently-deleted", [&] { f.view->viewModel().showRecentlyDeleted(); }},
+            {"a trashed snippet", [&] { f.view->viewModel().setTrashSelection({TrashSelection::snippet(trashed->objectID())}); }},
             {"settings", [&] { f.view->viewModel().toggleSettings(); }},
         };
         for (const Step& step : steps) {
@@ -140,6 +144,7 @@ TEST(LibraryWithEditor, TheColumnsStayPutAndNothingIsCutWhereverTheUserGoes)
             step.go();
             QApplication::processEvents();
             EXPECT_EQ(sidebar->mapTo(f.window.get(), QPoint(0, 0)).y(), sidebarTop) << "the sidebar does not jump";
+            EXPECT_GE(sidebar->width(), sidebar->widthForFixedRows()) << "\"Recently Deleted\" shows whole";
             const QStringList faults = layoutFaults(f.window.get());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             f.window->grab().save(QStringLiteral("%1/layout-library-%2%3.png").arg(artifactsDir(), QString::fromLatin1(step.name).replace(QLatin1Char(' '), QLatin1Char('-')), look));
