@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillmark;
 using namespace quillmark::e2e;
 
@@ -181,8 +183,18 @@ TEST(QuillmarkApp, TheFirstLaunchPointsAtTheTrayWithoutTakingTheFocus)
         << "the welcome callout did not show";
     const QRect area = app.geometry(callout);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(area.right() + 1, screen.right() + 1 - 16) << "16 from the screen's right edge";
+    EXPECT_TRUE(screen.contains(area)) << "on the screen";
     EXPECT_LT(area.top(), screen.top() + 60) << "at the top, under the panels";
+    // The tray says where the icon is: the callout hangs under it, its arrow as near the icon's
+    // middle as the screen's edge allows (the arrow keeps 18 from the card's corner).
+    QString icon;
+    ASSERT_TRUE(eventually([&] { return !(icon = app.trayIconWindow()).isEmpty(); }, 30000)) << "no tray icon";
+    const QRect iconArea = app.geometry(icon);
+    EXPECT_EQ(area.top(), iconArea.bottom() + 1 + 4) << "4 under the icon";
+    const int arrowMiddle = std::clamp(iconArea.center().x(), area.left() + 18, area.right() + 1 - 18);
+    EXPECT_NEAR(arrowMiddle, iconArea.center().x(), 8) << "the arrow is under the icon";
+    EXPECT_TRUE(area.right() + 1 - 26 == iconArea.center().x() || area.right() == screen.right())
+        << "the arrow sits 26 from the right edge under the icon, unless the screen's edge is in the way";
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     EXPECT_TRUE(shot.save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-welcome-callout.png"))));
 
