@@ -5,7 +5,6 @@
 
 #include "SettingsPageHost.h"
 
-#include "AI/AIKeys.h"
 #include "Settings/AISettingsView.h"
 #include "Settings/SettingsContentView.h"
 #include "Store/StoreKeys.h"
