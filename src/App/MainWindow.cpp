@@ -42,9 +42,9 @@ void MainWindow::fitInto(const QRect& available)
     if (available.isEmpty())
         return;
     // The frame the window manager adds is known once the window is mapped; before that the
-    // title bar is guessed, so a first showing does not end under the bottom panel.
+    // borders and the title bar are guessed, so a first showing does not reach past the screen.
     const bool framed = frameGeometry().size() != size();
-    const QSize frame = framed ? frameGeometry().size() - size() : QSize(0, 32);
+    const QSize frame = framed ? frameGeometry().size() - size() : QSize(16, 48);
     const QSize room = available.size() - frame;
     const QSize chrome = size() - m_content->size();
     m_content->setMinimumSize(minimumContentSize.boundedTo(room - chrome).expandedTo(QSize(0, 0)));
@@ -53,6 +53,9 @@ void MainWindow::fitInto(const QRect& available)
     const QSize wanted = size().boundedTo(room);
     if (wanted != size())
         resize(wanted);
+    // A window nobody has placed yet is left to the window manager, which places it on the screen.
+    if (!framed && !testAttribute(Qt::WA_Moved))
+        return;
     const QSize outer = wanted + frame;
     QPoint topLeft = framed ? frameGeometry().topLeft() : pos();
     topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())));
