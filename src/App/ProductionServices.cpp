@@ -76,6 +76,7 @@ struct ProductionServices::LinuxBackEnds {
     X11AccessibilityTrust accessibility;
     XTestKeyPoster keyPoster;
     ClipboardPasteboard pasteboard;
+    ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;
     X11WindowActivation windows;
     AtspiFocusedElementFrame focusedElement;
@@ -88,7 +89,8 @@ struct ProductionServices::LinuxBackEnds {
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem};
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement,
+                soundPlayer, secrets, launcher, loginItem, &primarySelection};
     }
 };
 
@@ -135,6 +137,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .ai = *m_ai,
         .macros = MacroProcessor::Environment::system(),
         .ownIdentifier = QCoreApplication::applicationName(),
+        .primarySelection = m_platform.primarySelection,
     });
     FillInPanel::install(*m_expansion);
     AIGeneratingPanel::install(*m_expansion, m_platform.focusedElement);

@@ -57,6 +57,8 @@ struct PlatformServices {
     SecretStore& secrets;
     ProcessLauncher& launcher;
     LoginItem& loginItem;
+    // The primary selection that some terminals paste from; none leaves it alone.
+    Pasteboard* primarySelection = nullptr;
 };
 
 // The composition root: the one place that builds the application's long-lived services and the

@@ -211,7 +211,10 @@ void TextExpansionService::handleKeyDown(const KeyDownEvent& event, const Active
     const qsizetype count = outcome.match->characterCount;
     const quint64 window = application.window;
     QMetaObject::invokeMethod(
-        this, [this, record = std::move(record), count, typed = outcome.typed, window] { matched(record, count, typed, window); },
+        this,
+        [this, record = std::move(record), count, typed = outcome.typed, window, windowClass = application.identifier] {
+            matched(record, count, typed, window, windowClass);
+        },
         Qt::QueuedConnection);
     // Keys typed on from here would reach the target before the erase, the paste and the caret
     // move; they are held back until the body is in place. No key is read between the match and

@@ -31,6 +31,7 @@ class KeyPoster;
 class Pasteboard;
 class Preferences;
 class WindowActivation;
+struct PasteAction;
 
 // The expansion engine. Watches the key-down stream of every application on a thread of its own
 // (the tap thread), keeps the typing buffer there and, when the buffer ends with a snippet's
@@ -62,6 +63,9 @@ public:
         const MacroProcessor::Environment& macros;
         // This application's identifier, as the keyboard source reports frontmost applications.
         std::optional<QString> ownIdentifier{};
+        // The primary selection, which some terminals paste from (see PasteAction); without one
+        // it is left alone.
+        Pasteboard* primarySelection = nullptr;
     };
 
     explicit TextExpansionService(Dependencies dependencies, QObject* parent = nullptr);
@@ -135,7 +139,8 @@ private:
     void scheduleAccessibilityPoll();
     void eventTapEnded(quint64 generation);
     void scheduleTapRestart();
-    void matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed, quint64 window);
+    void matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed, quint64 window,
+                 const std::optional<QString>& windowClass);
 
     // The insertion pipeline, main thread.
     void eraseAbbreviation(std::shared_ptr<Expansion> expansion);
@@ -147,19 +152,21 @@ private:
     void insertExpansion(std::shared_ptr<Expansion> expansion);
     void pasteExpansion(std::shared_ptr<Expansion> expansion);
     struct AfterPaste;
+    struct SavedSelection;
+    using SavedSelections = std::vector<SavedSelection>;
     void watchPasteFetch(std::shared_ptr<AfterPaste> after, int checksLeft);
     void continueAfterPaste(const std::shared_ptr<AfterPaste>& after);
     void insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body);
     void aiReplyArrived(std::shared_ptr<Expansion> expansion);
     void pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret);
-    // What the pasteboard held before the expansion: saved at the match, or read again when it
-    // has changed since.
-    std::vector<PasteboardItem> itemsToRestore(const Expansion& expansion);
-    // Control+V, the tap back on, the restore and caret steps scheduled, the sound.
-    void finishPaste(std::vector<PasteboardItem> saved, const QString& textAfterCaret);
+    // What the pasteboards the paste goes through held before the expansion: saved at the
+    // match, or read again when they have changed since. Empties them for the body.
+    SavedSelections takeSelections(const Expansion& expansion);
+    // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
+    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
     void endWithoutPaste();
-    void moveCursorBack(const QString& textAfterCaret);
-    void restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft);
+    void moveCursorBack(const QString& textAfterCaret, bool byKeys);
+    void restorePasteboard(std::shared_ptr<const SavedSelections> saved, int checksLeft);
 
     Dependencies m_deps;
     std::atomic<bool> m_enabled{true};

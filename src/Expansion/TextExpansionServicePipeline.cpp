@@ -10,6 +10,7 @@
 #include "Platform/FocusedTextCaret.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyPoster.h"
+#include "Platform/PasteAction.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/WindowActivation.h"
 #include "RichText/HtmlWriter.h"
@@ -53,11 +54,22 @@ std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 // One Delete per character typed. Applications disagree on what one Delete removes from a
 // character of several code points (Qt: one code point, GTK: the whole character), but all of
 // them select a whole character with Shift+Left, so such a character is selected first and the
-// Delete removes the selection.
-std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count)
+// Delete removes the selection. A terminal's line editor has no selection (a Shift+Left reaches
+// it as escape text) and deletes a character together with the marks that follow it, as
+// readline does: there every code point that takes room on the screen is one Delete.
+std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count, bool terminal)
 {
     if (typed.isEmpty())
         return repeated({KeyCode::Delete, 0}, count);
+    if (terminal) {
+        const QList<uint> codePoints = typed.toUcs4();
+        const auto spacing = std::count_if(codePoints.begin(), codePoints.end(), [](uint codePoint) {
+            const QChar::Category category = QChar::category(static_cast<char32_t>(codePoint));
+            return category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing
+                && category != QChar::Other_Format;
+        });
+        return repeated({KeyCode::Delete, 0}, spacing);
+    }
     std::vector<KeyPress> presses;
     const QStringList characters = TextHelpers::graphemes(typed);
     for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
@@ -125,6 +137,11 @@ struct TextExpansionService::Expansion {
     // paste when the pasteboard has changed meanwhile.
     std::vector<PasteboardItem> savedItems;
     std::optional<quint64> savedAtChange;
+    // How the window takes the paste, and when that goes through the primary selection too, what
+    // it held at the match, as above.
+    PasteAction paste;
+    std::vector<PasteboardItem> savedPrimary;
+    std::optional<quint64> primarySavedAtChange;
     // The window that was active when the abbreviation was typed; 0 when unknown.
     quint64 window = 0;
     MacroProcessor::FillValues fillValues;
@@ -155,8 +172,31 @@ struct TextExpansionService::AfterPaste {
     bool pasteDelivered = false;
     bool caretDue = false;
     QString textAfterCaret;
+    bool caretByKeys = false;
+    // What the paste may be fetched from.
+    std::vector<Pasteboard*> boards;
     bool done = false;
 };
+
+// A pasteboard the body went on, and what goes back on it afterwards.
+struct TextExpansionService::SavedSelection {
+    Pasteboard* board = nullptr;
+    std::vector<PasteboardItem> items;
+};
+
+namespace {
+
+// What the pasteboard holds now, unless it has changed since it was saved.
+std::vector<PasteboardItem> itemsNow(Pasteboard& board, const std::vector<PasteboardItem>& saved,
+                                     std::optional<quint64> savedAtChange)
+{
+    const std::optional<quint64> now = board.changeCount();
+    if (savedAtChange && now == savedAtChange)
+        return saved;
+    return board.items();
+}
+
+} // namespace
 
 std::optional<QString> TextExpansionService::aiBody(Expansion& expansion) const
 {
@@ -171,7 +211,7 @@ std::optional<QString> TextExpansionService::aiBody(Expansion& expansion) const
 }
 
 void TextExpansionService::matched(const SnippetRecord& record, qsizetype characterCount, const QString& typed,
-                                   quint64 window)
+                                   quint64 window, const std::optional<QString>& windowClass)
 {
     auto expansion = std::make_shared<Expansion>();
     expansion->count = characterCount;
@@ -180,6 +220,7 @@ void TextExpansionService::matched(const SnippetRecord& record, qsizetype charac
     expansion->isRichText = record.isRichText;
     expansion->rtfData = record.rtfData;
     expansion->window = window;
+    expansion->paste = PasteAction::forWindowClass(windowClass);
     // Due 50 ms after the match, however long the pasteboard takes to answer now.
     m_deps.scheduler.after(kEraseDelay, this, [this, expansion] { eraseAbbreviation(expansion); });
     // The main thread has nothing else to do until the erase: what the paste will need is made
@@ -193,14 +234,22 @@ void TextExpansionService::matched(const SnippetRecord& record, qsizetype charac
         expansion->clipboard = m_deps.pasteboard.plainText();
     }
     m_deps.pasteboard.prepareToWrite();
+    if (Pasteboard* primary = expansion->paste.readsPrimary ? m_deps.primarySelection : nullptr) {
+        expansion->primarySavedAtChange = primary->changeCount();
+        if (expansion->primarySavedAtChange)
+            expansion->savedPrimary = primary->items();
+        primary->prepareToWrite();
+    }
 }
 
-std::vector<PasteboardItem> TextExpansionService::itemsToRestore(const Expansion& expansion)
+TextExpansionService::SavedSelections TextExpansionService::takeSelections(const Expansion& expansion)
 {
-    const std::optional<quint64> now = m_deps.pasteboard.changeCount();
-    if (expansion.savedAtChange && now == expansion.savedAtChange)
-        return expansion.savedItems;
-    return m_deps.pasteboard.items();
+    SavedSelections saved{{&m_deps.pasteboard, itemsNow(m_deps.pasteboard, expansion.savedItems, expansion.savedAtChange)}};
+    if (Pasteboard* primary = expansion.paste.readsPrimary ? m_deps.primarySelection : nullptr)
+        saved.push_back({primary, itemsNow(*primary, expansion.savedPrimary, expansion.primarySavedAtChange)});
+    for (const SavedSelection& selection : saved)
+        selection.board->clear();
+    return saved;
 }
 
 void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansion)
@@ -213,7 +262,7 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
     m_deps.tap.setEnabled(false);
     // Due 60 ms after this step began, however long the presses take to go out.
     m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
-    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count));
+    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste.isTerminal));
 }
 
 void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
@@ -293,8 +342,7 @@ void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 
 void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
 {
-    std::vector<PasteboardItem> saved = itemsToRestore(*expansion);
-    m_deps.pasteboard.clear();
+    SavedSelections saved = takeSelections(*expansion);
 
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
     const std::optional<AttributedText>& rich = expansion->rich();
@@ -310,9 +358,11 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
             // never RTF.
             if (const QByteArray html = HtmlWriter::write(result.text); !html.isEmpty())
                 item.representations.emplace_back(QStringLiteral("text/html"), html);
-            m_deps.pasteboard.writeItems({std::move(item)});
+            for (const SavedSelection& selection : saved)
+                selection.board->writeItems({item});
         } else {
-            m_deps.pasteboard.setPlainText(plain);
+            for (const SavedSelection& selection : saved)
+                selection.board->setPlainText(plain);
         }
         // The rich offset counts UTF-16 code units.
         textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
@@ -320,11 +370,12 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
         const MacroProcessor::Result result =
             MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup,
                                     m_deps.macros);
-        m_deps.pasteboard.setPlainText(result.text);
+        for (const SavedSelection& selection : saved)
+            selection.board->setPlainText(result.text);
         // The plain offset counts user-perceived characters.
         textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
     }
-    finishPaste(std::move(saved), textAfterCaret);
+    finishPaste(std::move(saved), textAfterCaret, expansion->paste);
 }
 
 void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body)
@@ -398,10 +449,10 @@ void TextExpansionService::aiReplyArrived(std::shared_ptr<Expansion> expansion)
 
 void TextExpansionService::pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret)
 {
-    std::vector<PasteboardItem> saved = itemsToRestore(expansion);
-    m_deps.pasteboard.clear();
-    m_deps.pasteboard.setPlainText(text);
-    finishPaste(std::move(saved), textAfterCaret);
+    SavedSelections saved = takeSelections(expansion);
+    for (const SavedSelection& selection : saved)
+        selection.board->setPlainText(text);
+    finishPaste(std::move(saved), textAfterCaret, expansion.paste);
 }
 
 void TextExpansionService::endWithoutPaste()
@@ -412,14 +463,17 @@ void TextExpansionService::endWithoutPaste()
     m_expanding.store(false);
 }
 
-void TextExpansionService::finishPaste(std::vector<PasteboardItem> saved, const QString& textAfterCaret)
+void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)
 {
-    m_deps.keyPoster.post({{KeyCode::V, KeyFlag::Command}});
+    m_deps.keyPoster.post({action.shortcut});
     m_deps.tap.setEnabled(true);
-    auto savedItems = std::make_shared<const std::vector<PasteboardItem>>(std::move(saved));
-    m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems] { restorePasteboard(savedItems, kFetchChecks); });
     auto after = std::make_shared<AfterPaste>();
     after->textAfterCaret = textAfterCaret;
+    after->caretByKeys = action.isTerminal;
+    for (const SavedSelection& selection : saved)
+        after->boards.push_back(selection.board);
+    auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
+    m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems] { restorePasteboard(savedItems, kFetchChecks); });
     if (!textAfterCaret.isEmpty()) {
         m_deps.scheduler.after(kCaretDelay, this, [this, after] {
             after->caretDue = true;
@@ -436,7 +490,10 @@ void TextExpansionService::watchPasteFetch(std::shared_ptr<AfterPaste> after, in
     // A target that pastes asynchronously would otherwise take the keys, or the caret move, before
     // the body. Once another owner has the clipboard, nothing more of ours will be fetched; a
     // target that never fetches is waited for a second.
-    after->pasteDelivered = m_deps.pasteboard.contentsDelivered() || !m_deps.pasteboard.ownsContents() || checksLeft <= 0;
+    const auto& boards = after->boards;
+    after->pasteDelivered = std::any_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->contentsDelivered(); })
+                            || std::none_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->ownsContents(); })
+                            || checksLeft <= 0;
     if (after->pasteDelivered) {
         continueAfterPaste(after);
         return;
@@ -452,37 +509,48 @@ void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>&
     if (!after->textAfterCaret.isEmpty()) {
         if (!after->caretDue)
             return;
-        moveCursorBack(after->textAfterCaret);
+        moveCursorBack(after->textAfterCaret, after->caretByKeys);
     }
     // Keys typed on belong after the body, at the caret's place.
     after->done = true;
     m_deps.tap.releaseHeldKeys();
 }
 
-void TextExpansionService::moveCursorBack(const QString& textAfterCaret)
+void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool byKeys)
 {
     // The accessibility layer counts code points; a Left press moves over one user-perceived
     // character.
-    if (m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
+    if (!byKeys && m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
         return;
     m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
 }
 
-void TextExpansionService::restorePasteboard(std::shared_ptr<const std::vector<PasteboardItem>> saved, int checksLeft)
+void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelections> saved, int checksLeft)
 {
     // The user copied something meanwhile: that copy stays, and nothing of ours is left to wait for.
-    if (!m_deps.pasteboard.ownsContents()) {
+    std::vector<const SavedSelection*> ours;
+    for (const SavedSelection& selection : *saved) {
+        if (selection.board->ownsContents())
+            ours.push_back(&selection);
+    }
+    if (ours.empty()) {
         m_expanding.store(false);
         return;
     }
-    if (checksLeft > 0 && !m_deps.pasteboard.contentsFetchedSinceWrite()) {
+    // The target reads one of them, whichever its paste key takes.
+    const bool fetched = std::any_of(saved->begin(), saved->end(), [](const SavedSelection& selection) {
+        return selection.board->contentsFetchedSinceWrite();
+    });
+    if (checksLeft > 0 && !fetched) {
         m_deps.scheduler.after(kFetchCheckInterval, this,
                                [this, saved, checksLeft] { restorePasteboard(saved, checksLeft - 1); });
         return;
     }
-    m_deps.pasteboard.clear();
-    if (!saved->empty())
-        m_deps.pasteboard.writeItems(*saved);
+    for (const SavedSelection* selection : ours) {
+        selection->board->clear();
+        if (!selection->items.empty())
+            selection->board->writeItems(selection->items);
+    }
     m_expanding.store(false);
 }
 

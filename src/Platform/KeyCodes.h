@@ -17,6 +17,8 @@ inline constexpr quint16 LeftArrow = 123;
 inline constexpr quint16 RightArrow = 124;
 inline constexpr quint16 DownArrow = 125;
 inline constexpr quint16 UpArrow = 126;
+// The Help key's code on the other platform's keyboards, which have it where Insert is here.
+inline constexpr quint16 Insert = 114;
 // F1 to F20, in order.
 inline constexpr quint16 Function[20] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
                                          103, 111, 105, 107, 113, 106, 64, 79, 80, 90};

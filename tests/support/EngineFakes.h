@@ -35,7 +35,8 @@ struct EngineFakes {
     // The engine's dependencies over these fakes, sending its AI macros through `ai`.
     TextExpansionService::Dependencies engineDependencies(AIService& ai)
     {
-        return {preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, macros, QStringLiteral("Quillmark")};
+        return {preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, macros, QStringLiteral("Quillmark"),
+                &primarySelection};
     }
 
     VirtualScheduler scheduler;
@@ -51,6 +52,7 @@ struct EngineFakes {
     FakeAccessibilityTrust trust;
     FakeKeyPoster poster;
     FakePasteboard pasteboard;
+    FakePasteboard primarySelection;
     FakeTextCaret caret;
     FakeWindowActivation windows;
     FakeSecretStore secrets;

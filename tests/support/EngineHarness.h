@@ -78,6 +78,9 @@ struct EngineHarness : EngineFakes {
         tap.onEvent = record;
         poster.onEvent = record;
         pasteboard.onEvent = record;
+        primarySelection.onEvent = [record](const QString& line) {
+            record(QString(line).replace(QLatin1String("pasteboard"), QLatin1String("primary")));
+        };
         caret.onEvent = record;
         windows.onEvent = record;
         fillIn.onEvent = record;

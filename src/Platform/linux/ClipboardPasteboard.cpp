@@ -74,7 +74,7 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     // The targets under which our last write answers with data.
     std::set<xcb_atom_t> served;
 
-    TimeSource()
+    explicit TimeSource(const char* selectionName)
     {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         if (!x11 || !x11->connection())
@@ -83,7 +83,7 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
         window.create();
         id = static_cast<xcb_window_t>(window.winId());
         atom = intern("_QUILLMARK_TIMESTAMP");
-        clipboardAtom = intern("CLIPBOARD");
+        clipboardAtom = intern(selectionName);
         targetsAtom = intern("TARGETS");
         constexpr char xfixes[] = "XFIXES";
         if (auto* reply = xcb_query_extension_reply(connection, xcb_query_extension(connection, std::strlen(xfixes), xfixes), nullptr)) {
@@ -184,7 +184,7 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     std::map<QByteArray, xcb_atom_t> atoms;
 };
 
-// Every change of the CLIPBOARD selection's owner, by anyone, as the server tells of it (XFixes),
+// Every change of the selection's owner, by anyone, as the server tells of it (XFixes),
 // on a connection of its own. A round trip on it brings in every change the server made before
 // it; Qt's connection is read on a thread of its own, so what Qt has told at a given moment says
 // nothing of what the server has done by then.
@@ -203,7 +203,7 @@ struct ClipboardPasteboard::ChangeCounter {
             xcb_disconnect(connection);
     }
 
-    bool open()
+    bool open(const char* name)
     {
         connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection))
@@ -218,9 +218,8 @@ struct ClipboardPasteboard::ChangeCounter {
         if (!version)
             return false;
         std::free(version);
-        constexpr char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
         if (!atom)
             return false;
         clipboardAtom = atom->atom;
@@ -261,8 +260,23 @@ struct ClipboardPasteboard::ChangeCounter {
     }
 };
 
-ClipboardPasteboard::ClipboardPasteboard() = default;
+ClipboardPasteboard::ClipboardPasteboard(Selection selection) : m_selection(selection) {}
 ClipboardPasteboard::~ClipboardPasteboard() = default;
+
+QClipboard::Mode ClipboardPasteboard::mode() const
+{
+    return m_selection == Selection::Primary ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+bool ClipboardPasteboard::ownsSelection(const QClipboard& board) const
+{
+    return m_selection == Selection::Primary ? board.ownsSelection() : board.ownsClipboard();
+}
+
+const char* ClipboardPasteboard::selectionName() const
+{
+    return m_selection == Selection::Primary ? "PRIMARY" : "CLIPBOARD";
+}
 
 bool ClipboardPasteboard::watch()
 {
@@ -271,8 +285,8 @@ bool ClipboardPasteboard::watch()
         return false;
     if (!m_watch) {
         m_watch = std::make_unique<QObject>();
-        QObject::connect(board, &QClipboard::changed, m_watch.get(), [this](QClipboard::Mode mode) {
-            if (mode != QClipboard::Clipboard)
+        QObject::connect(board, &QClipboard::changed, m_watch.get(), [this](QClipboard::Mode changed) {
+            if (changed != mode())
                 return;
             ++m_changes;
             if (m_writing)
@@ -283,7 +297,7 @@ bool ClipboardPasteboard::watch()
         });
     }
     if (!m_time)
-        m_time = std::make_unique<TimeSource>();
+        m_time = std::make_unique<TimeSource>(selectionName());
     return true;
 }
 
@@ -308,7 +322,7 @@ std::optional<quint64> ClipboardPasteboard::changeCount()
         return std::nullopt;
     if (!m_counter) {
         m_counter = std::make_unique<ChangeCounter>();
-        if (!m_counter->open())
+        if (!m_counter->open(selectionName()))
             m_counterFailed = true;
     }
     if (m_counterFailed)
@@ -329,7 +343,7 @@ bool ClipboardPasteboard::ownsContents()
     if (!board || !m_written)
         return true;
     // Another owner took the selection, or this process copied something else.
-    return board->ownsClipboard() && m_changes == m_changesAtWrite;
+    return ownsSelection(*board) && m_changes == m_changesAtWrite;
 }
 
 bool ClipboardPasteboard::contentsDelivered()
@@ -357,7 +371,7 @@ std::optional<QString> ClipboardPasteboard::plainText()
     QClipboard* board = clipboard();
     if (!board)
         return std::nullopt;
-    const QMimeData* data = board->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = board->mimeData(mode());
     if (!data || !data->hasText())
         return std::nullopt;
     return data->text();
@@ -369,7 +383,7 @@ std::vector<PasteboardItem> ClipboardPasteboard::items()
     QClipboard* board = clipboard();
     if (!board)
         return {};
-    const QMimeData* data = board->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = board->mimeData(mode());
     if (!data)
         return {};
     PasteboardItem item;
@@ -412,10 +426,10 @@ void ClipboardPasteboard::clearNow()
         return;
     QClipboard* board = clipboard();
     // Only contents of ours are cleared: a copy another application has made meanwhile stays.
-    if (board && board->ownsClipboard()) {
+    if (board && ownsSelection(*board)) {
         refreshServerTime();
         const QScopedValueRollback writing(m_writing, true);
-        board->clear(QClipboard::Clipboard);
+        board->clear(mode());
     }
 }
 
@@ -466,7 +480,7 @@ void ClipboardPasteboard::own(const std::function<void()>& write)
 void ClipboardPasteboard::setPlainText(const QString& text)
 {
     if (QClipboard* board = clipboard()) {
-        own([&] { board->setText(text, QClipboard::Clipboard); });
+        own([&] { board->setText(text, mode()); });
         written({QStringLiteral("text/plain")});
     }
 }
@@ -492,7 +506,7 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
         for (const auto& [format, bytes] : data)
             mime->setData(format, bytes);
         offered = mime->formats();
-        board->setMimeData(mime, QClipboard::Clipboard);
+        board->setMimeData(mime, mode());
     });
     written(offered);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Pasteboard.h"
 
+#include <QClipboard>
 #include <QObject>
 #include <QStringList>
 
@@ -10,12 +11,14 @@
 
 namespace quillmark {
 
-// The CLIPBOARD selection through QClipboard. X11 has one item: the set of formats its owner
-// offers. Our own contents are served from the main event loop while another client reads them.
-// Main thread, with a QGuiApplication.
+// The CLIPBOARD selection (or PRIMARY, which some terminals paste from) through QClipboard. X11
+// has one item: the set of formats its owner offers. Our own contents are served from the main
+// event loop while another client reads them. Main thread, with a QGuiApplication.
 class ClipboardPasteboard final : public Pasteboard {
 public:
-    ClipboardPasteboard();
+    enum class Selection { Clipboard, Primary };
+
+    explicit ClipboardPasteboard(Selection selection = Selection::Clipboard);
     ~ClipboardPasteboard() override;
 
     std::optional<QString> plainText() override;
@@ -28,7 +31,7 @@ public:
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
     bool contentsDelivered() override;
-    // True while this process owns the CLIPBOARD selection with the contents it last wrote.
+    // True while this process owns the selection with the contents it last wrote.
     bool ownsContents() override;
     // Every change of the clipboard's owner the server has made up to now, ours too, told by the
     // XFixes extension on a connection of its own (a round trip); none without the extension.
@@ -38,6 +41,10 @@ public:
     void prepareToWrite() override;
 
 private:
+    QClipboard::Mode mode() const;
+    bool ownsSelection(const QClipboard& board) const;
+    const char* selectionName() const;
+
     // The X server ignores a change of the selection owner stamped earlier than the last one.
     // Qt stamps with the time of the last event it saw, which is old in a process that mostly
     // watches other applications; this brings that time up to date first, unless it is known
@@ -54,6 +61,7 @@ private:
     quint32 clipboardOwner();
 
     struct TimeSource;
+    Selection m_selection;
     std::unique_ptr<TimeSource> m_time;
     struct ChangeCounter;
     std::unique_ptr<ChangeCounter> m_counter;

@@ -56,6 +56,7 @@ public:
         case KeyCode::Return: return find(XK_Return);
         case KeyCode::Tab: return find(XK_Tab);
         case KeyCode::Escape: return find(XK_Escape);
+        case KeyCode::Insert: return find(XK_Insert);
         case KeyCode::V: {
             for (int c = m_min; c <= m_max; ++c) {
                 if (XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(c), m_group, 0) == XK_v)

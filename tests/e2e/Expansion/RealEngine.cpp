@@ -26,7 +26,7 @@ RealEngine::RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler,
     : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")),
       engine(std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
           preferences, scheduler, tap, trust, keyPoster, clipboard, caret, windows, ai,
-          MacroProcessor::Environment::system(), QStringLiteral("Quillmark")}))
+          MacroProcessor::Environment::system(), QStringLiteral("Quillmark"), &primarySelection}))
 {
     FillInPanel::install(*engine);
     AIGeneratingPanel::install(*engine, focusedElement);

@@ -51,6 +51,7 @@ struct RealEngine {
     X11AccessibilityTrust trust;
     XTestKeyPoster poster;
     ClipboardPasteboard pasteboard;
+    ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;
     X11WindowActivation windows;
     AtspiFocusedElementFrame focusedElement;

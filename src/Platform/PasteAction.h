@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/KeyCodes.h"
+#include "Platform/KeyPoster.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quillmark {
+
+// How the focused application takes a paste: the keys that paste there and the selections those
+// keys read. Most applications paste CLIPBOARD on Control+V. A terminal takes Control+V as a key
+// for the program it runs (the shell's quoted-insert, which then swallows the next key, the
+// opening of the user's next bracketed paste too), so a terminal gets keys of its own.
+struct PasteAction {
+    KeyPress shortcut{KeyCode::V, KeyFlag::Command};
+    // The shortcut pastes PRIMARY (or CLIPBOARD, as the user set the terminal up): the body goes
+    // on both, and both come back afterwards.
+    bool readsPrimary = false;
+    // The keys reach a line editor: the caret moves by arrow keys alone (the accessibility layer
+    // moves a terminal's view, not the editor's cursor), and each character is erased with one
+    // BackSpace (a Shift+arrow chord arrives there as escape text).
+    bool isTerminal = false;
+
+    // The action of the application whose windows have this class (WM_CLASS, case ignored); the
+    // ordinary Control+V for one that is no known terminal, or has no class.
+    static PasteAction forWindowClass(const std::optional<QString>& windowClass);
+
+    friend bool operator==(const PasteAction&, const PasteAction&) = default;
+};
+
+} // namespace quillmark
