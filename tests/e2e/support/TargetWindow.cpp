@@ -158,18 +158,32 @@ bool pressKeys(const QStringList& keys, int delayMs)
     return typist.waitFor(typist.keys(keys, delayMs));
 }
 
-QByteArray clipboard(const QString& mimeType)
+namespace {
+
+QByteArray selectionContents(const QString& selection, const QString& mimeType)
 {
-    // This process may own the clipboard and must keep serving it while xclip reads.
+    // This process may own the selection and must keep serving it while xclip reads.
     QProcess xclip;
     xclip.setChildProcessModifier(&dieWithParent);
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), selection,
                                           QStringLiteral("-t"), mimeType});
     if (!xclip.waitForStarted(10000))
         return {};
     if (!eventually([&] { return xclip.state() == QProcess::NotRunning; }, 10000))
         stopProcess(xclip);
     return xclip.readAllStandardOutput();
+}
+
+} // namespace
+
+QByteArray clipboard(const QString& mimeType)
+{
+    return selectionContents(QStringLiteral("clipboard"), mimeType);
+}
+
+QByteArray primarySelection(const QString& mimeType)
+{
+    return selectionContents(QStringLiteral("primary"), mimeType);
 }
 
 QStringList clipboardTargets()

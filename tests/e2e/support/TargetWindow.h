@@ -61,8 +61,9 @@ private:
 bool typeText(const QString& text, int delayMs = 30);
 bool pressKeys(const QStringList& keys, int delayMs = 30);
 
-// Clipboard contents through xclip.
+// Clipboard and primary selection contents through xclip.
 QByteArray clipboard(const QString& mimeType = QStringLiteral("UTF8_STRING"));
+QByteArray primarySelection(const QString& mimeType = QStringLiteral("UTF8_STRING"));
 QStringList clipboardTargets();
 
 // Polls `condition` until it holds or the deadline passes; never a fixed sleep.

@@ -1,0 +1,129 @@
+#include "support/TerminalWindow.h"
+
+#include "support/TargetWindow.h"
+#include "support/XSession.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+
+namespace quillmark::e2e {
+
+namespace {
+
+// The key that dumps the line (F12, which both terminals send as ESC [ 2 4 ~ and neither takes
+// for itself) and the one that empties it (Control+X Control+L).
+constexpr char kStartup[] = R"(PS1='$ '
+unset PROMPT_COMMAND HISTFILE
+bind 'set enable-bracketed-paste on'
+__quillmark_dump() { printf '%s' "$READLINE_LINE" > '@DIR@/line.part' && mv -f '@DIR@/line.part' '@DIR@/line'; }
+__quillmark_clear() { READLINE_LINE=; READLINE_POINT=0; }
+bind -x '"\e[24~": __quillmark_dump'
+bind -x '"\C-x\C-l": __quillmark_clear'
+: > '@DIR@/ready'
+)";
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TerminalWindow::TerminalWindow(Kind kind) : m_kind(kind) {}
+
+TerminalWindow::~TerminalWindow()
+{
+    stopProcess(m_process);
+}
+
+QString TerminalWindow::markerPath() const
+{
+    return m_dir.filePath(QStringLiteral("ran"));
+}
+
+bool TerminalWindow::markerExists() const
+{
+    return QFile::exists(markerPath());
+}
+
+bool TerminalWindow::start()
+{
+    const QString startup = m_dir.filePath(QStringLiteral("bashrc"));
+    const QString inputrc = m_dir.filePath(QStringLiteral("inputrc"));
+    if (!writeFile(startup, QByteArray(kStartup).replace("@DIR@", m_dir.path().toUtf8()))
+        || !writeFile(inputrc, "set enable-bracketed-paste on\n"))
+        return false;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("INPUTRC"), inputrc);
+    env.remove(QStringLiteral("BASH_ENV"));
+    m_process.setProcessEnvironment(env);
+    m_process.setChildProcessModifier(&dieWithParent);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setWorkingDirectory(m_dir.path());
+    const QStringList shell{QStringLiteral("bash"), QStringLiteral("--noprofile"), QStringLiteral("--rcfile"), startup,
+                            QStringLiteral("-i")};
+    switch (m_kind) {
+    case Kind::XTerm: m_process.start(QStringLiteral("xterm"), QStringList{QStringLiteral("-u8"), QStringLiteral("-e")} + shell); break;
+    case Kind::Xfce4Terminal:
+        // Its own process, not a window of a terminal server another test left running.
+        m_process.start(QStringLiteral("xfce4-terminal"),
+                        QStringList{QStringLiteral("--disable-server"), QStringLiteral("--hide-menubar"), QStringLiteral("-x")} + shell);
+        break;
+    }
+    if (!m_process.waitForStarted(10000)) {
+        std::fprintf(stderr, "terminal: cannot start: %s\n", qPrintable(m_process.errorString()));
+        return false;
+    }
+    CommandResult found;
+    eventually([&] {
+        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                QString::number(m_process.processId())}, 10000);
+        return (found.ok() && !found.out.trimmed().isEmpty()) || m_process.state() == QProcess::NotRunning;
+    }, 30000);
+    m_windowId = QString::fromLatin1(found.out.trimmed().split('\n').value(0));
+    if (m_windowId.isEmpty()) {
+        std::fprintf(stderr, "terminal: no window shown\n");
+        return false;
+    }
+    if (!eventually([&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, 30000)) {
+        std::fprintf(stderr, "terminal: bash never read its startup file\n");
+        return false;
+    }
+    const bool focused =
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId}, 20000).ok()
+        && eventually([this] {
+               const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, 5000);
+               return active.ok() && QString::fromLatin1(active.out.trimmed()) == m_windowId;
+           });
+    return focused && clearLine();
+}
+
+std::optional<QString> TerminalWindow::line(int timeoutMs)
+{
+    const QString path = m_dir.filePath(QStringLiteral("line"));
+    QFile::remove(path);
+    if (!pressKeys({QStringLiteral("F12")}) || !eventually([&] { return QFile::exists(path); }, timeoutMs))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+bool TerminalWindow::waitForLine(const QString& expected, int timeoutMs)
+{
+    return eventually([&] { return line(3000) == expected; }, timeoutMs);
+}
+
+bool TerminalWindow::clearLine()
+{
+    return pressKeys({QStringLiteral("ctrl+x"), QStringLiteral("ctrl+l")}) && waitForLine(QString());
+}
+
+} // namespace quillmark::e2e
