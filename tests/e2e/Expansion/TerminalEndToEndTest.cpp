@@ -4,6 +4,7 @@
 
 #include "RealEngine.h"
 
+#include "Expansion/Panels/FillInPanel.h"
 #include "support/TargetWindow.h"
 #include "support/TerminalWindow.h"
 #include "support/XSession.h"
@@ -21,8 +22,8 @@ bool setForeignPrimary(const QByteArray& text)
         && eventually([&] { return primarySelection() == text; });
 }
 
-// One-line and multi-line bodies, a {cursor} body with a key typed on, and the user's own paste
-// right after an expansion.
+// One-line and multi-line bodies, a {cursor} body with a key typed on, a body with a fill-in
+// field, and the user's own paste right after an expansion.
 void expandAtThePrompt(TerminalWindow::Kind kind)
 {
     TerminalWindow term(kind);
@@ -32,7 +33,8 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
     const QString multiLine = QStringLiteral("echo Grüße — Ana\n") + touch + QStringLiteral("\necho ACME");
     RealEngine real({{";sig", QStringLiteral("Best regards"), false, {}},
                      {";ml", multiLine, false, {}},
-                     {";cur", QStringLiteral("echo \"{cursor}\" done; ") + touch, false, {}}});
+                     {";cur", QStringLiteral("echo \"{cursor}\" done; ") + touch, false, {}},
+                     {";dear", QStringLiteral("echo Dear {fill:Name}\n") + touch, false, {}}});
     ASSERT_TRUE(real.engine->hasEventTap());
     const QByteArray userClipboard("user clip");
     const QByteArray userPrimary = (QStringLiteral("echo u1\n") + touch + QStringLiteral("\necho u3")).toUtf8();
@@ -59,6 +61,19 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
         EXPECT_EQ(clipboard(), userClipboard) << c.name;
         EXPECT_EQ(primarySelection(), userPrimary) << c.name;
     }
+
+    // After the fill-in form the terminal gets the focus back, and the body.
+    ASSERT_TRUE(term.clearLine());
+    ASSERT_TRUE(typeText(QStringLiteral(";dear")));
+    ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }));
+    ASSERT_TRUE(typeText(QStringLiteral("Ada")));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    EXPECT_TRUE(term.waitForLine(QStringLiteral("echo Dear Ada\n") + touch))
+        << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
+    ASSERT_TRUE(real.idle());
+    EXPECT_FALSE(term.markerExists()) << "the form's body ran";
+    EXPECT_EQ(clipboard(), userClipboard);
+    EXPECT_EQ(primarySelection(), userPrimary);
 
     // The user's own paste right after an expansion is one bracketed paste too, of what the
     // user had selected.
