@@ -36,6 +36,18 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
                      {";cur", QStringLiteral("echo \"{cursor}\" done; ") + touch, false, {}},
                      {";dear", QStringLiteral("echo Dear {fill:Name}\n") + touch, false, {}}});
     ASSERT_TRUE(real.engine->hasEventTap());
+    // Text selected in the terminal itself: the target owns PRIMARY, and has it back afterwards.
+    ASSERT_TRUE(typeText(QStringLiteral("hello ")));
+    ASSERT_TRUE(term.waitForLine(QStringLiteral("hello ")));
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {"mousemove", "--window", term.windowId(), "12", "8", "click", "--repeat", "3", "1"}).ok());
+    ASSERT_TRUE(eventually([] { return primarySelection().contains("hello"); })) << primarySelection().toStdString();
+    const QByteArray selectedInTerminal = primarySelection();
+    ASSERT_TRUE(typeText(QStringLiteral(";sig")));
+    EXPECT_TRUE(term.waitForLine(QStringLiteral("hello Best regards")))
+        << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(primarySelection(), selectedInTerminal);
+
     const QByteArray userClipboard("user clip");
     const QByteArray userPrimary = (QStringLiteral("echo u1\n") + touch + QStringLiteral("\necho u3")).toUtf8();
     ASSERT_TRUE(setForeignClipboard(userClipboard));
