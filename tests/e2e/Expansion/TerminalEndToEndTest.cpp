@@ -22,8 +22,9 @@ bool setForeignPrimary(const QByteArray& text)
         && eventually([&] { return primarySelection() == text; });
 }
 
-// One-line and multi-line bodies, a {cursor} body with a key typed on, a body with a fill-in
-// field, and the user's own paste right after an expansion.
+// With text selected in the terminal itself, then with another application's clipboard and
+// selection: one-line and multi-line bodies, a {cursor} body with a key typed on, a body with a
+// fill-in field, and the user's own paste right after an expansion.
 void expandAtThePrompt(TerminalWindow::Kind kind)
 {
     TerminalWindow term(kind);
