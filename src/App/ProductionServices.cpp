@@ -38,6 +38,7 @@
 #include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
+#include "Platform/linux/X11PostingKeyboard.h"
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Platform/linux/XTestKeyPoster.h"
@@ -72,9 +73,11 @@ void openInBrowser(const QUrl& url)
 } // namespace
 
 struct ProductionServices::LinuxBackEnds {
-    X11KeyboardTap tap;
+    // Made first and removed last: the tap and the key poster type through it.
+    X11PostingKeyboard postingKeyboard;
+    X11KeyboardTap tap{&postingKeyboard};
     X11AccessibilityTrust accessibility;
-    XTestKeyPoster keyPoster;
+    XTestKeyPoster keyPoster{&postingKeyboard};
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

@@ -165,6 +165,9 @@ private:
     // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
     void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
     void endWithoutPaste();
+    // Held keys are posted on another X connection than ours: they wait until our own presses,
+    // which the X server paces, have all gone out.
+    void releaseHeldKeysAfterOurs(void (KeyboardTap::*release)());
     void moveCursorBack(const QString& textAfterCaret, bool byKeys);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, int checksLeft);
 

@@ -18,7 +18,6 @@
 #include "RichText/RtfWriter.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -287,13 +286,15 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
     }
     m_deps.tap.setEnabled(true);
     if (!m_fillIn) {
-        m_deps.tap.releaseHeldKeys();
+        releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
         m_expanding.store(false);
         return;
     }
     QPointer<TextExpansionService> self(this);
-    // What was typed on goes where the keyboard goes now: into the form.
-    const auto releaseWhenShown = qScopeGuard([this] { m_deps.tap.releaseHeldKeys(); });
+    // What was typed on since the abbreviation was meant for the target, not for a form the user
+    // had not seen yet: it lands there after the body (or when the form is cancelled). The
+    // keyboards are let go now, so that the form gets what is typed from here on.
+    m_deps.tap.setHeldKeysAside();
     m_fillIn->show(
         fields,
         [self, expansion](const FillInPresenter::Values& values) {
@@ -309,11 +310,18 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
                               [self](std::shared_ptr<Expansion> e) { self->insertExpansion(std::move(e)); });
             });
         },
-        [self] {
+        [self, expansion] {
             if (!self)
                 return;
             self->m_expanding.store(false);
-            self->m_deps.scheduler.after(0ms, self, [self] { self->refreshAppActive(); });
+            self->m_deps.scheduler.after(0ms, self, [self, expansion] {
+                self->refreshAppActive();
+                // The keys set aside belong where they were typed: they wait (a while) for the
+                // window manager to give that window the focus back, which nothing here asks for.
+                self->refocus(expansion, kRefocusAttempts - 1, [self](std::shared_ptr<Expansion>) {
+                    self->releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
+                });
+            });
         });
 }
 
@@ -411,7 +419,7 @@ void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansio
     // The provider may take long: keys typed on since the match, and while it answers, reach the
     // target as they are typed, unwatched. The tap stays off and the expansion under way until
     // the restore.
-    m_deps.tap.releaseHeldKeys();
+    releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
     m_deps.ai.generate(prompt, this, [=, this](const AIResult<QString>& result) {
         m_awaitingAI = false;
         if (m_indicator)
@@ -459,8 +467,18 @@ void TextExpansionService::endWithoutPaste()
 {
     // The clipboard was never touched, so the user's is still in place.
     m_deps.tap.setEnabled(true);
-    m_deps.tap.releaseHeldKeys();
+    releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
     m_expanding.store(false);
+}
+
+void TextExpansionService::releaseHeldKeysAfterOurs(void (KeyboardTap::*release)())
+{
+    const std::chrono::milliseconds busy = m_deps.keyPoster.busyFor();
+    if (busy <= 0ms) {
+        (m_deps.tap.*release)();
+        return;
+    }
+    m_deps.scheduler.after(busy, this, [this, release] { (m_deps.tap.*release)(); });
 }
 
 void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)
@@ -511,9 +529,10 @@ void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>&
             return;
         moveCursorBack(after->textAfterCaret, after->caretByKeys);
     }
-    // Keys typed on belong after the body, at the caret's place.
+    // Keys typed on belong after the body, at the caret's place; a paste or other shortcut among
+    // them waits for the restore, so that it acts on the user's own clipboard.
     after->done = true;
-    m_deps.tap.releaseHeldKeys();
+    releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysBeforeShortcut);
 }
 
 void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool byKeys)
@@ -534,6 +553,7 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
             ours.push_back(&selection);
     }
     if (ours.empty()) {
+        releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
         m_expanding.store(false);
         return;
     }
@@ -551,6 +571,7 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
         if (!selection->items.empty())
             selection->board->writeItems(selection->items);
     }
+    releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
     m_expanding.store(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <vector>
 
 namespace quillmark {
@@ -19,9 +20,18 @@ class KeyPoster {
 public:
     virtual ~KeyPoster() = default;
 
-    // Posts the presses in order, without delay between them, and flushes them to the system.
-    // The target sees exactly the given flags, whatever modifiers the user is holding.
+    // Posts the presses in order and flushes them to the system. The target sees exactly the
+    // given flags, whatever modifiers the user is holding.
     virtual void post(const std::vector<KeyPress>& presses) = 0;
+
+    // Some applications (word processors among them) drop a key that arrives right after another,
+    // so no press goes out sooner than this after the one before, also across batches. The wait is
+    // the X server's, not the caller's: post() returns at once.
+    static constexpr std::chrono::milliseconds kKeyGap{8};
+
+    // How long from now until every press posted so far has gone out, and the gap after the last
+    // has passed: keys posted elsewhere (the held keys, posted again) wait this long to come after.
+    virtual std::chrono::milliseconds busyFor() const { return std::chrono::milliseconds{0}; }
 };
 
 } // namespace quillmark

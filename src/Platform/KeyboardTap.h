@@ -60,8 +60,17 @@ public:
     // hold. A keyboard that cannot be held types on as before; a hold nobody releases ends by
     // itself (kHoldLimit), and stop() releases it too.
     virtual void holdKeys() {}
-    // Ends the hold and posts what it held back. Any thread; nothing happens without a hold.
+    // Ends the hold and posts what it held back, what was set aside first. Any thread; nothing
+    // happens without a hold or keys set aside.
     virtual void releaseHeldKeys() {}
+    // Posts what the hold caught up to the first shortcut in it (a key typed with Control, Alt or
+    // Super, or Shift+Insert): a paste typed during an expansion must act on the clipboard the user
+    // gets back, so it and the keys after it stay held until releaseHeldKeys(). Without a shortcut
+    // it is releaseHeldKeys(). Any thread.
+    virtual void releaseHeldKeysBeforeShortcut() { releaseHeldKeys(); }
+    // Ends the hold without posting what it caught, so that the keyboards type into a window of
+    // ours (the fill-in form); what was caught waits for the release calls above. Any thread.
+    virtual void setHeldKeysAside() { releaseHeldKeys(); }
 
     static constexpr int kHoldLimitMs = 1500;
 };

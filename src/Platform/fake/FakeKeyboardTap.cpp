@@ -2,6 +2,7 @@
 
 #include "Platform/KeyCodes.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -63,13 +64,51 @@ void FakeKeyboardTap::holdKeys()
 
 void FakeKeyboardTap::releaseHeldKeys()
 {
-    if (!m_holding)
+    if (!m_holding && m_aside.empty())
         return;
     m_holding = false;
     if (onEvent)
         onEvent(QStringLiteral("keys released"));
-    for (const auto& [event, application] : std::exchange(m_held, {}))
+    auto keys = std::exchange(m_aside, {});
+    for (auto& key : std::exchange(m_held, {}))
+        keys.push_back(std::move(key));
+    for (const auto& [event, application] : keys)
         deliver(event, application);
+}
+
+void FakeKeyboardTap::releaseHeldKeysBeforeShortcut()
+{
+    auto& keys = m_holding ? m_held : m_aside;
+    if (m_holding && !m_aside.empty()) {
+        m_aside.insert(m_aside.end(), m_held.begin(), m_held.end());
+        m_held = std::exchange(m_aside, {});
+    }
+    const auto shortcut = std::find_if(keys.begin(), keys.end(), [](const auto& key) {
+        return key.first.flags & (KeyFlag::Control | KeyFlag::Option | KeyFlag::Command);
+    });
+    if (shortcut == keys.end()) {
+        releaseHeldKeys();
+        return;
+    }
+    if (onEvent)
+        onEvent(QStringLiteral("keys released before a shortcut"));
+    std::vector<std::pair<KeyDownEvent, ActiveApplication>> before(keys.begin(), shortcut);
+    keys.erase(keys.begin(), shortcut);
+    const bool holding = std::exchange(m_holding, false);
+    for (const auto& [event, application] : before)
+        deliver(event, application);
+    m_holding = holding;
+}
+
+void FakeKeyboardTap::setHeldKeysAside()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (onEvent)
+        onEvent(QStringLiteral("keys set aside"));
+    for (auto& key : std::exchange(m_held, {}))
+        m_aside.push_back(std::move(key));
 }
 
 bool FakeKeyboardTap::deliver(const KeyDownEvent& event, const ActiveApplication& application)

@@ -23,6 +23,8 @@ public:
 
     void holdKeys() override;
     void releaseHeldKeys() override;
+    void releaseHeldKeysBeforeShortcut() override;
+    void setHeldKeysAside() override;
     bool isHolding() const { return m_holding; }
 
     // True when the event reached the handler. While keys are held, an event is kept back and
@@ -37,7 +39,8 @@ public:
     bool failToStart = false;
     int startCount = 0;
     // Told "tap on" / "tap off" at every change of the gate, "tap started" / "tap stopped" /
-    // "tap ended", and "keys held" / "keys released".
+    // "tap ended", and "keys held" / "keys released" / "keys released before a shortcut" / "keys
+    // set aside".
     std::function<void(const QString&)> onEvent;
 
 private:
@@ -47,6 +50,7 @@ private:
     std::atomic<bool> m_enabled{true};
     bool m_holding = false;
     std::vector<std::pair<KeyDownEvent, ActiveApplication>> m_held;
+    std::vector<std::pair<KeyDownEvent, ActiveApplication>> m_aside;
 };
 
 } // namespace quillmark

@@ -2,8 +2,10 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/KeyPoster.h"
 #include "Platform/KeyRepeatTracker.h"
 #include "Platform/linux/ModifierKeysyms.h"
+#include "Platform/linux/X11PostingKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -121,8 +123,11 @@ struct SourceKeyboard {
 struct HeldKey {
     unsigned keycode = 0;
     bool press = false;
-    // The modifiers the keyboard had (depressed and latched), for posting the key again.
+    // The modifiers the keyboard had (depressed and latched), for posting the key again, and its
+    // group and locked modifiers (a second layout, Caps Lock) for posting through our own keyboard.
     unsigned modifiers = 0;
+    unsigned group = 0;
+    unsigned lockedModifiers = 0;
     int device = 0; // the held keyboard
     int master = 0; // the keyboard's master device when the hold began
 };
@@ -162,6 +167,13 @@ struct X11KeyboardTap::Session {
     int coreXTestKeyboard = -1;
     std::vector<std::pair<int, int>> heldKeyboards;
     std::vector<HeldKey> heldKeys;
+    // Caught by a hold that ended without posting them, posted by the next release.
+    std::vector<HeldKey> setAside;
+    // Our own keyboard, and whether this hold posts through it (and holds the core XTEST keyboard).
+    const X11PostingKeyboard* postingKeyboard = nullptr;
+    bool postThroughOwn = false;
+    // What the engine asked for since the tap thread last looked (bits of ReleaseRequest).
+    std::atomic<unsigned> requests{0};
     // A held keyboard's master hears nothing of it: a release it missed is told through that
     // master's own XTEST keyboard. By master, that keyboard; releases owed through one that is
     // itself held (a second master's, as tests type with), sent once the hold ends; and the keys the
@@ -615,9 +627,14 @@ struct X11KeyboardTap::Session {
         XISetMask(bits, XI_KeyPress);
         XISetMask(bits, XI_KeyRelease);
         const Window root = DefaultRootWindow(display);
+        XkbStateRec core{};
+        XkbGetState(display, XkbUseCoreKbd, &core);
+        postThroughOwn = postingKeyboard && postingKeyboard->followCoreKeyboard(display, core.group);
+        const int ours = postThroughOwn ? postingKeyboard->xtestKeyboard() : coreXTestKeyboard;
         for (int i = 0; i < count; ++i) {
             const XIDeviceInfo& device = info[i];
-            if (device.use != XISlaveKeyboard || !device.enabled || device.deviceid == coreXTestKeyboard)
+            if (device.use != XISlaveKeyboard || !device.enabled || device.deviceid == ours
+                || (postingKeyboard && device.deviceid == postingKeyboard->xtestKeyboard()))
                 continue;
             XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
             if (XIGrabDevice(display, device.deviceid, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
@@ -646,7 +663,8 @@ struct X11KeyboardTap::Session {
         const unsigned modifiers = event.mods.base | event.mods.latched;
         const unsigned keycode = event.detail;
         const bool press = event.event_type == XCB_INPUT_KEY_PRESS;
-        heldKeys.push_back({keycode, press, modifiers, event.deviceid, master});
+        heldKeys.push_back({keycode, press, modifiers, static_cast<unsigned>(event.group.effective),
+                            static_cast<unsigned>(event.mods.locked), event.deviceid, master});
         const std::pair<int, unsigned> key{event.deviceid, keycode};
         const auto down = std::find(downInHold.begin(), downInHold.end(), key);
         if (press) {
@@ -682,8 +700,12 @@ struct X11KeyboardTap::Session {
 
     void requestRelease()
     {
-        releaseRequested = holding();
-        if (releaseRequested && !modifierDownInHold())
+        if (!holding()) {
+            release(); // keys set aside, if any
+            return;
+        }
+        releaseRequested = true;
+        if (!modifierDownInHold())
             release();
     }
 
@@ -702,19 +724,34 @@ struct X11KeyboardTap::Session {
         return isModifierKeysym(xkb_state_key_get_one_sym(state, keycode));
     }
 
-    // Posts the held keys through the core XTEST keyboard, in order. Modifier keys are not posted
-    // themselves: before each key the modifiers it was typed with are brought about, since one
-    // held from before the hold may not be in the core keyboard's state any more.
+    // Posts the held keys in order, through our own keyboard when this hold does, else through the
+    // core XTEST keyboard. Modifier keys are not posted themselves: before each key the modifiers
+    // it was typed with are brought about, since one held from before the hold may not be in the
+    // posting keyboard's state (our own keyboard's holds none of the user's). Presses go out
+    // KeyPoster::kKeyGap apart, paced by the X server, for targets that drop keys in a burst.
     void post(std::vector<HeldKey> keys)
     {
+        if (keys.empty())
+            return;
         for (const HeldKey& key : keys)
             qCDebug(lcTap) << "posting held key" << key.keycode << (key.press ? "down" : "up") << "mods" << key.modifiers;
-        XkbStateRec core{};
-        XkbGetState(display, XkbUseCoreKbd, &core);
+        const bool own = postThroughOwn && postingKeyboard && postingKeyboard->followCoreKeyboard(display, keys.front().group);
+        XkbStateRec start{};
+        XkbGetState(display, own ? static_cast<unsigned>(postingKeyboard->master()) : XkbUseCoreKbd, &start);
         // Shift, Control, Mod1 to Mod5; Lock is a lock, posted as the key it is.
         constexpr unsigned kPosted = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
-        unsigned current = (core.base_mods | core.latched_mods) & kPosted;
+        unsigned current = (start.base_mods | start.latched_mods) & kPosted;
         unsigned ours = 0;
+        unsigned long delay = 0;
+        bool firstPress = true;
+        std::pair<unsigned, unsigned> locked{~0u, ~0u};
+        const auto fake = [&](unsigned keycode, bool press) {
+            if (own)
+                postingKeyboard->fakeKey(display, keycode, press, delay);
+            else
+                XTestFakeKeyEvent(display, keycode, press ? True : False, delay);
+            delay = 0;
+        };
         std::vector<unsigned> down;
         const auto setModifiers = [&](unsigned wanted) {
             for (unsigned bit = 0; bit < 8; ++bit) {
@@ -723,11 +760,11 @@ struct X11KeyboardTap::Session {
                 if (!(kPosted & mask) || key == 0 || (mask & Mod2Mask))
                     continue; // NumLock lives on Mod2 and is a lock too
                 if ((wanted & mask) && !(current & mask)) {
-                    XTestFakeKeyEvent(display, key, True, CurrentTime);
+                    fake(key, true);
                     current |= mask;
                     ours |= mask;
                 } else if (!(wanted & mask) && (ours & mask)) {
-                    XTestFakeKeyEvent(display, key, False, CurrentTime);
+                    fake(key, false);
                     current &= ~mask;
                     ours &= ~mask;
                 }
@@ -740,20 +777,108 @@ struct X11KeyboardTap::Session {
             if (isModifierKey(key.keycode))
                 continue;
             if (key.press) {
+                if (own && locked != std::pair{key.group, key.lockedModifiers}) {
+                    locked = {key.group, key.lockedModifiers};
+                    postingKeyboard->setLockedState(display, key.group, key.lockedModifiers);
+                }
+                if (!firstPress)
+                    delay = static_cast<unsigned long>(KeyPoster::kKeyGap.count());
+                firstPress = false;
                 setModifiers(key.modifiers & kPosted);
-                XTestFakeKeyEvent(display, key.keycode, True, CurrentTime);
+                fake(key.keycode, true);
                 if (std::find(down.begin(), down.end(), key.keycode) == down.end())
                     down.push_back(key.keycode);
             } else if (auto it = std::find(down.begin(), down.end(), key.keycode); it != down.end()) {
-                XTestFakeKeyEvent(display, key.keycode, False, CurrentTime);
+                fake(key.keycode, false);
                 down.erase(it);
             }
         }
         // A key still held by the user is not left down on the XTEST keyboard (it would repeat
         // there); the keyboard sends its release when the user lets go.
         for (unsigned keycode : down)
-            XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+            fake(keycode, false);
         setModifiers(0);
+    }
+
+    // A key typed as a shortcut: with Control, Alt or Super, or Shift+Insert (a paste too).
+    bool isShortcut(const HeldKey& key) const
+    {
+        if (!key.press || isModifierKey(key.keycode))
+            return false;
+        if (key.modifiers & (kControlBit | optionMask | commandMask))
+            return true;
+        return (key.modifiers & kShiftBit) && xkb_state_key_get_one_sym(state, key.keycode) == XKB_KEY_Insert;
+    }
+
+    // Posts `keys` up to their first shortcut and leaves the rest in them; true when one was found.
+    bool postBeforeShortcut(std::vector<HeldKey>& keys)
+    {
+        const auto shortcut = std::find_if(keys.begin(), keys.end(), [this](const HeldKey& key) { return isShortcut(key); });
+        if (shortcut == keys.end())
+            return false;
+        post(std::vector<HeldKey>(keys.begin(), shortcut));
+        keys.erase(keys.begin(), shortcut);
+        return true;
+    }
+
+    void releaseBeforeShortcut()
+    {
+        if (!holding()) {
+            if (!postBeforeShortcut(setAside))
+                release();
+            XSync(display, False);
+            return;
+        }
+        drain();
+        std::vector<HeldKey> keys = std::exchange(setAside, {});
+        keys.insert(keys.end(), heldKeys.begin(), heldKeys.end());
+        if (!postBeforeShortcut(keys)) {
+            setAside.clear();
+            heldKeys = std::move(keys);
+            requestRelease();
+            return;
+        }
+        heldKeys = std::move(keys);
+        // The shortcut waits for the clipboard to come back, however long the hold has run.
+        holdEnds = std::max(holdEnds, std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs));
+        XSync(display, False);
+    }
+
+    // Ends the grabs, keeping what they caught for a later release.
+    void setHeldAside()
+    {
+        if (!holding())
+            return;
+        drain();
+        setAside.insert(setAside.end(), heldKeys.begin(), heldKeys.end());
+        heldKeys.clear();
+        for (const auto& [device, master] : heldKeyboards)
+            XIUngrabDevice(display, device, CurrentTime);
+        releasedKeyboards = std::exchange(heldKeyboards, {});
+        payOwedReleases();
+        XSync(display, False);
+        holdWasJustReleased = true;
+        drain();
+        holdWasJustReleased = false;
+        setAside.insert(setAside.end(), heldKeys.begin(), heldKeys.end());
+        heldKeys.clear();
+        payOwedReleases();
+        downInHold.clear();
+        releaseRequested = false;
+        XSync(display, False);
+    }
+
+    enum ReleaseRequest : unsigned { SetAside = 1, BeforeShortcut = 2, All = 4 };
+
+    void handleRequests()
+    {
+        const unsigned asked = requests.exchange(0);
+        if (asked & SetAside)
+            setHeldAside();
+        if ((asked & BeforeShortcut) && !(asked & All))
+            releaseBeforeShortcut();
+        if (asked & All)
+            requestRelease();
     }
 
     // Ends the hold: what it caught is posted first and the grabs end in the same batch, so keys
@@ -761,10 +886,16 @@ struct X11KeyboardTap::Session {
     void release()
     {
         releaseRequested = false;
-        if (!holding())
+        if (!holding()) {
+            post(std::exchange(setAside, {}));
+            XSync(display, False);
             return;
+        }
         drain();
-        post(std::exchange(heldKeys, {}));
+        std::vector<HeldKey> keys = std::exchange(setAside, {});
+        keys.insert(keys.end(), heldKeys.begin(), heldKeys.end());
+        heldKeys.clear();
+        post(std::move(keys));
         for (const auto& [device, master] : heldKeyboards)
             XIUngrabDevice(display, device, CurrentTime);
         releasedKeyboards = std::exchange(heldKeyboards, {});
@@ -897,7 +1028,7 @@ struct X11KeyboardTap::Session {
             if (fds[2].revents) {
                 uint64_t count = 0;
                 [[maybe_unused]] const auto read = ::read(releaseFd, &count, sizeof(count));
-                requestRelease();
+                handleRequests();
             } else if (ready == 0 && holding()) {
                 qCDebug(lcTap) << "a hold nobody released ended by itself";
                 release();
@@ -914,7 +1045,7 @@ struct X11KeyboardTap::Session {
     }
 };
 
-X11KeyboardTap::X11KeyboardTap() = default;
+X11KeyboardTap::X11KeyboardTap(const X11PostingKeyboard* keyboard) : m_keyboard(keyboard) {}
 
 X11KeyboardTap::~X11KeyboardTap()
 {
@@ -935,6 +1066,7 @@ bool X11KeyboardTap::start(Handler handler, EndHandler ended)
     session->handler = std::move(handler);
     session->ended = std::move(ended);
     session->enabled = &m_enabled;
+    session->postingKeyboard = m_keyboard && m_keyboard->isMade() ? m_keyboard : nullptr;
     Session* raw = session.get();
     session->thread = std::thread([raw] { raw->runThread(); });
     m_session = std::move(session);
@@ -961,8 +1093,24 @@ void X11KeyboardTap::holdKeys()
 
 void X11KeyboardTap::releaseHeldKeys()
 {
+    request(Session::All);
+}
+
+void X11KeyboardTap::releaseHeldKeysBeforeShortcut()
+{
+    request(Session::BeforeShortcut);
+}
+
+void X11KeyboardTap::setHeldKeysAside()
+{
+    request(Session::SetAside);
+}
+
+void X11KeyboardTap::request(unsigned kind)
+{
     if (!m_session)
         return;
+    m_session->requests.fetch_or(kind);
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_session->releaseFd, &one, sizeof(one));
 }

@@ -3,6 +3,7 @@
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/ModifierKeysyms.h"
+#include "Platform/linux/X11PostingKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -12,6 +13,7 @@
 // X.h names an event type KeyPress; the key poster has a type of that name.
 #undef KeyPress
 
+#include <algorithm>
 #include <vector>
 
 using XKeyCode = ::KeyCode;
@@ -97,6 +99,8 @@ public:
         return held;
     }
 
+    int group() const { return m_group; }
+
 private:
     Display* m_display;
     int m_group = 0;
@@ -106,7 +110,7 @@ private:
 
 } // namespace
 
-XTestKeyPoster::XTestKeyPoster() = default;
+XTestKeyPoster::XTestKeyPoster(const X11PostingKeyboard* keyboard) : m_keyboard(keyboard) {}
 
 XTestKeyPoster::~XTestKeyPoster()
 {
@@ -123,33 +127,60 @@ Display* XTestKeyPoster::display()
     return m_display;
 }
 
+std::chrono::milliseconds XTestKeyPoster::busyFor() const
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_nextPressAt - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds{0});
+}
+
 void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
 {
     Display* dpy = display();
     if (!dpy || presses.empty())
         return;
     const Keymap keymap(dpy);
-    const std::vector<XKeyCode> held = keymap.heldModifiers();
+    const bool own = m_keyboard && m_keyboard->followCoreKeyboard(dpy, static_cast<unsigned>(keymap.group()));
+    // The server waits `delay` ms after the request before it, so the first press waits out the gap
+    // after the last batch's and each further press the gap after the one before.
+    unsigned long delay = static_cast<unsigned long>(busyFor().count());
+    auto sent = std::chrono::milliseconds{static_cast<long>(delay)};
+    const auto fake = [&](XKeyCode code, bool press) {
+        if (own)
+            m_keyboard->fakeKey(dpy, code, press, delay);
+        else
+            XTestFakeKeyEvent(dpy, code, press ? True : False, delay);
+        delay = 0;
+    };
+    // Our own keyboard holds none of the user's modifiers; the core one may.
+    const std::vector<XKeyCode> held = own ? std::vector<XKeyCode>{} : keymap.heldModifiers();
     for (XKeyCode code : held)
-        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        fake(code, false);
+    bool first = true;
     for (const KeyPress& press : presses) {
         const XKeyCode key = keymap.keyFor(press.keyCode);
         if (key == 0) {
             qCDebug(lcKeyPoster) << "no key for code" << press.keyCode;
             continue;
         }
+        if (!first) {
+            delay = static_cast<unsigned long>(kKeyGap.count());
+            sent += kKeyGap;
+        }
+        first = false;
         const std::vector<XKeyCode> modifiers = keymap.modifiersFor(press.flags);
         for (XKeyCode m : modifiers)
-            XTestFakeKeyEvent(dpy, m, True, CurrentTime);
-        XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-        XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+            fake(m, true);
+        fake(key, true);
+        fake(key, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-            XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+            fake(*it, false);
     }
     for (XKeyCode code : held)
-        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    // Everything reaches the server before the next step of the expansion.
-    XSync(dpy, False);
+        fake(code, true);
+    m_nextPressAt = std::chrono::steady_clock::now() + sent + kKeyGap;
+    // Flushed, not synced: the server paces the presses, and this thread does not wait for them.
+    // Later requests of this connection (the next batch) come after them all the same.
+    XFlush(dpy);
 }
 
 } // namespace quillmark

@@ -14,6 +14,7 @@
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
+#include "Platform/linux/X11PostingKeyboard.h"
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
@@ -47,9 +48,10 @@ struct RealEngine {
     Preferences preferences{defaults, mirror};
     // The engine's work items as the program times them.
     TimerFdScheduler scheduler;
-    X11KeyboardTap tap;
+    X11PostingKeyboard postingKeyboard;
+    X11KeyboardTap tap{&postingKeyboard};
     X11AccessibilityTrust trust;
-    XTestKeyPoster poster;
+    XTestKeyPoster poster{&postingKeyboard};
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

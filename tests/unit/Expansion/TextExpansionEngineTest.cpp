@@ -321,10 +321,11 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     h.windows.active = EngineHarness::kTargetWindow;
     h.userClipboard({kUserItem});
     h.type(QStringLiteral("dear"));
+    // Typed on before the form shows: meant for the target, after the body.
+    h.tap.type(QStringLiteral("x"));
     h.scheduler.advance(110ms);
     EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x4",
-                                  "110: tap on", "110: form Name,Day",
-                                  "110: keys released"}));
+                                  "110: tap on", "110: keys set aside", "110: form Name,Day"}));
     // The form is ours: it has the focus now.
     h.windows.active = 99;
     h.windows.delayPolls = 3;
@@ -339,6 +340,8 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     EXPECT_TRUE(h.log.contains("5170: pasteboard text Dear Ada, Monday")) << h.log.join('\n').toStdString();
     EXPECT_TRUE(h.log.contains("5170: press 9+0x100000"));
     h.scheduler.advance(1000ms);
+    EXPECT_GT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released$"))), h.log.indexOf("5170: press 9+0x100000"))
+        << h.log.join('\n').toStdString();
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
 }
 
@@ -371,8 +374,7 @@ TEST(TextExpansionPipeline, FillInFormCancelEndsWithTheAbbreviationErasedAndNoth
     EXPECT_TRUE(h.tap.isEnabled());
     h.scheduler.advance(2000ms);
     EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x4",
-                                  "110: tap on", "110: form Name",
-                                  "110: keys released"}));
+                                  "110: tap on", "110: keys set aside", "110: form Name"}));
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
     h.type(QStringLiteral("sig"));
     h.scheduler.advance(2000ms);
@@ -597,5 +599,48 @@ TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
             // The caret comes before the keys typed on.
             EXPECT_LT(h.log.indexOf(caret.value(0)), h.log.indexOf(QRegularExpression(QStringLiteral(".*keys released")))) << c.name;
         }
+    }
+}
+
+TEST(TextExpansionPipeline, AShortcutTypedDuringTheExpansionWaitsForTheClipboardToComeBack)
+{
+    struct Case {
+        const char* name;
+        quint64 flags;
+        bool waits;
+    };
+    const std::vector<Case> cases{
+        {"Control", KeyFlag::Control, true},
+        {"Alt", KeyFlag::Option, true},
+        {"Super", KeyFlag::Command, true},
+        {"Shift is no shortcut", KeyFlag::Shift, false},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", "Best", false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetched = true;
+        h.type(QStringLiteral("sig"));
+        h.tap.type(QStringLiteral(" "));
+        h.tap.deliver({KeyCode::V, c.flags, QStringLiteral("v")});
+        h.tap.type(QStringLiteral("x"));
+        h.scheduler.advance(2000ms);
+        const qsizetype paste = h.log.indexOf("110: press 9+0x100000");
+        const qsizetype restore = h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard items 1")));
+        const qsizetype before = h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released before a shortcut")));
+        const qsizetype all = h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released$")));
+        ASSERT_GE(paste, 0) << c.name;
+        ASSERT_GE(restore, 0) << c.name << "\n" << h.log.join('\n').toStdString();
+        ASSERT_GE(all, 0) << c.name;
+        if (c.waits) {
+            EXPECT_GT(before, paste) << c.name << ": the keys before it follow the body";
+            EXPECT_LT(before, restore) << c.name;
+            EXPECT_GT(all, restore) << c.name << ": the shortcut acts on the user's clipboard";
+        } else {
+            EXPECT_EQ(before, -1) << c.name;
+            EXPECT_LT(all, restore) << c.name;
+        }
+        EXPECT_FALSE(h.tap.isHolding()) << c.name;
     }
 }
