@@ -537,14 +537,17 @@ struct X11KeyboardTap::Session {
         }
     }
 
-    void keyReleased(const xcb_input_raw_key_press_event_t& raw)
+    // While its keyboard is held, a key's repeats reach no application: none are handed over.
+    void keyReleased(const xcb_input_raw_key_press_event_t& raw, bool held)
     {
         const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
         xkb_state* keyState = stateOf(raw.deviceid);
         if (keyState != state)
             xkb_state_update_key(keyState, keycode, XKB_KEY_UP);
         SourceKeyboard& keyboard = source(raw.sourceid);
-        deliverRepeats(keyboard, keyboard.tracker.released(keycode, static_cast<quint32>(raw.time), keyboard.settings));
+        const KeyRepeatTracker::Repeats repeats = keyboard.tracker.released(keycode, static_cast<quint32>(raw.time), keyboard.settings);
+        if (!held)
+            deliverRepeats(keyboard, repeats);
     }
 
 
@@ -798,6 +801,8 @@ struct X11KeyboardTap::Session {
         for (unsigned keycode : down)
             fake(keycode, false);
         setModifiers(0);
+        if (own)
+            postingKeyboard->releaseFocus(display);
     }
 
     // A key typed as a shortcut: with Control, Alt or Super, or Shift+Insert (a paste too).
@@ -939,8 +944,10 @@ struct X11KeyboardTap::Session {
                     keyPressed(raw);
                 break;
             case XCB_INPUT_RAW_KEY_RELEASE:
-                if (!isHeld(raw.sourceid))
-                    keyReleased(raw);
+                // A release the server handled before the hold began still comes in after it: the
+                // key is up all the same, or its master's modifiers and the repeat tracker would
+                // keep it down (a Shift stuck on every later key, repeats of it that never were).
+                keyReleased(raw, isHeld(raw.sourceid));
                 break;
             case XCB_INPUT_KEY_PRESS:
             case XCB_INPUT_KEY_RELEASE: heldKeyArrived(reinterpret_cast<const xcb_input_key_press_event_t&>(event)); break;

@@ -166,11 +166,16 @@ bool X11PostingKeyboard::followCoreKeyboard(Display* display, unsigned group) co
     Window focus = None;
     if (XIGetFocus(display, m_coreKeyboard, &focus) != Success || focus == PointerRoot)
         return false;
-    // Set each time, also when unchanged: a window that closed took our focus with it, and the
-    // server may give a new window the same id. The same focus again makes no focus events.
+    // While the user's keyboard has the focus there too, the window gets no focus event of ours.
     XISetFocus(display, m_master, focus, CurrentTime);
     XkbLockGroup(display, static_cast<unsigned>(m_master), group);
     return true;
+}
+
+void X11PostingKeyboard::releaseFocus(Display* display) const
+{
+    if (isMade() && display)
+        XISetFocus(display, m_master, None, CurrentTime);
 }
 
 void X11PostingKeyboard::setLockedState(Display* display, unsigned group, unsigned lockedModifiers) const

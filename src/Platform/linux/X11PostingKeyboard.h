@@ -29,6 +29,11 @@ public:
     // False when the core focus follows the pointer (ours stands elsewhere) or cannot be read; the
     // caller then posts through the core XTEST keyboard.
     bool followCoreKeyboard(Display* display, unsigned group) const;
+    // After a batch (once its keys have gone out, as requests of one connection are carried out in
+    // order): our master lets go of the focus again. A master keyboard left focused on a window keeps
+    // the window focused in the eyes of the X server: when the user's keyboard moves on, the window
+    // gets no focus-out and the window manager loses track of which window is active.
+    void releaseFocus(Display* display) const;
     // Locks our master's group and locked modifiers (Caps Lock, Num Lock) as given.
     void setLockedState(Display* display, unsigned group, unsigned lockedModifiers) const;
     // Posts one key event through our XTEST keyboard, `delayMs` after the previous request of this

@@ -7,3 +7,8 @@ TEST(TypedOnEndToEnd, KeysTypedDuringAnExpansionFollowTheBodyInAQtTarget)
 {
     quillmark::e2e::expectTypedOnKeysAfterTheBody(quillmark::e2e::TargetWindow::Kind::QtTextEdit);
 }
+
+TEST(TypedOnEndToEnd, KeysTypedThroughTheCoreXTestKeyboardFollowTheBodyInAQtTarget)
+{
+    quillmark::e2e::expectTypedOnKeysAfterTheBody(quillmark::e2e::TargetWindow::Kind::QtTextEdit, true);
+}

@@ -4,6 +4,8 @@
 
 #include "support/Typist.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace quillmark::e2e {
@@ -52,7 +54,7 @@ const std::vector<TypedOn>& typedOn()
 
 } // namespace
 
-void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
+void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind, bool throughCore)
 {
     TargetWindow target(kind);
     ASSERT_TRUE(target.start());
@@ -69,7 +71,10 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
     }
     RealEngine real(std::move(records));
     Typist& typist = Typist::shared();
-    for (int pace : {12, 30, 50, 80, 120, 200}) {
+    ASSERT_TRUE(typist.run(throughCore ? QStringLiteral("through core") : QStringLiteral("through own")));
+    const auto ownAgain = qScopeGuard([&typist] { typist.run(QStringLiteral("through own")); });
+    const std::vector<int> paces = throughCore ? std::vector<int>{12, 30, 120} : std::vector<int>{12, 30, 50, 80, 120, 200};
+    for (int pace : paces) {
         for (std::size_t b = 0; b < lengths.size(); ++b) {
             for (const TypedOn& on : typedOn()) {
                 const QString abbreviation = abbreviations[static_cast<int>(b * 2 + (on.cursor ? 1 : 0))];
@@ -83,7 +88,7 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
                 keys << on.keys;
                 ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace)));
                 EXPECT_TRUE(target.waitForText(expected) && real.idle())
-                    << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
+                    << (throughCore ? "core XTEST keyboard, " : "") << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
                     << target.text().right(40).toStdString() << "\" (" << target.text().size() << " characters, "
                     << expected.size() << " expected)";
             }
