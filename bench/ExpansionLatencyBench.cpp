@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace quillmark;
@@ -106,13 +107,16 @@ private:
     std::map<qint64, std::vector<qint64>> m_started;
 };
 
-// XTest presses, telling when the paste's Control+V went out.
+// XTest presses, telling when the paste's Control+V went out. Through the engine's own keyboard
+// once it is given, as the program posts.
 class TimedKeyPoster final : public KeyPoster {
 public:
+    void use(const X11PostingKeyboard& keyboard) { m_poster = std::make_unique<XTestKeyPoster>(&keyboard); }
+    std::chrono::milliseconds busyFor() const override { return m_poster->busyFor(); }
     void post(const std::vector<KeyPress>& presses) override
     {
         const qint64 start = now();
-        m_poster.post(presses);
+        m_poster->post(presses);
         if (std::find(presses.begin(), presses.end(), KeyPress{KeyCode::V, KeyFlag::Command}) != presses.end()) {
             m_pasted = now();
             m_posting = m_pasted - start;
@@ -125,7 +129,7 @@ public:
     std::function<void()> onPaste;
 
 private:
-    XTestKeyPoster m_poster;
+    std::unique_ptr<XTestKeyPoster> m_poster = std::make_unique<XTestKeyPoster>();
     qint64 m_pasted = 0;
     qint64 m_posting = 0;
 };
@@ -268,7 +272,9 @@ void BM_ExpansionLatency(benchmark::State& state)
         state.SkipWithError("no target window");
         return;
     }
-    RealEngine real({{"sig", kBody, false, {}}}, scheduler, poster, clipboard);
+    // Four characters: three gaps of the paced erase, all within the 60 ms before the paste.
+    RealEngine real({{"qsig", kBody, false, {}}}, scheduler, poster, clipboard);
+    poster.use(real.postingKeyboard);
     // What the clipboard took in the paste's work item, up to the Control+V: not what was made
     // ready at the match, nor the restore after the paste.
     double savingAtItem = 0;
@@ -297,7 +303,7 @@ void BM_ExpansionLatency(benchmark::State& state)
             scheduler.clear();
             fetch.reset();
             clipboard.reset();
-            if (!typeText(QStringLiteral("sig"), 30) || !target.waitForText(kBody) || !real.idle()) {
+            if (!typeText(QStringLiteral("qsig"), 30) || !target.waitForText(kBody) || !real.idle()) {
                 state.SkipWithError("the snippet did not expand");
                 return;
             }

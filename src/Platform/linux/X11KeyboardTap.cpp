@@ -128,6 +128,8 @@ struct HeldKey {
     unsigned modifiers = 0;
     unsigned group = 0;
     unsigned lockedModifiers = 0;
+    // The server's time of the event, in ms.
+    quint32 time = 0;
     int device = 0; // the held keyboard
     int master = 0; // the keyboard's master device when the hold began
 };
@@ -422,6 +424,8 @@ struct X11KeyboardTap::Session {
             }
         }
         active = app;
+        if (postingKeyboard)
+            postingKeyboard->dropStaleFocus(display);
     }
 
     quint64 flags(xkb_mod_mask_t mods) const
@@ -667,7 +671,7 @@ struct X11KeyboardTap::Session {
         const unsigned keycode = event.detail;
         const bool press = event.event_type == XCB_INPUT_KEY_PRESS;
         heldKeys.push_back({keycode, press, modifiers, static_cast<unsigned>(event.group.effective),
-                            static_cast<unsigned>(event.mods.locked), event.deviceid, master});
+                            static_cast<unsigned>(event.mods.locked), static_cast<quint32>(event.time), event.deviceid, master});
         const std::pair<int, unsigned> key{event.deviceid, keycode};
         const auto down = std::find(downInHold.begin(), downInHold.end(), key);
         if (press) {
@@ -748,6 +752,7 @@ struct X11KeyboardTap::Session {
         unsigned long delay = 0;
         bool firstPress = true;
         std::pair<unsigned, unsigned> locked{~0u, ~0u};
+        const HeldKey* previous = nullptr;
         const auto fake = [&](unsigned keycode, bool press) {
             if (own)
                 postingKeyboard->fakeKey(display, keycode, press, delay);
@@ -786,6 +791,14 @@ struct X11KeyboardTap::Session {
                 }
                 if (!firstPress)
                     delay = static_cast<unsigned long>(KeyPoster::kKeyGap.count());
+                // What a shortcut does may take its time (a paste fetches the clipboard, and GTK
+                // inserts what it fetched when it arrives): the key after it keeps the gap it was
+                // typed with, up to a limit.
+                if (previous && isShortcut(*previous)) {
+                    const quint32 typedGap = key.time - previous->time;
+                    delay = std::clamp<unsigned long>(typedGap, delay, kGapAfterShortcutMs);
+                }
+                previous = &key;
                 firstPress = false;
                 setModifiers(key.modifiers & kPosted);
                 fake(key.keycode, true);
@@ -801,9 +814,9 @@ struct X11KeyboardTap::Session {
         for (unsigned keycode : down)
             fake(keycode, false);
         setModifiers(0);
-        if (own)
-            postingKeyboard->releaseFocus(display);
     }
+
+    static constexpr unsigned long kGapAfterShortcutMs = 250;
 
     // A key typed as a shortcut: with Control, Alt or Super, or Shift+Insert (a paste too).
     bool isShortcut(const HeldKey& key) const

@@ -159,23 +159,40 @@ X11PostingKeyboard::~X11PostingKeyboard()
     XCloseDisplay(m_display);
 }
 
-bool X11PostingKeyboard::followCoreKeyboard(Display* display, unsigned group) const
+bool X11PostingKeyboard::followCoreFocus(Display* display) const
 {
     if (!isMade() || !display)
         return false;
     Window focus = None;
-    if (XIGetFocus(display, m_coreKeyboard, &focus) != Success || focus == PointerRoot)
+    if (XIGetFocus(display, m_coreKeyboard, &focus) != Success)
         return false;
-    // While the user's keyboard has the focus there too, the window gets no focus event of ours.
-    XISetFocus(display, m_master, focus, CurrentTime);
-    XkbLockGroup(display, static_cast<unsigned>(m_master), group);
-    return true;
+    // Following the pointer, ours would type where our parked pointer is: it holds no focus then.
+    const bool usable = focus != PointerRoot && focus != None;
+    // The same focus again makes no focus events.
+    XISetFocus(display, m_master, usable ? focus : None, CurrentTime);
+    return usable;
 }
 
-void X11PostingKeyboard::releaseFocus(Display* display) const
+void X11PostingKeyboard::dropStaleFocus(Display* display) const
 {
-    if (isMade() && display)
+    if (!isMade() || !display)
+        return;
+    // With the server held, no batch of ours can set the focus between the look and the change.
+    XGrabServer(display);
+    Window core = None, ours = None;
+    if (XIGetFocus(display, m_coreKeyboard, &core) == Success && XIGetFocus(display, m_master, &ours) == Success
+        && ours != None && ours != core)
         XISetFocus(display, m_master, None, CurrentTime);
+    XUngrabServer(display);
+    XFlush(display);
+}
+
+bool X11PostingKeyboard::followCoreKeyboard(Display* display, unsigned group) const
+{
+    if (!followCoreFocus(display))
+        return false;
+    XkbLockGroup(display, static_cast<unsigned>(m_master), group);
+    return true;
 }
 
 void X11PostingKeyboard::setLockedState(Display* display, unsigned group, unsigned lockedModifiers) const

@@ -26,14 +26,18 @@ public:
 
     // On the caller's connection: points our master's focus at the core keyboard's focus and
     // locks its group to the core keyboard's, so a key code means on it what it means to the user.
-    // False when the core focus follows the pointer (ours stands elsewhere) or cannot be read; the
-    // caller then posts through the core XTEST keyboard.
+    // False when the core focus follows the pointer (ours stands elsewhere), is nowhere or cannot be
+    // read; the caller then posts through the core XTEST keyboard.
     bool followCoreKeyboard(Display* display, unsigned group) const;
-    // After a batch (once its keys have gone out, as requests of one connection are carried out in
-    // order): our master lets go of the focus again. A master keyboard left focused on a window keeps
-    // the window focused in the eyes of the X server: when the user's keyboard moves on, the window
-    // gets no focus-out and the window manager loses track of which window is active.
-    void releaseFocus(Display* display) const;
+    // Points our master's focus at the core keyboard's, on the caller's connection.
+    bool followCoreFocus(Display* display) const;
+    // Called as the active window changes: our master lets go of a window the user's keyboard has
+    // left. Left focused there, the window would hear nothing of the user's keyboard leaving and
+    // coming back (the server tells a window of the first focus to come and the last to go), and a
+    // window manager that follows focus events would lose track of the active window. Between
+    // batches it otherwise stays where it is: toolkits that read the focus events of every device
+    // (GTK) take one device's focus-out for the window's.
+    void dropStaleFocus(Display* display) const;
     // Locks our master's group and locked modifiers (Caps Lock, Num Lock) as given.
     void setLockedState(Display* display, unsigned group, unsigned lockedModifiers) const;
     // Posts one key event through our XTEST keyboard, `delayMs` after the previous request of this

@@ -177,8 +177,6 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
     }
     for (XKeyCode code : held)
         fake(code, true);
-    if (own)
-        m_keyboard->releaseFocus(dpy);
     m_nextPressAt = std::chrono::steady_clock::now() + sent + kKeyGap;
     // Flushed, not synced: the server paces the presses, and this thread does not wait for them.
     // Later requests of this connection (the next batch) come after them all the same.
