@@ -113,6 +113,7 @@ class TimedKeyPoster final : public KeyPoster {
 public:
     void use(const X11PostingKeyboard& keyboard) { m_poster = std::make_unique<XTestKeyPoster>(&keyboard); }
     std::chrono::milliseconds busyFor() const override { return m_poster->busyFor(); }
+    void waitUntilPosted() override { m_poster->waitUntilPosted(); }
     void post(const std::vector<KeyPress>& presses) override
     {
         const qint64 start = now();

@@ -478,7 +478,10 @@ void TextExpansionService::releaseHeldKeysAfterOurs(void (KeyboardTap::*release)
         (m_deps.tap.*release)();
         return;
     }
-    m_deps.scheduler.after(busy, this, [this, release] { (m_deps.tap.*release)(); });
+    m_deps.scheduler.after(busy, this, [this, release] {
+        m_deps.keyPoster.waitUntilPosted();
+        (m_deps.tap.*release)();
+    });
 }
 
 void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)

@@ -32,6 +32,9 @@ public:
     // How long from now until every press posted so far has gone out, and the gap after the last
     // has passed: keys posted elsewhere (the held keys, posted again) wait this long to come after.
     virtual std::chrono::milliseconds busyFor() const { return std::chrono::milliseconds{0}; }
+    // Returns once the system has taken every press posted so far: busyFor() is a reckoning, and a
+    // busy X server runs behind it.
+    virtual void waitUntilPosted() {}
 };
 
 } // namespace quillmark

@@ -133,6 +133,12 @@ std::chrono::milliseconds XTestKeyPoster::busyFor() const
     return std::max(left, std::chrono::milliseconds{0});
 }
 
+void XTestKeyPoster::waitUntilPosted()
+{
+    if (m_display)
+        XSync(m_display, False);
+}
+
 void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
 {
     Display* dpy = display();

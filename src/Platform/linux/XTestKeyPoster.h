@@ -23,6 +23,7 @@ public:
 
     void post(const std::vector<KeyPress>& presses) override;
     std::chrono::milliseconds busyFor() const override;
+    void waitUntilPosted() override;
 
 private:
     Display* display();
