@@ -1,6 +1,8 @@
 // A heavy user's library, backed up and restored: 10,000 snippets in 50 categories, a tenth of
 // them rich text and a tenth in the trash. Measures writing the backup file, and restoring that
 // file into an empty library (reading and checking it, adding every snippet, one save).
+#include "BenchLibrary.h"
+
 #include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
@@ -23,10 +25,9 @@
 #include <memory>
 
 using namespace quillmark;
+using namespace quillmark::bench;
 
 namespace {
-
-constexpr int snippetCount = 10'000;
 
 class PlainLiveSettings final : public LiveSettings {
 public:
@@ -83,30 +84,12 @@ void createLibrary(PersistenceController& controller)
 {
     ViewContext& context = controller.viewContext();
     std::vector<CategoryEntity*> categories;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < libraryCategoryCount; ++i)
         categories.push_back(controller.makeCategory(QStringLiteral("Category %1").arg(i), QStringLiteral("#4A90D9")));
     AttributedText rich(QStringLiteral("Kind regards,\nA. Person"));
     rich.setFont({14, 9}, FontAttributes{QStringLiteral("Helvetica"), 13.0, true, false});
     rich.setForeground({0, 4}, RgbColor{200, 30, 30});
-    const QByteArray rtf = RtfWriter::write(rich);
-    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    const QString body = QStringLiteral("Kind regards,\nA. Person\nSomewhere Street 12, 12345 Town\n");
-    for (int i = 0; i < snippetCount; ++i) {
-        SnippetEntity* s = context.insertSnippet();
-        s->setId(QUuid::createUuid());
-        s->setAbbreviation(QStringLiteral(";s%1").arg(i));
-        s->setTitle(QStringLiteral("Snippet %1").arg(i));
-        s->setExpandedText(body + QString::number(i));
-        if (i % 10 == 5) {
-            s->setIsRichText(true);
-            s->setExpandedTextRTF(rtf);
-        }
-        s->setCreatedAt(start.addSecs((i * 7919) % snippetCount * 60));
-        s->setUpdatedAt(start);
-        s->setCategory(categories[static_cast<size_t>(i % 50)]);
-        if (i % 10 == 0)
-            s->setTrashedAt(start.addDays(400));
-    }
+    insertLibrarySnippets(context, categories, {.shuffledDates = true, .tenthTrashed = true}, RtfWriter::write(rich));
     controller.save();
     if (controller.syncError())
         qFatal("cannot save the benchmark library");
@@ -140,7 +123,7 @@ void BM_RestoreIntoAnEmptyLibrary(benchmark::State& state)
         const BackupResult<RestoreResult> result = service.restore(w.backupPath);
 
         state.PauseTiming();
-        if (!result.isSuccess() || result.value().snippetsAdded != snippetCount)
+        if (!result.isSuccess() || result.value().snippetsAdded != librarySnippetCount)
             state.SkipWithError("restore failed");
         const QString path = controller->viewContext().storePath();
         controller.reset();

@@ -2,22 +2,18 @@
 // 10,000 snippets: the first export of all of it and a fresh device's import of all of it. Beside
 // the time each takes, the longest the main thread went without running its event loop while it
 // ran ("main_longest_stall_ms"): what a user at the library window would feel.
+#include "SyncBenchDevice.h"
+
 #include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
-#include "Foundation/UserDefaults.h"
 #include "Store/CloudEvent.h"
-#include "Store/DataModel.h"
-#include "Store/PersistenceController.h"
-#include "Store/StoreKeys.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderMirror.h"
 #include "Store/SyncMirrorThread.h"
-#include "Store/ViewContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -28,60 +24,20 @@
 #include <memory>
 
 using namespace quillmark;
+using namespace quillmark::bench;
 
 namespace {
 
-constexpr int snippetCount = 10'000;
-
-const DataModel& model()
-{
-    static const DataModel m = *DataModel::load(DataModel::defaultResourcePath());
-    return m;
-}
-
-QString& root()
-{
-    static QString path;
-    return path;
-}
-
 void fill(ViewContext& context)
 {
-    std::vector<CategoryEntity*> categories;
-    for (int i = 0; i < 50; ++i) {
-        CategoryEntity* c = context.insertCategory();
-        c->setId(QUuid::createUuid());
-        c->setName(QStringLiteral("Category %1").arg(i));
-        c->setColorHex(QStringLiteral("#4A90D9"));
-        c->setSortOrder(i + 1);
-        categories.push_back(c);
-    }
-    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    const QString body = QStringLiteral("Kind regards,\nA. Person\nSomewhere Street 12, 12345 Town\n");
-    for (int i = 0; i < snippetCount; ++i) {
-        SnippetEntity* s = context.insertSnippet();
-        s->setId(QUuid::createUuid());
-        s->setAbbreviation(QStringLiteral(";s%1").arg(i));
-        s->setTitle(QStringLiteral("Snippet %1").arg(i));
-        s->setExpandedText(body + QString::number(i));
-        s->setCreatedAt(start.addSecs(i * 60));
-        s->setUpdatedAt(start);
-        s->setCategory(categories[static_cast<size_t>(i % 50)]);
-    }
-    if (context.save())
-        qFatal("cannot save the benchmark store");
+    fillLibrary(context);
 }
 
 // One device: its store file, preferences, view context and its mirror on a thread of its own.
-struct Device {
+struct Device : SyncDeviceStore {
     explicit Device(const QString& name, const std::function<void(ViewContext&)>& before = {})
-        : defaults(root() + QStringLiteral("/%1/preferences.json").arg(name))
+        : SyncDeviceStore(name)
     {
-        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
-        defaults.setString(StoreKeys::syncFolderPath.key, root() + QStringLiteral("/QuillmarkSync"));
-        QDir().mkpath(root() + QLatin1Char('/') + name);
-        if (!context.open(root() + QStringLiteral("/%1/Quillmark.sqlite").arg(name), model()))
-            qFatal("cannot open the benchmark store");
         if (before)
             before(context);
         mirror = std::make_unique<SyncMirrorThread>(std::make_unique<SyncFolderMirror>(
@@ -95,8 +51,6 @@ struct Device {
         QObject::connect(mirror.get(), &StoreMirror::remoteChange, mirror.get(), [this] { merged = true; }, Qt::DirectConnection);
     }
 
-    UserDefaults defaults;
-    ViewContext context{SystemClock::shared()};
     std::unique_ptr<SyncMirrorThread> mirror;
     std::atomic<bool> exported{false};
     std::atomic<bool> merged{false};
@@ -139,7 +93,7 @@ void BM_ExportTheLibraryOffTheMainThread(benchmark::State& state)
         stall = std::max(stall, runMainLoopUntil([&] { return device->exported.load(); }));
         state.PauseTiming();
         device.reset();
-        QDir(root() + QStringLiteral("/QuillmarkSync")).removeRecursively();
+        QDir(syncFolder()).removeRecursively();
         state.ResumeTiming();
     }
     state.counters["main_longest_stall_ms"] = stall;
@@ -162,7 +116,7 @@ void BM_ImportTheLibraryOffTheMainThread(benchmark::State& state)
         reader->mirror->start();
         stall = std::max(stall, runMainLoopUntil([&] { return reader->merged.load(); }));
         state.PauseTiming();
-        if (reader->context.count(SnippetEntity::fetchRequest()) != snippetCount)
+        if (reader->context.count(SnippetEntity::fetchRequest()) != librarySnippetCount)
             state.SkipWithError("not everything arrived");
         reader.reset();
         state.ResumeTiming();
@@ -175,12 +129,5 @@ BENCHMARK(BM_ImportTheLibraryOffTheMainThread)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-    root() = dir.path();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSyncBench(argc, argv);
 }

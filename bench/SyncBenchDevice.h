@@ -1,0 +1,49 @@
+#pragma once
+
+// The devices of the sync benchmarks: each has a folder of its own under one root, beside the
+// sync folder they share.
+
+#include "BenchLibrary.h"
+
+#include "Foundation/Clock.h"
+#include "Foundation/UserDefaults.h"
+#include "Store/StoreKeys.h"
+#include "Store/ViewContext.h"
+
+#include <QDir>
+
+namespace quillmark::bench {
+
+inline QString& root()
+{
+    static QString path;
+    return path;
+}
+
+inline QString syncFolder()
+{
+    return root() + QStringLiteral("/QuillmarkSync");
+}
+
+// A device's store and preferences with sync turned on; its mirror is the benchmark's to add.
+struct SyncDeviceStore {
+    explicit SyncDeviceStore(const QString& name)
+        : defaults(root() + QStringLiteral("/%1/preferences.json").arg(name))
+    {
+        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
+        defaults.setString(StoreKeys::syncFolderPath.key, syncFolder());
+        QDir().mkpath(root() + QLatin1Char('/') + name);
+        if (!context.open(root() + QStringLiteral("/%1/Quillmark.sqlite").arg(name), model()))
+            qFatal("cannot open the benchmark store");
+    }
+
+    UserDefaults defaults;
+    ViewContext context{SystemClock::shared()};
+};
+
+inline int runSyncBench(int argc, char** argv)
+{
+    return runInTemporaryFolder(argc, argv, [](const QString& folder) { root() = folder; });
+}
+
+} // namespace quillmark::bench
