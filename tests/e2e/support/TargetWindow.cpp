@@ -40,16 +40,9 @@ bool TargetWindow::start()
         std::fprintf(stderr, "target window: cannot start: %s\n", qPrintable(m_process.errorString()));
         return false;
     }
-    // Searched again until found: one search fails outright when a window it looks at goes away
-    // meanwhile, as the previous test's do.
     CommandResult found;
-    eventually([&] {
-        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                QString::number(m_process.processId())}, 10000);
-        return (found.ok() && !found.out.trimmed().isEmpty()) || m_process.state() == QProcess::NotRunning;
-    }, 30000);
-    m_windowId = QString::fromLatin1(found.out.trimmed().split('\n').value(0));
-    if (!found.ok() || m_windowId.isEmpty()) {
+    m_windowId = visibleWindowOf(m_process, 30000, &found);
+    if (m_windowId.isEmpty()) {
         std::fprintf(stderr, "target window: no window shown (%s): %s\n",
                      m_process.state() == QProcess::NotRunning ? "the program ended" : "still running", found.err.constData());
         return false;
@@ -59,11 +52,7 @@ bool TargetWindow::start()
 
 bool TargetWindow::activate()
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId}, 20000).ok()
-        && eventually([this] {
-               const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, 5000);
-               return active.ok() && QString::fromLatin1(active.out.trimmed()) == m_windowId;
-           });
+    return activateWindow(m_windowId);
 }
 
 QJsonObject TargetWindow::state() const

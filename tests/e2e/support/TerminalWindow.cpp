@@ -80,13 +80,7 @@ bool TerminalWindow::start()
         std::fprintf(stderr, "terminal: cannot start: %s\n", qPrintable(m_process.errorString()));
         return false;
     }
-    CommandResult found;
-    eventually([&] {
-        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                QString::number(m_process.processId())}, 10000);
-        return (found.ok() && !found.out.trimmed().isEmpty()) || m_process.state() == QProcess::NotRunning;
-    }, 30000);
-    m_windowId = QString::fromLatin1(found.out.trimmed().split('\n').value(0));
+    m_windowId = visibleWindowOf(m_process, 30000);
     if (m_windowId.isEmpty()) {
         std::fprintf(stderr, "terminal: no window shown\n");
         return false;
@@ -95,12 +89,7 @@ bool TerminalWindow::start()
         std::fprintf(stderr, "terminal: bash never read its startup file\n");
         return false;
     }
-    const bool focused =
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId}, 20000).ok()
-        && eventually([this] {
-               const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, 5000);
-               return active.ok() && QString::fromLatin1(active.out.trimmed()) == m_windowId;
-           });
+    const bool focused = activateWindow(m_windowId);
     return focused && clearLine();
 }
 

@@ -28,23 +28,12 @@ bool WordProcessorWindow::start()
         std::fprintf(stderr, "word processor: cannot start: %s\n", qPrintable(m_process.errorString()));
         return false;
     }
-    CommandResult found;
-    eventually([&] {
-        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                QString::number(m_process.processId())}, 10000);
-        return (found.ok() && !found.out.trimmed().isEmpty()) || m_process.state() == QProcess::NotRunning;
-    }, 60000);
-    m_windowId = QString::fromLatin1(found.out.trimmed().split('\n').value(0));
-    if (!found.ok() || m_windowId.isEmpty()) {
+    m_windowId = visibleWindowOf(m_process, 60000);
+    if (m_windowId.isEmpty()) {
         std::fprintf(stderr, "word processor: no window shown\n");
         return false;
     }
-    const bool active =
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId}, 20000).ok()
-        && eventually([this] {
-               const auto now = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, 5000);
-               return now.ok() && QString::fromLatin1(now.out.trimmed()) == m_windowId;
-           });
+    const bool active = activateWindow(m_windowId);
     // The document takes keys once it is drawn: a first key typed and read back says so.
     return active && eventually([this] { return clear() && typeText(QStringLiteral("x")) && text() == u"x"; }, 60000)
         && clear();

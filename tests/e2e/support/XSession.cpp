@@ -1,5 +1,7 @@
 #include "support/XSession.h"
 
+#include "support/TargetWindow.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -200,6 +202,30 @@ CommandResult runOn(const QString& display, const QString& program, const QStrin
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     return runIn(environment, program, arguments, timeoutMs, {});
+}
+
+QString visibleWindowOf(const QProcess& process, int timeoutMs, CommandResult* lastSearch)
+{
+    // Searched again until found: one search fails outright when a window it looks at goes away
+    // meanwhile, as the previous test's do.
+    CommandResult found;
+    eventually([&] {
+        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                QString::number(process.processId())}, 10000);
+        return (found.ok() && !found.out.trimmed().isEmpty()) || process.state() == QProcess::NotRunning;
+    }, timeoutMs);
+    if (lastSearch)
+        *lastSearch = found;
+    return found.ok() ? QString::fromLatin1(found.out.trimmed().split('\n').value(0)) : QString();
+}
+
+bool activateWindow(const QString& windowId)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId}, 20000).ok()
+        && eventually([&] {
+               const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, 5000);
+               return active.ok() && QString::fromLatin1(active.out.trimmed()) == windowId;
+           });
 }
 
 } // namespace quillmark::e2e

@@ -69,6 +69,12 @@ CommandResult run(const QString& program, const QStringList& arguments, int time
 CommandResult runOn(const QString& display, const QString& program, const QStringList& arguments,
                     int timeoutMs = 30000);
 
+// The first window `process` shows, looked for until one shows, the process ends or `timeoutMs`
+// has passed; empty when none showed. `lastSearch`, when given, gets the last search's result.
+QString visibleWindowOf(const QProcess& process, int timeoutMs, CommandResult* lastSearch = nullptr);
+// Raises the window and waits until the window manager reports it active.
+bool activateWindow(const QString& windowId);
+
 // Child processes get this modifier so that they die with the test program.
 void dieWithParent();
 

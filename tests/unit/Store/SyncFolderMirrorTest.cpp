@@ -41,6 +41,15 @@ void exchange(SyncDevice& a, SyncDevice& b)
     a.mirror->importNow();
 }
 
+// A snippet made and saved on `from`, then exchanged with `to`; `from`'s copy.
+SnippetEntity* madeAndSent(SyncDevice& from, SyncDevice& to, const QString& abbreviation)
+{
+    SnippetEntity* made = from.addSnippet(abbreviation);
+    from.save();
+    exchange(from, to);
+    return made;
+}
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -95,6 +104,27 @@ HlcTimestamp latestClock(const SyncDevice& device)
                                              device.deviceName, sequence, error);
     return batch && !batch->records.empty() ? batch->records.front().clock : HlcTimestamp{};
 }
+
+// A sync folder of its own for one case of a table, so that no case reads what an earlier one left.
+QString freshFolder(const QString& stem, int round)
+{
+    const QString folder = test::testHome() + QStringLiteral("/%1%2/QuillmarkSync").arg(stem, QString::number(round));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Two devices started on such a folder, their names numbered by the case.
+struct FreshPair {
+    FreshPair(const QString& stem, int round, const QString& first, const QString& second)
+        : folder(freshFolder(stem, round)), a(first + QString::number(round), folder), b(second + QString::number(round), folder)
+    {
+        a.start();
+        b.start();
+    }
+    QString folder;
+    SyncDevice a;
+    SyncDevice b;
+};
 
 struct TwoDevices : ::testing::Test {
     TwoDevices()
@@ -177,9 +207,7 @@ TEST_F(TwoDevices, ImportsAreWrittenToTheStoreFileAndSurviveARestartWithoutBeing
 
 TEST_F(TwoDevices, EditsOfDifferentFieldsMerge)
 {
-    SnippetEntity* mine = a.addSnippet(QStringLiteral("hi"));
-    a.save();
-    exchange(a, b);
+    SnippetEntity* mine = madeAndSent(a, b, QStringLiteral("hi"));
     SnippetEntity* theirs = b.snippet(QStringLiteral("hi"));
     ASSERT_TRUE(theirs);
 
@@ -200,9 +228,7 @@ TEST_F(TwoDevices, EditsOfDifferentFieldsMerge)
 
 TEST_F(TwoDevices, TheSameFieldGoesToTheLaterClockUnderSkewedWallClocks)
 {
-    SnippetEntity* mine = a.addSnippet(QStringLiteral("x"));
-    a.save();
-    exchange(a, b);
+    SnippetEntity* mine = madeAndSent(a, b, QStringLiteral("x"));
     SnippetEntity* theirs = b.snippet(QStringLiteral("x"));
     ASSERT_TRUE(theirs);
 
@@ -251,15 +277,10 @@ TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++round;
-        const QString folder = test::testHome() + QStringLiteral("/Delete%1/QuillmarkSync").arg(round);
-        QDir().mkpath(folder);
-        SyncDevice a(QStringLiteral("da%1").arg(round), folder);
-        SyncDevice b(QStringLiteral("db%1").arg(round), folder);
-        a.start();
-        b.start();
-        SnippetEntity* mine = a.addSnippet(QStringLiteral("gone"));
-        a.save();
-        exchange(a, b);
+        FreshPair pair(QStringLiteral("Delete"), round, QStringLiteral("da"), QStringLiteral("db"));
+        SyncDevice& a = pair.a;
+        SyncDevice& b = pair.b;
+        SnippetEntity* mine = madeAndSent(a, b, QStringLiteral("gone"));
         SnippetEntity* theirs = b.snippet(QStringLiteral("gone"));
         ASSERT_TRUE(theirs);
         const auto originalId = mine->id();
@@ -459,12 +480,9 @@ TEST_F(TwoDevices, WhatTheOwnFolderHoldsNeverStopsTheExports)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++round;
-        const QString folder = test::testHome() + QStringLiteral("/Own%1/QuillmarkSync").arg(round);
-        QDir().mkpath(folder);
-        SyncDevice mine(QStringLiteral("own%1").arg(round), folder);
-        SyncDevice reader(QStringLiteral("reader%1").arg(round), folder);
-        mine.start();
-        reader.start();
+        FreshPair pair(QStringLiteral("Own"), round, QStringLiteral("own"), QStringLiteral("reader"));
+        SyncDevice& mine = pair.a;
+        SyncDevice& reader = pair.b;
         for (int i = 0; i < c.ownBatches; ++i) {
             mine.addSnippet(QStringLiteral("old%1").arg(i));
             mine.save();
@@ -620,15 +638,10 @@ TEST(SyncFolderMirror, ClocksFarAheadAreNotTakenOnAndEveryEditStillArrives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++round;
-        const QString folder = test::testHome() + QStringLiteral("/Clocks%1/QuillmarkSync").arg(round);
-        QDir().mkpath(folder);
-        SyncDevice a(QStringLiteral("ca%1").arg(round), folder);
-        SyncDevice b(QStringLiteral("cb%1").arg(round), folder);
-        a.start();
-        b.start();
-        SnippetEntity* made = a.addSnippet(QStringLiteral("x"));
-        a.save();
-        exchange(a, b);
+        FreshPair pair(QStringLiteral("Clocks"), round, QStringLiteral("ca"), QStringLiteral("cb"));
+        SyncDevice& a = pair.a;
+        SyncDevice& b = pair.b;
+        SnippetEntity* made = madeAndSent(a, b, QStringLiteral("x"));
         const qint64 wall = b.clock.now().toMSecsSinceEpoch();
         const HlcTimestamp planted = c.aheadMs < 0 ? HlcTimestamp{HybridLogicalClock::maxMillis, HybridLogicalClock::maxCounter, test::deviceName('d')}
                                                    : HlcTimestamp{wall + c.aheadMs, 0, test::deviceName('d')};
@@ -649,7 +662,7 @@ TEST(SyncFolderMirror, ClocksFarAheadAreNotTakenOnAndEveryEditStillArrives)
             made->setTitle(QStringLiteral("planted"));
             a.save();
             a.mirror->exportNow();
-            const QString stranger = folder + QLatin1Char('/') + test::deviceName('d');
+            const QString stranger = pair.folder + QLatin1Char('/') + test::deviceName('d');
             QDir().mkpath(stranger);
             writeRaw(stranger + QLatin1Char('/') + batchName(1), rewritten(a.ownFolder(), 2, a.deviceName, test::deviceName('d'), 1, planted));
             QFile::remove(a.ownFolder() + QLatin1Char('/') + batchName(2));
@@ -732,9 +745,7 @@ TEST_F(TwoDevices, OwnFolderRemovedIsReportedAndWrittenAgainAsASnapshot)
 
 TEST_F(TwoDevices, CompactionReplacesTheBatchesAndEveryReaderEndsEqual)
 {
-    SnippetEntity* counter = a.addSnippet(QStringLiteral("n"));
-    a.save();
-    exchange(a, b);
+    SnippetEntity* counter = madeAndSent(a, b, QStringLiteral("n"));
     b.takeEvents();
     // Batch 1 went out with the exchange; this makes one more than a folder may gather.
     for (int i = 0; i < SyncCompactor::batchLimit; ++i) {
@@ -758,9 +769,7 @@ TEST_F(TwoDevices, CompactionReplacesTheBatchesAndEveryReaderEndsEqual)
 
 TEST_F(TwoDevices, UnsavedEditsWinAndAnImportIsNotASave)
 {
-    SnippetEntity* mine = a.addSnippet(QStringLiteral("x"));
-    a.save();
-    exchange(a, b);
+    SnippetEntity* mine = madeAndSent(a, b, QStringLiteral("x"));
     SnippetEntity* theirs = b.snippet(QStringLiteral("x"));
     ASSERT_TRUE(theirs);
 
@@ -851,9 +860,8 @@ TEST(SyncFolderMirror, AFailedExportIsTriedAgainWithinSecondsOrAtRefresh)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++round;
-        const QString folder = test::testHome() + QStringLiteral("/Retry%1/QuillmarkSync").arg(round);
+        const QString folder = freshFolder(QStringLiteral("Retry"), round);
         const QString away = folder + QStringLiteral(".away");
-        QDir().mkpath(folder);
         SyncDevice a(QStringLiteral("ra%1").arg(round), folder);
         a.start();
         a.takeEvents();
@@ -946,27 +954,11 @@ TEST(SyncFolderMirror, AReadOnlyFolderIsToldAsOneThatCannotBeWritten)
 
 TEST(SyncFolderMirror, AFullDiskIsReportedAsQuotaExceededAndTheExportIsRetried)
 {
-    const QString tiny = qEnvironmentVariable("QUILLMARK_TEST_FULL_DISK");
+    const QString tiny = qEnvironmentVariable("QUILLMARK_TEST_MOUNT");
     if (tiny.isEmpty()) {
-        // Runs itself again in a mount namespace of its own, with a 64 KiB file system as the folder.
-        const QString folder = test::testHome() + QStringLiteral("/tiny");
-        QDir().mkpath(folder);
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLMARK_TEST_FULL_DISK"), folder);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; exec \"$2\" --gtest_filter=\"$3\""),
-                     QStringLiteral("sh"), folder, QCoreApplication::applicationFilePath(),
-                     QStringLiteral("SyncFolderMirror.AFullDiskIsReportedAsQuotaExceededAndTheExportIsRetried")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        if (child.exitCode() == 77 || output.contains("unshare failed") || output.contains("Operation not permitted"))
-            GTEST_SKIP() << "no mount namespace here: " << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        // A 64 KiB file system as the folder.
+        runInMountNamespace(test::testHome() + QStringLiteral("/tiny"), "size=64k",
+                            "SyncFolderMirror.AFullDiskIsReportedAsQuotaExceededAndTheExportIsRetried");
         return;
     }
 

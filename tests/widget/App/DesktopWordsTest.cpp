@@ -25,23 +25,13 @@
 #include "Library/ContentViewModel.h"
 #include "Library/TrashListView.h"
 #include "Library/UnopenedLibraryView.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeFocusedElementFrame.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakeLoginItem.h"
-#include "Platform/fake/FakePasteboard.h"
-#include "Platform/fake/FakeProcessLauncher.h"
-#include "Platform/fake/FakeSecretStore.h"
-#include "Platform/fake/FakeSoundPlayer.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
 #include "Settings/ReleaseNotes.h"
 #include "Settings/SettingsSection.h"
 #include "Store/CloudEvent.h"
 #include "Store/PersistenceController.h"
 #include "Store/SnippetEntity.h"
 #include "Store/StoreKeys.h"
+#include "support/FakePlatform.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
@@ -232,25 +222,6 @@ protected:
 private:
     QSet<QString> m_texts;
     QHash<QString, QString> m_where;
-};
-
-struct FakePlatform {
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust accessibility;
-    FakeKeyPoster keyPoster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
-    FakeFocusedElementFrame focusedElement;
-    FakeSoundPlayer soundPlayer;
-    FakeSecretStore secrets;
-    FakeProcessLauncher launcher;
-    FakeLoginItem loginItem;
-
-    PlatformServices services()
-    {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem};
-    }
 };
 
 // The application as it starts on this desktop, over fake back ends, without keyboard access.

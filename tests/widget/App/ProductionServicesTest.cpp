@@ -7,23 +7,13 @@
 #include "Expansion/SoundService.h"
 #include "Expansion/TextExpansionService.h"
 #include "Foundation/UserDefaults.h"
-#include "Platform/fake/FakeAccessibilityTrust.h"
-#include "Platform/fake/FakeFocusedElementFrame.h"
-#include "Platform/fake/FakeKeyPoster.h"
-#include "Platform/fake/FakeKeyboardTap.h"
-#include "Platform/fake/FakeLoginItem.h"
-#include "Platform/fake/FakePasteboard.h"
-#include "Platform/fake/FakeProcessLauncher.h"
-#include "Platform/fake/FakeSecretStore.h"
-#include "Platform/fake/FakeSoundPlayer.h"
-#include "Platform/fake/FakeTextCaret.h"
-#include "Platform/fake/FakeWindowActivation.h"
 #include "Store/KeyValueStore.h"
 #include "Store/PersistenceController.h"
 #include "Store/BackupService.h"
 #include "Store/SettingsSyncService.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
+#include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -47,25 +37,6 @@ using namespace quillmark;
 using namespace quillmark::test;
 
 namespace {
-
-struct FakePlatform {
-    FakeKeyboardTap tap;
-    FakeAccessibilityTrust accessibility;
-    FakeKeyPoster keyPoster;
-    FakePasteboard pasteboard;
-    FakeTextCaret caret;
-    FakeWindowActivation windows;
-    FakeFocusedElementFrame focusedElement;
-    FakeSoundPlayer soundPlayer;
-    FakeSecretStore secrets;
-    FakeProcessLauncher launcher;
-    FakeLoginItem loginItem;
-
-    PlatformServices services()
-    {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem};
-    }
-};
 
 // Runs `work` in an event-loop turn that ends with the user's Quit, as the tray's "Quit
 // Quillmark" does: nothing else of the loop runs after it.
