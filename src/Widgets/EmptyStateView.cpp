@@ -22,9 +22,13 @@ EmptyStateView::EmptyStateView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addStretch(1);
+    // The texts take the whole width and centre themselves: a box layout that aligns a widget
+    // sizes it from its hint alone, so a wrapped text narrower than its hint lost its last lines.
     for (QWidget* w : {static_cast<QWidget*>(m_symbol), static_cast<QWidget*>(m_spinner), static_cast<QWidget*>(m_title),
-                       static_cast<QWidget*>(m_subtitle), static_cast<QWidget*>(m_button)})
-        layout->addWidget(w, 0, Qt::AlignHCenter);
+                       static_cast<QWidget*>(m_subtitle), static_cast<QWidget*>(m_button)}) {
+        const bool text = w == m_title || w == m_subtitle;
+        layout->addWidget(w, 0, text ? Qt::Alignment() : Qt::AlignHCenter);
+    }
     layout->addStretch(1);
 
     m_symbol->setAlignment(Qt::AlignCenter);

@@ -11,6 +11,7 @@
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/EmptyStateView.h"
 #include "Widgets/NavigationRowDelegate.h"
+#include "support/LayoutChecks.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -232,6 +233,8 @@ TEST(ContentView, emptyListStatesFollowTheSyncStatus)
     EXPECT_TRUE(empty->spinner()->isVisible());
     EXPECT_TRUE(empty->spinner()->isAnimating());
     EXPECT_FALSE(empty->button()->isVisible());
+    // The list's column is narrow: the subtitle wraps there and must show all of its lines.
+    EXPECT_EQ(test::layoutFaults(empty).join(u'\n'), QString());
     f.screenshot(QStringLiteral("library-syncing"));
 
     // With snippets the list shows normally, syncing or not.
