@@ -862,14 +862,9 @@ struct X11KeyboardTap::Session {
         XSync(display, False);
     }
 
-    // Ends the grabs, keeping what they caught for a later release.
-    void setHeldAside()
+    // Ends the grabs; the keys they caught while the ungrab was on its way are left in heldKeys.
+    void endGrabs()
     {
-        if (!holding())
-            return;
-        drain();
-        setAside.insert(setAside.end(), heldKeys.begin(), heldKeys.end());
-        heldKeys.clear();
         for (const auto& [device, master] : heldKeyboards)
             XIUngrabDevice(display, device, CurrentTime);
         releasedKeyboards = std::exchange(heldKeyboards, {});
@@ -878,6 +873,17 @@ struct X11KeyboardTap::Session {
         holdWasJustReleased = true;
         drain();
         holdWasJustReleased = false;
+    }
+
+    // Ends the grabs, keeping what they caught for a later release.
+    void setHeldAside()
+    {
+        if (!holding())
+            return;
+        drain();
+        setAside.insert(setAside.end(), heldKeys.begin(), heldKeys.end());
+        heldKeys.clear();
+        endGrabs();
         setAside.insert(setAside.end(), heldKeys.begin(), heldKeys.end());
         heldKeys.clear();
         payOwedReleases();
@@ -914,15 +920,7 @@ struct X11KeyboardTap::Session {
         keys.insert(keys.end(), heldKeys.begin(), heldKeys.end());
         heldKeys.clear();
         post(std::move(keys));
-        for (const auto& [device, master] : heldKeyboards)
-            XIUngrabDevice(display, device, CurrentTime);
-        releasedKeyboards = std::exchange(heldKeyboards, {});
-        payOwedReleases();
-        XSync(display, False);
-        // Keys the grab caught while the release was on its way.
-        holdWasJustReleased = true;
-        drain();
-        holdWasJustReleased = false;
+        endGrabs();
         if (!heldKeys.empty())
             post(std::exchange(heldKeys, {}));
         payOwedReleases();
