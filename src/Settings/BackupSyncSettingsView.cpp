@@ -219,8 +219,7 @@ void BackupSyncSettingsView::buildSyncSection(SettingsForm& form)
     status->setSpacing(kRowSpacing);
     m_syncStatusRow->setObjectName(QStringLiteral("syncStatusRow"));
 
-    m_syncNoticeText = makeLabel(QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own. Nothing was lost."),
-                                 TextStyle::Style::caption, TextStyle::Tone::secondary, "syncNoticeText");
+    m_syncNoticeText = makeLabel(QString(), TextStyle::Style::caption, TextStyle::Tone::secondary, "syncNoticeText");
     m_syncNoticeText->setWordWrap(true);
     auto* notice = new QHBoxLayout;
     notice->addWidget(m_syncNoticeText, 1);
@@ -486,6 +485,11 @@ void BackupSyncSettingsView::updateSyncStatus()
         TextStyle::setTextColor(m_syncStatusText, secondary);
     }
     m_refreshButton->setEnabled(!persistence.isSyncing());
+    // That nothing was lost is said only once it is so: until then the other computer's files may
+    // still be unread, or this one's not yet out under the new name.
+    m_syncNoticeText->setText(persistence.syncDeviceRenewalComplete()
+                                  ? QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own. Nothing was lost.")
+                                  : QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own."));
     m_syncNoticeRow->setVisible(persistence.syncDeviceRenewed());
 }
 

@@ -142,7 +142,11 @@ bool MirrorState::load(QString& error)
                  error)
         || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorCursor\" (\"device\" TEXT PRIMARY KEY, \"sequence\" INTEGER NOT NULL)",
                     error)
-        || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorValue\" (\"key\" TEXT PRIMARY KEY, \"value\")", error))
+        || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorValue\" (\"key\" TEXT PRIMARY KEY, \"value\")", error)
+        || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorFile\" (\"device\" TEXT NOT NULL, \"name\" TEXT NOT NULL, "
+                    "\"size\" INTEGER NOT NULL, \"modified\" INTEGER NOT NULL, \"changed\" INTEGER NOT NULL, "
+                    "\"inode\" INTEGER NOT NULL, \"hash\" BLOB NOT NULL, PRIMARY KEY (\"device\", \"name\")) WITHOUT ROWID",
+                    error))
         return false;
 
     for (auto& map : m_records)
@@ -156,6 +160,11 @@ bool MirrorState::load(QString& error)
     m_folder.clear();
     m_clock = {};
     m_ownFiles.reset();
+    m_ownFileSizes.reset();
+    m_readFiles.clear();
+    m_filesDirty.clear();
+    m_allFilesDirty = false;
+    bool ownFilesKept = false;
 
     {
         Statement select(m_db, "SELECT \"entity\", \"id\", \"state\" FROM \"SyncMirrorRecord\"");
@@ -205,8 +214,10 @@ bool MirrorState::load(QString& error)
                 m_clock.millis = sqlite3_column_int64(select.handle, 1);
             else if (key == QLatin1String("clockCounter"))
                 m_clock.counter = static_cast<std::uint32_t>(sqlite3_column_int64(select.handle, 1));
+            else if (key == QLatin1String("ownFilesKept"))
+                ownFilesKept = sqlite3_column_int64(select.handle, 1) != 0;
             else if (key == QLatin1String("ownFiles")) {
-                // "name size" lines
+                // An older build's record: "name size" lines
                 std::map<QString, qint64> files;
                 const QStringList lines = columnText(select.handle, 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
                 for (const QString& line : lines) {
@@ -214,7 +225,70 @@ bool MirrorState::load(QString& error)
                     if (blank > 0)
                         files[line.left(blank)] = line.mid(blank + 1).toLongLong();
                 }
-                m_ownFiles = std::move(files);
+                m_ownFileSizes = std::move(files);
+            }
+        }
+    }
+    {
+        Statement select(m_db, "SELECT \"device\", \"name\", \"size\", \"modified\", \"changed\", \"inode\", \"hash\" FROM \"SyncMirrorFile\"");
+        if (!select) {
+            error = lastError(m_db);
+            return false;
+        }
+        SyncFileVersions own;
+        while (sqlite3_step(select.handle) == SQLITE_ROW) {
+            SyncFileVersion version;
+            version.signature = {sqlite3_column_int64(select.handle, 2), sqlite3_column_int64(select.handle, 3),
+                                 sqlite3_column_int64(select.handle, 4), static_cast<quint64>(sqlite3_column_int64(select.handle, 5))};
+            version.hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(select.handle, 6)), sqlite3_column_bytes(select.handle, 6));
+            const QString device = columnText(select.handle, 0);
+            (device.isEmpty() ? own : m_readFiles[device]).emplace(columnText(select.handle, 1), std::move(version));
+        }
+        if (ownFilesKept) {
+            m_ownFiles = std::move(own);
+            m_ownFileSizes.reset();
+        }
+    }
+    return true;
+}
+
+bool MirrorState::saveFiles(QString& error)
+{
+    if (m_allFilesDirty) {
+        if (!execute("DELETE FROM \"SyncMirrorFile\"", error))
+            return false;
+        m_filesDirty = {QString()};
+        for (const auto& [device, files] : m_readFiles)
+            m_filesDirty.insert(device);
+    }
+    Statement remove(m_db, "DELETE FROM \"SyncMirrorFile\" WHERE \"device\" = ?1");
+    Statement insert(m_db, "INSERT INTO \"SyncMirrorFile\" (\"device\", \"name\", \"size\", \"modified\", \"changed\", \"inode\", \"hash\") "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!remove || !insert) {
+        error = lastError(m_db);
+        return false;
+    }
+    static const SyncFileVersions none;
+    for (const QString& device : std::as_const(m_filesDirty)) {
+        sqlite3_reset(remove.handle);
+        bindText(remove.handle, 1, device);
+        if (sqlite3_step(remove.handle) != SQLITE_DONE) {
+            error = lastError(m_db);
+            return false;
+        }
+        const SyncFileVersions& files = device.isEmpty() ? (m_ownFiles ? *m_ownFiles : none) : readFiles(device);
+        for (const auto& [name, version] : files) {
+            sqlite3_reset(insert.handle);
+            bindText(insert.handle, 1, device);
+            bindText(insert.handle, 2, name);
+            sqlite3_bind_int64(insert.handle, 3, version.signature.size);
+            sqlite3_bind_int64(insert.handle, 4, version.signature.modifiedNs);
+            sqlite3_bind_int64(insert.handle, 5, version.signature.changedNs);
+            sqlite3_bind_int64(insert.handle, 6, static_cast<sqlite3_int64>(version.signature.inode));
+            sqlite3_bind_blob(insert.handle, 7, version.hash.constData(), static_cast<int>(version.hash.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(insert.handle) != SQLITE_DONE) {
+                error = lastError(m_db);
+                return false;
             }
         }
     }
@@ -271,21 +345,22 @@ bool MirrorState::save(QString& error)
                 sqlite3_bind_int64(upsert.handle, 2, static_cast<sqlite3_int64>(value));
             return sqlite3_step(upsert.handle) == SQLITE_DONE;
         };
-        QString ownFiles;
-        if (m_ownFiles)
-            for (const auto& [name, size] : *m_ownFiles)
-                ownFiles += QStringLiteral("%1 %2\n").arg(name).arg(size);
         if (!put("ownSequence", m_ownSequence) || !put("folder", m_folder) || !put("clockMillis", m_clock.millis)
-            || !put("clockCounter", qint64(m_clock.counter)) || (m_ownFiles && !put("ownFiles", ownFiles))
-            || (!m_ownFiles && !execute("DELETE FROM \"SyncMirrorValue\" WHERE \"key\" = 'ownFiles'", error))) {
+            || !put("clockCounter", qint64(m_clock.counter)) || !put("ownFilesKept", qint64(m_ownFiles.has_value()))) {
             error = lastError(m_db);
             return false;
         }
+        if (m_ownFiles && !execute("DELETE FROM \"SyncMirrorValue\" WHERE \"key\" = 'ownFiles'", error))
+            return false;
     }
+    if ((m_allFilesDirty || !m_filesDirty.isEmpty()) && !saveFiles(error))
+        return false;
     for (auto& dirty : m_dirty)
         dirty.clear();
     m_cursorsDirty = false;
     m_valuesDirty = false;
+    m_filesDirty.clear();
+    m_allFilesDirty = false;
     return true;
 }
 
@@ -341,10 +416,37 @@ void MirrorState::setFolder(const QString& folder)
     m_valuesDirty = true;
 }
 
-void MirrorState::setOwnFiles(std::optional<std::map<QString, qint64>> files)
+void MirrorState::setOwnFiles(std::optional<SyncFileVersions> files)
 {
+    if (files)
+        m_ownFileSizes.reset();
     m_ownFiles = std::move(files);
     m_valuesDirty = true;
+    m_filesDirty.insert(QString());
+}
+
+const SyncFileVersions& MirrorState::readFiles(const QString& device) const
+{
+    static const SyncFileVersions none;
+    const auto it = m_readFiles.find(device);
+    return it == m_readFiles.end() ? none : it->second;
+}
+
+void MirrorState::setReadFiles(const QString& device, SyncFileVersions files)
+{
+    if (device.isEmpty() || readFiles(device) == files)
+        return;
+    if (files.empty())
+        m_readFiles.erase(device);
+    else
+        m_readFiles[device] = std::move(files);
+    m_filesDirty.insert(device);
+}
+
+void MirrorState::clearReadFiles()
+{
+    m_readFiles.clear();
+    m_allFilesDirty = true;
 }
 
 void MirrorState::setClock(const HlcTimestamp& clock)

@@ -2,6 +2,7 @@
 
 #include "Store/HybridLogicalClock.h"
 #include "Store/ObjectID.h"
+#include "Store/SyncFileVersion.h"
 
 #include <QHash>
 #include <QString>
@@ -19,7 +20,8 @@ namespace quillmark {
 // What the sync mirror knows of every object it has exported or imported: per field the clock of
 // the write it holds and a fingerprint of that value, the tombstone of a deleted object, and for a
 // snippet the category it names (which may not have arrived yet). Beside that, how far each other
-// device's files have been read and this device's own sequence number and clock. It lives in tables
+// device's files have been read (the cursor, and every version of every file read there), this
+// device's own sequence number and clock, and the files it wrote. It lives in tables
 // of its own inside the store file, so that an import writes the objects and what it learnt in one
 // transaction. Main thread only.
 class MirrorState {
@@ -57,15 +59,24 @@ public:
     void setFolder(const QString& folder);
     const HlcTimestamp& clock() const { return m_clock; }
     void setClock(const HlcTimestamp& clock);
-    // The files this device wrote into its own folder that should still be there, by name, with
-    // their sizes; none before this record was kept.
-    const std::optional<std::map<QString, qint64>>& ownFiles() const { return m_ownFiles; }
+    // The files this device wrote into its own folder that should still be there, as written;
+    // none before this record was kept.
+    const std::optional<SyncFileVersions>& ownFiles() const { return m_ownFiles; }
     // None forgets the record (another folder: its files are told apart by their numbers).
-    void setOwnFiles(std::optional<std::map<QString, qint64>> files);
+    void setOwnFiles(std::optional<SyncFileVersions> files);
+    // What an older build recorded of its own files instead: their sizes. Gone once ownFiles is set.
+    const std::optional<std::map<QString, qint64>>& ownFileSizes() const { return m_ownFileSizes; }
+
+    // The versions of another device's files that have been read (or were written here, for a
+    // folder this device wrote under a name it gave up), by file name.
+    const SyncFileVersions& readFiles(const QString& device) const;
+    void setReadFiles(const QString& device, SyncFileVersions files);
+    void clearReadFiles();
 
 private:
     static size_t index(EntityKind entity) { return static_cast<size_t>(entity); }
     bool execute(const char* sql, QString& error);
+    bool saveFiles(QString& error);
 
     sqlite3* m_db;
     QHash<QUuid, RecordState> m_records[2];
@@ -75,7 +86,12 @@ private:
     qint64 m_ownSequence = 0;
     QString m_folder;
     HlcTimestamp m_clock;
-    std::optional<std::map<QString, qint64>> m_ownFiles;
+    std::optional<SyncFileVersions> m_ownFiles;
+    std::optional<std::map<QString, qint64>> m_ownFileSizes;
+    std::map<QString, SyncFileVersions> m_readFiles;
+    // Devices whose files changed since the last save; the empty name stands for this device's own.
+    QSet<QString> m_filesDirty;
+    bool m_allFilesDirty = false;
     bool m_valuesDirty = false;
 };
 

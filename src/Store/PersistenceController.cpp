@@ -121,8 +121,21 @@ void PersistenceController::attachMirror()
     connect(m_mirror.get(), &StoreMirror::remoteChange, this, &PersistenceController::remoteStoreChanged, Qt::DirectConnection);
     connect(m_mirror.get(), &StoreMirror::deviceRenewed, this, [this] {
         m_syncDeviceRenewed = true;
+        m_syncDeviceRenewalComplete = false;
         emit syncDeviceRenewedChanged();
     });
+    connect(m_mirror.get(), &StoreMirror::deviceRenewalCompleted, this, [this] {
+        m_syncDeviceRenewalComplete = m_syncDeviceRenewed;
+        emit syncDeviceRenewedChanged();
+    });
+}
+
+bool PersistenceController::renewSyncDevice(const QString& device)
+{
+    if (!m_mirror)
+        return false;
+    m_mirror->renewDeviceName(device);
+    return true;
 }
 
 PersistenceController::~PersistenceController()

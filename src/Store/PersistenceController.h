@@ -72,8 +72,14 @@ public:
     bool isSyncing() const { return m_isSyncing; }
     const std::optional<QDateTime>& lastSyncDate() const { return m_lastSyncDate; }
     // This computer found another one using its name in the sync folder during this session and
-    // took a new name; nothing was lost.
+    // took a new name.
     bool syncDeviceRenewed() const { return m_syncDeviceRenewed; }
+    // And since then everything it holds went out under the new name and everything the other
+    // computer wrote under the old one was read: nothing was lost.
+    bool syncDeviceRenewalComplete() const { return m_syncDeviceRenewalComplete; }
+    // Hands on what another part found (the shared settings: a file they never wrote in the folder
+    // of the name `device`): the mirror takes a new name. False when there is no mirror to take it.
+    bool renewSyncDevice(const QString& device);
 
     // Deletes the snippets, then the categories, trashed more than 30 days ago, then saves. A
     // category that still holds live snippets leaves them without a category.
@@ -156,6 +162,7 @@ private:
     bool m_isSyncing = false;
     std::optional<QDateTime> m_lastSyncDate;
     bool m_syncDeviceRenewed = false;
+    bool m_syncDeviceRenewalComplete = false;
 };
 
 } // namespace quillmark

@@ -64,20 +64,22 @@ QString SyncFolderLayout::fileName(FileKind kind, qint64 sequence)
 
 std::optional<SyncFolderLayout::FileName> SyncFolderLayout::parseFileName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A(batch|snapshot|keyvalues)-([0-9]{16})\\.json\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A(batch|snapshot|keyvalues)-([0-9]{16})(\\.sync-conflict-[0-9]{8}-[0-9]{6}(?:-[0-9A-Z]{7})?)?\\.json\\z"));
     const auto match = pattern.match(name);
     if (!match.hasMatch())
         return std::nullopt;
+    const bool copy = match.hasCaptured(3);
     bool ok = false;
     const qint64 sequence = match.captured(2).toLongLong(&ok);
     if (!ok || sequence <= 0)
         return std::nullopt;
     const QString kind = match.captured(1);
     if (kind == QLatin1String("batch"))
-        return FileName{FileKind::Batch, sequence};
+        return FileName{FileKind::Batch, sequence, copy};
     if (kind == QLatin1String("snapshot"))
-        return FileName{FileKind::Snapshot, sequence};
-    return FileName{FileKind::KeyValues, sequence};
+        return FileName{FileKind::Snapshot, sequence, copy};
+    return FileName{FileKind::KeyValues, sequence, copy};
 }
 
 SyncFolderLayout::SyncFolderLayout(QString root, QString ownDevice)
@@ -120,7 +122,7 @@ SyncFolderLayout::DeviceFiles SyncFolderLayout::listDevice(const QString& device
     files.device = device;
     files.folderPath = folderPath;
     const QDir folder(folderPath);
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const auto parsed = parseFileName(name);
         if (!parsed)
@@ -128,6 +130,10 @@ SyncFolderLayout::DeviceFiles SyncFolderLayout::listDevice(const QString& device
         const QString path = folderPath + QLatin1Char('/') + name;
         if (!isRealFile(path))
             continue;
+        if (parsed->copy) {
+            files.copies.push_back({parsed->kind, parsed->sequence, path});
+            continue;
+        }
         switch (parsed->kind) {
         case FileKind::Batch: files.batches.emplace(parsed->sequence, path); break;
         case FileKind::Snapshot: files.snapshots.emplace(parsed->sequence, path); break;

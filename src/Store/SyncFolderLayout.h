@@ -13,6 +13,12 @@ namespace quillmark {
 // accepted only in exactly one of the forms below, device folders must be real folders (never
 // links), files real files, and no name read from the folder is ever used to make a path other
 // than by joining the listed entry to the folder it was listed in.
+//
+// The forms: "batch-", "snapshot-" or "keyvalues-", 16 digits, ".json" — and the conflict copy a
+// file-sync engine makes of such a file when it meets two versions of it (Syncthing keeps one under
+// the name and renames the other to "<stem>.sync-conflict-<yyyymmdd>-<hhmmss>-<device>.json",
+// the device part missing in old versions). A copy is as complete as the file it copies and holds
+// a version of it that is as true as the one under the name.
 class SyncFolderLayout {
 public:
     enum class FileKind { Batch, Snapshot, KeyValues };
@@ -20,6 +26,13 @@ public:
     struct FileName {
         FileKind kind;
         qint64 sequence;
+        bool copy = false; // a conflict copy of the file of that kind and number
+    };
+
+    struct Copy {
+        FileKind kind;
+        qint64 sequence;
+        QString path;
     };
 
     // The files one device folder holds, by sequence number, each with its full path.
@@ -29,6 +42,8 @@ public:
         std::map<qint64, QString> batches;
         std::map<qint64, QString> snapshots;
         std::map<qint64, QString> keyValues;
+        // Conflict copies of any of them, in name order.
+        std::vector<Copy> copies;
     };
 
     enum class RootState { Usable, Missing, Unreadable };
@@ -43,8 +58,8 @@ public:
     static bool isDeviceName(const QString& name);
     static QString newDeviceName();
     static QString fileName(FileKind kind, qint64 sequence);
-    // None for anything that is not exactly one of our complete file names (a file-sync engine's
-    // temporary or conflict copies, our own temporary files, anything else).
+    // None for anything that is not exactly one of our complete file names or a conflict copy of
+    // one (a file-sync engine's temporary files, our own, anything else).
     static std::optional<FileName> parseFileName(const QString& name);
 
     SyncFolderLayout(QString root, QString ownDevice);

@@ -190,37 +190,72 @@ StoreError SyncFolderMirror::writeError(int error) const
     }
 }
 
+SyncFileVersions SyncFolderMirror::ownRecordOfOlderBuild(const SyncFolderLayout::DeviceFiles& own) const
+{
+    // An older build recorded sizes, an older one still nothing: then every file up to our number
+    // is ours. What these call ours is taken as it is now, by its bytes, from here on.
+    const qint64 written = std::max(m_state->ownSequence(), m_lastWritten);
+    SyncFileVersions record;
+    for (const auto* files : {&own.batches, &own.snapshots}) {
+        for (const auto& [number, path] : *files) {
+            const QString name = path.section(QLatin1Char('/'), -1);
+            const auto signature = SyncFileVersion::Signature::of(path);
+            const auto& sizes = m_state->ownFileSizes();
+            const bool ours = sizes ? (sizes->contains(name) && sizes->at(name) == signature.size) : number <= written;
+            QByteArray bytes;
+            QString error;
+            if (ours && WriteOnceFile::read(path, SyncImporter::maxFileBytes, bytes, error))
+                record[name] = {signature, SyncFileVersion::hashOf(bytes)};
+        }
+    }
+    return record;
+}
+
 bool SyncFolderMirror::hasForeignFiles()
 {
     const auto own = m_layout->ownFiles();
-    if (!m_state->ownFiles()) {
-        // Kept from before the record of written files: every file up to our number is ours.
-        const qint64 written = std::max(m_state->ownSequence(), m_lastWritten);
-        for (const auto* files : {&own.batches, &own.snapshots})
-            if (!files->empty() && files->rbegin()->first > written)
-                return true;
-        std::map<QString, qint64> record;
-        for (const auto* files : {&own.batches, &own.snapshots})
-            for (const auto& [number, path] : *files)
-                record[path.section(QLatin1Char('/'), -1)] = QFileInfo(path).size();
-        m_state->setOwnFiles(std::move(record));
-        return false;
-    }
-    const auto& record = *m_state->ownFiles();
-    for (const auto* files : {&own.batches, &own.snapshots}) {
-        for (const auto& [number, path] : *files) {
-            const auto it = record.find(path.section(QLatin1Char('/'), -1));
-            if (it == record.end() || it->second != QFileInfo(path).size())
-                return true;
+    const bool adopting = !m_state->ownFiles();
+    SyncFileVersions record = adopting ? ownRecordOfOlderBuild(own) : *m_state->ownFiles();
+    bool foreign = false;
+    bool refreshed = false;
+    // Whether the file at `path` holds what this device wrote under `name`, by its bytes: a file
+    // of equal size in its place may still be another computer's version of it.
+    auto holdsOwn = [&](const QString& name, const QString& path, bool copy) {
+        const auto it = record.find(name);
+        if (it == record.end())
+            return false;
+        const auto signature = SyncFileVersion::Signature::of(path);
+        if (!copy && signature == it->second.signature)
+            return true;
+        QByteArray bytes;
+        QString error;
+        if (!WriteOnceFile::read(path, SyncImporter::maxFileBytes, bytes, error))
+            return !signature.exists(); // gone meanwhile; one that cannot be read tells nothing either way
+        if (SyncFileVersion::hashOf(bytes) != it->second.hash)
+            return false;
+        if (!copy) {
+            it->second.signature = signature;
+            refreshed = true;
         }
+        return true;
+    };
+    for (const auto* files : {&own.batches, &own.snapshots})
+        for (const auto& [number, path] : *files)
+            foreign = !holdsOwn(path.section(QLatin1Char('/'), -1), path, false) || foreign;
+    for (const auto& copy : own.copies) {
+        // A conflict copy is made only where two versions of a file met: one of them is not ours.
+        if (copy.kind != SyncFolderLayout::FileKind::KeyValues)
+            foreign = !holdsOwn(SyncFolderLayout::fileName(copy.kind, copy.sequence), copy.path, true) || foreign;
     }
-    return false;
+    if (adopting || refreshed)
+        m_state->setOwnFiles(std::move(record));
+    return foreign;
 }
 
-void SyncFolderMirror::noteWritten(const QString& name)
+void SyncFolderMirror::noteWritten(const QString& name, const QByteArray& bytes)
 {
-    std::map<QString, qint64> record = m_state->ownFiles().value_or(std::map<QString, qint64>());
-    record[name] = QFileInfo(m_layout->ownFolder() + QLatin1Char('/') + name).size();
+    SyncFileVersions record = m_state->ownFiles().value_or(SyncFileVersions());
+    record[name] = {SyncFileVersion::Signature::of(m_layout->ownFolder() + QLatin1Char('/') + name), SyncFileVersion::hashOf(bytes)};
     m_state->setOwnFiles(std::move(record));
 }
 
@@ -228,12 +263,27 @@ void SyncFolderMirror::forgetRemovedFiles()
 {
     if (!m_state->ownFiles())
         return;
-    std::map<QString, qint64> record;
-    for (const auto& [name, size] : *m_state->ownFiles())
+    SyncFileVersions record;
+    for (const auto& [name, version] : *m_state->ownFiles())
         if (QFileInfo::exists(m_layout->ownFolder() + QLatin1Char('/') + name))
-            record.emplace(name, size);
+            record.emplace(name, version);
     if (record != *m_state->ownFiles())
         m_state->setOwnFiles(std::move(record));
+}
+
+void SyncFolderMirror::renewDeviceName(const QString& device)
+{
+    // Asked by the shared settings, which found a file they never wrote in the folder of this
+    // name; a name given up meanwhile needs nothing more.
+    if (!m_running || device != m_device)
+        return;
+    QString error;
+    if (!renewDevice(error)) {
+        qCWarning(lcSyncMirror) << error;
+        return;
+    }
+    scheduleExport();
+    scheduleImport();
 }
 
 bool SyncFolderMirror::renewDevice(QString& error)
@@ -250,17 +300,39 @@ bool SyncFolderMirror::renewDevice(QString& error)
     m_layout = std::make_unique<SyncFolderLayout>(m_layout->root(), renewed);
     if (m_watcher)
         m_watcher->watch(*m_layout);
-    // The old folder is the other computer's now: read from its start, like any device's.
+    // The old folder is the other computer's now: read from its start, like any device's. What
+    // this device wrote there it holds already; every other version in it is read.
     m_state->setCursor(old, 0);
-    m_readAhead.erase(old);
+    m_state->setReadFiles(old, m_state->ownFiles().value_or(SyncFileVersions()));
     m_state->setOwnSequence(0);
-    m_state->setOwnFiles(std::map<QString, qint64>());
+    m_state->setOwnFiles(SyncFileVersions());
     m_lastWritten = 0;
     m_needSnapshot = true;
+    if (!m_renewal)
+        m_renewal = Renewal{};
+    m_renewal->oldNames.insert(old);
+    m_renewal->importedSince = false;
     if (!commitState(error))
         qCWarning(lcSyncMirror) << "recording the new device name failed:" << error;
     emit deviceRenewed();
     return true;
+}
+
+void SyncFolderMirror::noteRenewalProgress(bool imported)
+{
+    if (!m_renewal)
+        return;
+    if (imported)
+        m_renewal->importedSince = true;
+    // Nothing was lost once all this device holds is under its new name and every version the old
+    // name's folder holds has been read whole.
+    const bool oldFoldersRead = std::none_of(m_damaged.begin(), m_damaged.end(), [this](const auto& entry) {
+        return m_renewal->oldNames.contains(entry.second.file.name.section(QLatin1Char('/'), 0, 0));
+    });
+    if (m_renewal->importedSince && !m_needSnapshot && m_state->ownSequence() > 0 && oldFoldersRead) {
+        m_renewal.reset();
+        emit deviceRenewalCompleted();
+    }
 }
 
 std::optional<StoreError> SyncFolderMirror::damageError() const
@@ -372,10 +444,10 @@ void SyncFolderMirror::start()
     if (m_state->folder() != m_layout->root()) {
         // Another folder: its devices are read from the start, and ours is written whole.
         m_state->clearCursors();
+        m_state->clearReadFiles();
         m_state->setOwnFiles(std::nullopt);
         m_needSnapshot = !m_state->records(EntityKind::Snippet).isEmpty() || !m_state->records(EntityKind::Category).isEmpty();
         m_state->setFolder(m_layout->root());
-        m_readAhead.clear();
         if (!commitState(error))
             qCWarning(lcSyncMirror) << "recording the sync folder failed:" << error;
     }
@@ -386,9 +458,10 @@ void SyncFolderMirror::start()
     if (check == FolderCheck::Unusable)
         m_lastImportFailure = static_cast<int>(CloudErrorCode::notAuthenticated);
     m_exportEverything = true;
+    // Watched before the first look, so that a damaged file found there is followed as it heals.
+    refreshWatches();
     importNow();
     exportNow();
-    refreshWatches();
     m_pollWork = m_deps.scheduler.every(pollInterval, this, [this] {
         refreshWatches();
         importNow();
@@ -438,13 +511,16 @@ void SyncFolderMirror::noteChanged(const SyncExporter::Changed& changed)
 bool SyncFolderMirror::writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence,
                                  int& error)
 {
-    // Every file in the folder up to here is this device's own (hasForeignFiles() said so).
+    // Numbered from this device's own writes only: what else the folder holds was never ours.
     const qint64 latest = std::max(m_state->ownSequence(), m_lastWritten);
     const auto fileKind = kind == SyncFolderLayout::FileKind::Snapshot ? SyncFileCodec::Kind::Snapshot : SyncFileCodec::Kind::Batch;
+    QByteArray bytes;
     const auto outcome = WriteOnceFile::writeNumbered(
         m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence, [kind](qint64 number) { return SyncFolderLayout::fileName(kind, number); },
-        [&](qint64 number) { return SyncFileCodec::encode(fileKind, SyncBatch{m_device, number, records}); }, sequence);
+        [&](qint64 number) { return bytes = SyncFileCodec::encode(fileKind, SyncBatch{m_device, number, records}); }, sequence);
     error = outcome.error;
+    if (outcome.ok())
+        noteWritten(SyncFolderLayout::fileName(kind, sequence), bytes);
     return outcome.ok();
 }
 
@@ -458,10 +534,11 @@ void SyncFolderMirror::compactIfDue(qint64 sequence)
     if (!records)
         return;
     const SyncBatch snapshot{m_device, sequence, *records};
-    const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence),
-                                              SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, snapshot));
+    const QByteArray bytes = SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, snapshot);
+    const QString name = SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence);
+    const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), name, bytes);
     if (outcome.ok()) {
-        noteWritten(SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence));
+        noteWritten(name, bytes);
         SyncCompactor::removeCovered(own, sequence);
     } else
         qCWarning(lcSyncMirror) << "compaction failed:" << std::strerror(outcome.error);
@@ -543,7 +620,6 @@ void SyncFolderMirror::exportNow()
     if (!asSnapshot)
         exporter.adopt(*records);
     m_state->setOwnSequence(sequence);
-    noteWritten(SyncFolderLayout::fileName(asSnapshot ? SyncFolderLayout::FileKind::Snapshot : SyncFolderLayout::FileKind::Batch, sequence));
     if (asSnapshot)
         SyncCompactor::removeCovered(m_layout->ownFiles(), sequence);
     else
@@ -561,6 +637,13 @@ void SyncFolderMirror::exportNow()
     if (!m_lastImportFailure)
         m_retryAttempt = 0;
     post(CloudEvent::exportType, true);
+    // A good export says nothing of the files still held back: they are told again, or the page
+    // would show everything in sync while they wait.
+    if (auto held = damageError()) {
+        post(CloudEvent::import, false);
+        post(CloudEvent::import, true, std::move(held));
+    }
+    noteRenewalProgress(false);
 }
 
 void SyncFolderMirror::importNow()
@@ -592,6 +675,13 @@ void SyncFolderMirror::importNow()
             qCWarning(lcSyncMirror) << error;
     }
 
+    // A damaged file that is gone is neither waited for nor told any more.
+    bool damageGone = false;
+    for (auto it = m_damaged.begin(); it != m_damaged.end();) {
+        const bool gone = !SyncImporter::FileSignature::of(it->first).exists();
+        damageGone = damageGone || (gone && it->second.settled);
+        it = gone ? m_damaged.erase(it) : std::next(it);
+    }
     // A damaged file that stayed as it was since it was read is not being written any more.
     const QDateTime now = m_deps.clock.now();
     bool settledNow = false;
@@ -607,14 +697,16 @@ void SyncFolderMirror::importNow()
     for (const auto& [path, damage] : m_damaged)
         known.emplace(path, damage.file);
     const qint64 clockLimit = now.toMSecsSinceEpoch() + HybridLogicalClock::maxAhead.count();
-    const SyncImporter importer(*m_layout, *m_state, m_readAhead, known, clockLimit);
+    const SyncImporter importer(*m_layout, *m_state, known, clockLimit);
     if (!importer.hasNewFiles()) {
-        if (m_lastImportFailure == unusable || settledNow) {
+        if (m_lastImportFailure == unusable || settledNow || damageGone) {
             post(CloudEvent::import, false);
             const auto outcome = damageError();
             post(CloudEvent::import, true, outcome);
         }
         m_lastImportFailure.reset();
+        watchDamagedFiles();
+        noteRenewalProgress(true);
         if (m_exportFailed)
             exportNow();
         if (std::any_of(m_damaged.begin(), m_damaged.end(), [](const auto& entry) { return !entry.second.settled; }))
@@ -644,6 +736,8 @@ void SyncFolderMirror::importNow()
             keptEdits = merger.keptEdits();
             for (const auto& [device, sequence] : result.cursors)
                 m_state->setCursor(device, sequence);
+            for (const auto& [device, versions] : result.versions)
+                m_state->setReadFiles(device, versions);
         }
         if (!changes || !m_state->save(error) || !runSql(db, "COMMIT", error)) {
             QString ignored;
@@ -660,8 +754,6 @@ void SyncFolderMirror::importNow()
         scheduleRetry();
         return;
     }
-    for (const auto& [device, ahead] : result.readAhead)
-        m_readAhead[device] = ahead;
     if (!keptEdits.isEmpty()) {
         qCInfo(lcSyncMirror) << keptEdits.size() << "snippets deleted elsewhere after an edit here are kept as new ones";
         m_pending.snippets.unite(keptEdits);
@@ -671,13 +763,8 @@ void SyncFolderMirror::importNow()
         m_damaged.erase(path);
     for (const auto& [path, file] : result.damagedFiles)
         m_damaged[path] = Damage{file, now, false};
-    if (m_watcher) {
-        // A file written in place changes without its folder changing.
-        QStringList damagedPaths;
-        for (const auto& entry : m_damaged)
-            damagedPaths << entry.first;
-        m_watcher->setFiles(damagedPaths);
-    }
+    watchDamagedFiles();
+    noteRenewalProgress(true);
 
     if (!changes->insertedOrUpdated.empty() || !changes->deleted.empty()) {
         // The view context lives on the main thread; this runs there, in order with the mirror's
@@ -714,9 +801,21 @@ void SyncFolderMirror::refreshWatches()
         m_watcher = new SyncFolderWatcher(this);
         connect(m_watcher, &SyncFolderWatcher::changed, this, &SyncFolderMirror::scheduleImport);
         m_watcher->watch(*m_layout);
+        watchDamagedFiles();
     } else {
         m_watcher->refresh();
     }
+}
+
+void SyncFolderMirror::watchDamagedFiles()
+{
+    if (!m_watcher)
+        return;
+    // A file written in place changes without its folder changing.
+    QStringList damagedPaths;
+    for (const auto& entry : m_damaged)
+        damagedPaths << entry.first;
+    m_watcher->setFiles(damagedPaths);
 }
 
 } // namespace quillmark

@@ -40,10 +40,12 @@ class ViewContext;
 // A failed step is tried again on a short back-off. Runs only while the sync preference is on:
 // switching it off stops every export and import at once.
 //
-// Its own folder is untrusted too: a file there that this device never wrote means that another
-// computer carries the same device name (a home folder copied over). The device then takes a new
-// name, reads the old folder as the other computer's and writes everything it has into its new
-// one.
+// Its own folder is untrusted too: a file there that this device never wrote — by its bytes, not
+// its size: another computer's batch of the same number may well have the same size — or a
+// conflict copy of one means that another computer carries the same device name (a home folder
+// copied over). The device then takes a new name, reads every version in the old folder as the
+// other computer's and writes everything it has into its new one, and says so; that nothing was
+// lost it says once both are done.
 //
 // It lives on one thread: the main thread, or a thread of its own (SyncMirrorThread) so that the
 // folder's I/O never holds up the windows. Only the view context and the preferences are touched
@@ -86,6 +88,8 @@ public:
     void exportNow();
     // Looks at the folder now and sends what is waiting (the settings page's Refresh).
     void synchronizeNow() override;
+    // Takes a new name when `device` is still this device's name.
+    void renewDeviceName(const QString& device) override;
 
     const QString& device() const { return m_device; }
     QString folder() const;
@@ -97,6 +101,11 @@ private:
         QDateTime seen;
         bool settled = false;
     };
+    // A move to a new name that has not yet been seen through.
+    struct Renewal {
+        QSet<QString> oldNames;
+        bool importedSince = false;
+    };
 
     bool openDatabase(QString& error);
     FolderCheck checkFolder(bool mayCreateRoot);
@@ -104,10 +113,12 @@ private:
     StoreError folderError(CloudErrorCode code, const QString& detail = QString()) const;
     StoreError rootError() const;
     StoreError writeError(int error) const;
+    SyncFileVersions ownRecordOfOlderBuild(const SyncFolderLayout::DeviceFiles& own) const;
     bool hasForeignFiles();
-    void noteWritten(const QString& name);
+    void noteWritten(const QString& name, const QByteArray& bytes);
     void forgetRemovedFiles();
     bool renewDevice(QString& error);
+    void noteRenewalProgress(bool imported);
     std::optional<StoreError> damageError() const;
     void scheduleRetry();
     void scheduleExport();
@@ -120,6 +131,7 @@ private:
     void compactIfDue(qint64 sequence);
     void scheduleImport();
     void refreshWatches();
+    void watchDamagedFiles();
 
     Dependencies m_deps;
     QString m_device;
@@ -137,11 +149,11 @@ private:
     SyncExporter::Changed m_pending;
     bool m_exportEverything = true;
     bool m_needSnapshot = false;
-    std::map<QString, QSet<qint64>> m_readAhead;
     std::optional<int> m_lastImportFailure;
     bool m_exportFailed = false;
     qint64 m_lastWritten = 0;
     std::map<QString, Damage> m_damaged;
+    std::optional<Renewal> m_renewal;
     int m_retryAttempt = 0;
     ScheduledWork m_exportWork;
     ScheduledWork m_importWork;

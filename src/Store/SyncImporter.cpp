@@ -4,23 +4,40 @@
 #include "Store/SyncFileCodec.h"
 #include "Store/WriteOnceFile.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
+#include <set>
+#include <tuple>
 
 namespace quillmark {
 
-SyncImporter::FileSignature SyncImporter::FileSignature::of(const QString& path)
+namespace {
+
+QString fileNameOf(const QString& path)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return path.section(QLatin1Char('/'), -1);
 }
 
-SyncImporter::SyncImporter(const SyncFolderLayout& layout, const MirrorState& state,
-                           const std::map<QString, QSet<qint64>>& readAhead, const Damaged& damaged, qint64 clockLimit)
-    : m_layout(layout), m_state(state), m_readAhead(readAhead), m_damaged(damaged), m_clockLimit(clockLimit)
+SyncFileCodec::Kind codecKind(SyncFolderLayout::FileKind kind)
+{
+    return kind == SyncFolderLayout::FileKind::Snapshot ? SyncFileCodec::Kind::Snapshot : SyncFileCodec::Kind::Batch;
+}
+
+// A version read before under the name of that kind and number, or a copy of it: the same bytes
+// in the same place say the same, and are not read twice.
+using KnownVersions = std::set<std::tuple<int, qint64, QByteArray>>;
+
+KnownVersions knownVersions(const SyncFileVersions& versions)
+{
+    KnownVersions known;
+    for (const auto& [name, version] : versions)
+        if (const auto parsed = SyncFolderLayout::parseFileName(name))
+            known.emplace(static_cast<int>(codecKind(parsed->kind)), parsed->sequence, version.hash);
+    return known;
+}
+
+} // namespace
+
+SyncImporter::SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit)
+    : m_layout(layout), m_state(state), m_damaged(damaged), m_clockLimit(clockLimit)
 {
 }
 
@@ -36,25 +53,49 @@ std::vector<SyncImporter::Plan> SyncImporter::plans() const
     for (auto& files : m_layout.otherDevices()) {
         Plan plan;
         plan.cursor = m_state.cursor(files.device);
-        const auto ahead = m_readAhead.find(files.device);
+        const SyncFileVersions& versions = m_state.readFiles(files.device);
+        auto wasRead = [&](const QString& path) {
+            const auto it = versions.find(fileNameOf(path));
+            return it != versions.end() && it->second.signature == FileSignature::of(path);
+        };
+        auto toRead = [&](const QString& path) { return !wasRead(path) && !isUnchangedDamage(path); };
+
         const qint64 latestSnapshot = files.snapshots.empty() ? 0 : files.snapshots.rbegin()->first;
-        qint64 base = plan.cursor;
+        plan.base = plan.cursor;
         if (latestSnapshot > plan.cursor) {
             bool batchesComplete = true;
             for (qint64 sequence = plan.cursor + 1; sequence <= latestSnapshot && batchesComplete; ++sequence)
                 batchesComplete = files.batches.contains(sequence);
-            if (!batchesComplete && !isUnchangedDamage(files.snapshots.at(latestSnapshot))) {
-                plan.snapshot = latestSnapshot;
-                plan.expired = plan.cursor > 0;
-                base = latestSnapshot;
+            const QString& path = files.snapshots.at(latestSnapshot);
+            if (!batchesComplete && !isUnchangedDamage(path)) {
+                plan.base = latestSnapshot;
+                if (!wasRead(path)) {
+                    plan.snapshot = latestSnapshot;
+                    plan.expired = plan.cursor > 0;
+                }
             }
         }
-        for (auto it = files.batches.upper_bound(base); it != files.batches.end(); ++it) {
-            if ((ahead != m_readAhead.end() && ahead->second.contains(it->first)) || isUnchangedDamage(it->second))
-                continue;
-            plan.batches.push_back(it->first);
+        for (const auto& [sequence, path] : files.batches) {
+            if (sequence > plan.base && wasRead(path))
+                plan.read.insert(sequence);
+            else if (sequence > plan.base && !isUnchangedDamage(path))
+                plan.batches.push_back(sequence);
+            else if (sequence <= plan.base && toRead(path))
+                plan.others.push_back({SyncFileCodec::Kind::Batch, sequence, path});
         }
-        if (plan.snapshot == 0 && plan.batches.empty())
+        for (const auto& [sequence, path] : files.snapshots)
+            if (sequence != plan.snapshot && toRead(path))
+                plan.others.push_back({SyncFileCodec::Kind::Snapshot, sequence, path});
+        for (const auto& copy : files.copies)
+            if (copy.kind != SyncFolderLayout::FileKind::KeyValues && toRead(copy.path))
+                plan.others.push_back({codecKind(copy.kind), copy.sequence, copy.path});
+
+        // Versions read before may move the cursor on by themselves (the folder of a name this
+        // device gave up holds its own files).
+        qint64 reach = plan.base;
+        while (plan.read.contains(reach + 1))
+            ++reach;
+        if (plan.snapshot == 0 && plan.batches.empty() && plan.others.empty() && reach == plan.cursor)
             continue;
         plan.files = std::move(files);
         plans.push_back(std::move(plan));
@@ -74,8 +115,23 @@ SyncImporter::Result SyncImporter::read() const
         const QString& device = plan.files.device;
         if (plan.expired)
             result.expiredDevices << device;
-        QSet<qint64> done = m_readAhead.contains(device) ? m_readAhead.at(device) : QSet<qint64>();
-        qint64 base = plan.cursor;
+        QSet<qint64> done = plan.read;
+        qint64 base = plan.base;
+
+        // What was read before and is still there, and what is read now.
+        SyncFileVersions versions;
+        const SyncFileVersions& before = m_state.readFiles(device);
+        auto keep = [&](const QString& path) {
+            const auto it = before.find(fileNameOf(path));
+            if (it != before.end())
+                versions.insert(*it);
+        };
+        for (const auto* named : {&plan.files.batches, &plan.files.snapshots})
+            for (const auto& [sequence, path] : *named)
+                keep(path);
+        for (const auto& copy : plan.files.copies)
+            keep(copy.path);
+        KnownVersions known = knownVersions(versions);
 
         auto readOne = [&](SyncFileCodec::Kind kind, qint64 sequence, const QString& path) {
             // Taken before the read, so that a write finishing during it counts as a change.
@@ -83,19 +139,31 @@ SyncImporter::Result SyncImporter::read() const
             QByteArray bytes;
             QString error;
             std::optional<SyncBatch> batch;
-            if (WriteOnceFile::read(path, maxFileBytes, bytes, error))
+            if (WriteOnceFile::read(path, maxFileBytes, bytes, error)) {
+                const SyncFileVersion version{signature, SyncFileVersion::hashOf(bytes)};
+                if (known.contains({static_cast<int>(kind), sequence, version.hash})) {
+                    versions[fileNameOf(path)] = version;
+                    result.readFiles.insert(path);
+                    return true;
+                }
                 batch = SyncFileCodec::decode(kind, bytes, device, sequence, error);
+                if (batch) {
+                    versions[fileNameOf(path)] = version;
+                    known.emplace(static_cast<int>(kind), sequence, version.hash);
+                }
+            }
             if (batch) {
                 for (const SyncRecord& record : batch->records) {
                     if (record.clock.millis > m_clockLimit) {
                         error = QStringLiteral("it was written with a clock far ahead of this computer’s");
+                        versions.erase(fileNameOf(path));
                         batch.reset();
                         break;
                     }
                 }
             }
             if (!batch) {
-                result.damagedFiles[path] = {device + QLatin1Char('/') + path.section(QLatin1Char('/'), -1), error, signature};
+                result.damagedFiles[path] = {device + QLatin1Char('/') + fileNameOf(path), error, signature};
                 return false;
             }
             result.readFiles.insert(path);
@@ -107,20 +175,20 @@ SyncImporter::Result SyncImporter::read() const
             // A damaged snapshot leaves the cursor where it was; the batches after it still count.
             if (readOne(SyncFileCodec::Kind::Snapshot, plan.snapshot, plan.files.snapshots.at(plan.snapshot)))
                 base = plan.snapshot;
+            else
+                base = plan.cursor;
         }
         for (qint64 sequence : plan.batches) {
             // What follows a damaged batch is read now; the cursor waits for the batch to heal.
             if (readOne(SyncFileCodec::Kind::Batch, sequence, plan.files.batches.at(sequence)))
                 done.insert(sequence);
         }
+        for (const File& other : plan.others)
+            readOne(other.kind, other.sequence, other.path);
         while (done.contains(base + 1))
-            done.remove(++base);
-        QSet<qint64> ahead;
-        for (qint64 sequence : std::as_const(done))
-            if (sequence > base)
-                ahead.insert(sequence);
+            ++base;
         result.cursors[device] = base;
-        result.readAhead[device] = ahead;
+        result.versions[device] = std::move(versions);
     }
     return result;
 }

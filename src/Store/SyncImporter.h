@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Store/StoreError.h"
+#include "Store/SyncFileCodec.h"
+#include "Store/SyncFileVersion.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncRecord.h"
 
@@ -19,18 +21,19 @@ class MirrorState;
 // snapshot and the batches after that. Batches may arrive out of order: one after a gap is read,
 // and the cursor waits at the gap until the missing batch arrives or a snapshot covers it. A
 // damaged file is such a gap too: other sync clients write files in place, so what is damaged now
-// may be complete later; it is read again whenever its size or time changes (and after a restart),
-// and the rest is read meanwhile. A file whose clocks run far ahead of this device's is held back
-// the same way, so that no writer with a wrong clock wins every later edit.
+// may be complete later; it is read again whenever it changes (and after a restart), and the rest
+// is read meanwhile. A file whose clocks run far ahead of this device's is held back the same way,
+// so that no writer with a wrong clock wins every later edit.
+//
+// A file may have more than one version: two computers writing under one device name (a home
+// folder copied over) each write their own batch of a number, and the file-sync engine keeps one
+// under the name and the other as a conflict copy beside it, or brings the other version in place
+// of one already read. Neither is a second truth: every version of every file is read once (the
+// mirror's state keeps what was read of each, by its signature and the hash of its bytes), so the
+// clocks of all their records decide, and every computer ends with the same library.
 class SyncImporter {
 public:
-    // What a damaged file looked like when it was read, to tell when it has changed.
-    struct FileSignature {
-        qint64 size = -1;
-        qint64 modifiedNs = -1;
-        friend bool operator==(const FileSignature&, const FileSignature&) = default;
-        static FileSignature of(const QString& path);
-    };
+    using FileSignature = SyncFileVersion::Signature;
     struct DamagedFile {
         QString name; // "device/file name"
         QString reason;
@@ -47,8 +50,8 @@ public:
         QStringList expiredDevices;
         // The cursor each device moves to once the batches are applied.
         std::map<QString, qint64> cursors;
-        // Files read beyond a gap, so that they are not read again this session.
-        std::map<QString, QSet<qint64>> readAhead;
+        // Every version read of each device's files that is still there, once the batches are applied.
+        std::map<QString, SyncFileVersions> versions;
         bool isEmpty() const { return batches.empty() && damagedFiles.empty() && expiredDevices.isEmpty(); }
     };
     // Damaged files known from earlier reads, by path: not read again until they change.
@@ -58,27 +61,36 @@ public:
     static constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
 
     // Clocks later than `clockLimit` (milliseconds since the epoch) are refused.
-    SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const std::map<QString, QSet<qint64>>& readAhead,
-                 const Damaged& damaged, qint64 clockLimit);
+    SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit);
 
-    // Whether any device has files this device has not read.
+    // Whether any device has files (or versions of them) this device has not read.
     bool hasNewFiles() const;
     Result read() const;
 
 private:
+    struct File {
+        SyncFileCodec::Kind kind;
+        qint64 sequence;
+        QString path;
+    };
     struct Plan {
         SyncFolderLayout::DeviceFiles files;
         qint64 cursor = 0;
-        qint64 snapshot = 0; // the snapshot to start from, 0 for none
+        qint64 base = 0;     // where the batches to read start: the cursor, or a snapshot read before
+        qint64 snapshot = 0; // the snapshot to read and start from, 0 for none
         bool expired = false;
         std::vector<qint64> batches;
+        // Batches after the base whose version was read before.
+        QSet<qint64> read;
+        // Every other file whose version has not been read: copies, snapshots, batches the cursor
+        // has passed that were replaced since.
+        std::vector<File> others;
     };
     std::vector<Plan> plans() const;
     bool isUnchangedDamage(const QString& path) const;
 
     const SyncFolderLayout& m_layout;
     const MirrorState& m_state;
-    const std::map<QString, QSet<qint64>>& m_readAhead;
     const Damaged& m_damaged;
     qint64 m_clockLimit;
 };

@@ -11,6 +11,7 @@ SyncMirrorThread::SyncMirrorThread(std::unique_ptr<SyncFolderMirror> mirror, QOb
     connect(m_mirror.get(), &StoreMirror::eventChanged, this, &StoreMirror::eventChanged, Qt::DirectConnection);
     connect(m_mirror.get(), &StoreMirror::remoteChange, this, &StoreMirror::remoteChange, Qt::DirectConnection);
     connect(m_mirror.get(), &StoreMirror::deviceRenewed, this, &StoreMirror::deviceRenewed, Qt::DirectConnection);
+    connect(m_mirror.get(), &StoreMirror::deviceRenewalCompleted, this, &StoreMirror::deviceRenewalCompleted, Qt::DirectConnection);
     m_mirror->moveToThread(&m_thread);
     m_thread.start();
 }
@@ -32,6 +33,11 @@ void SyncMirrorThread::start()
 void SyncMirrorThread::synchronizeNow()
 {
     QMetaObject::invokeMethod(m_mirror.get(), &SyncFolderMirror::synchronizeNow, Qt::QueuedConnection);
+}
+
+void SyncMirrorThread::renewDeviceName(const QString& device)
+{
+    QMetaObject::invokeMethod(m_mirror.get(), [mirror = m_mirror.get(), device] { mirror->renewDeviceName(device); }, Qt::QueuedConnection);
 }
 
 void SyncMirrorThread::finish()

@@ -22,6 +22,7 @@ public:
 
     void start();
     void synchronizeNow() override;
+    void renewDeviceName(const QString& device) override;
     // Sends what was saved and stops following the folder; returns once that is done.
     void finish();
 

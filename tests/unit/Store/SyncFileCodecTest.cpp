@@ -135,28 +135,45 @@ TEST(SyncFileCodec, KeyValuesKeepTheirTypesAndRemovals)
     EXPECT_FALSE(SyncFileCodec::decodeKeyValues(objectValue, device, 2, error));
 }
 
-TEST(SyncFolderLayout, OnlyOurCompleteNamesAreTaken)
+TEST(SyncFolderLayout, OnlyOurCompleteNamesAndTheirConflictCopiesAreTaken)
 {
+    enum Taken { No, Ours, Copy };
     struct Case {
         const char* name;
-        bool ours;
+        Taken taken;
     };
     const Case cases[] = {
-        {"batch-0000000000000001.json", true},
-        {"snapshot-0000000000000042.json", true},
-        {"keyvalues-0000000000000003.json", true},
-        {"batch-0000000000000000.json", false},
-        {"batch-1.json", false},
-        {"batch-00000000000000001.json", false},
-        {".batch-0000000000000001.json.3f2a.tmp", false},
-        {".syncthing.batch-0000000000000001.json.tmp", false},
-        {"batch-0000000000000001.sync-conflict-20260115-120000-ABCDEFG.json", false},
-        {"batch-0000000000000001.json~", false},
-        {"Batch-0000000000000001.json", false},
-        {"batch-0000000000000001.json\n", false},
+        {"batch-0000000000000001.json", Ours},
+        {"snapshot-0000000000000042.json", Ours},
+        {"keyvalues-0000000000000003.json", Ours},
+        {"batch-0000000000000000.json", No},
+        {"batch-1.json", No},
+        {"batch-00000000000000001.json", No},
+        {".batch-0000000000000001.json.3f2a.tmp", No},
+        {".syncthing.batch-0000000000000001.json.tmp", No},
+        {"batch-0000000000000001.json~", No},
+        {"Batch-0000000000000001.json", No},
+        {"batch-0000000000000001.json\n", No},
+        // Syncthing's copy of the version that lost the name, with the writer's short id or, from
+        // old versions, without.
+        {"batch-0000000000000001.sync-conflict-20260115-120000-ABCDEFG.json", Copy},
+        {"snapshot-0000000000000002.sync-conflict-20260115-120000.json", Copy},
+        {"keyvalues-0000000000000003.sync-conflict-20260115-120000-Z2345QR.json", Copy},
+        {".syncthing.batch-0000000000000001.sync-conflict-20260115-120000-ABCDEFG.json.tmp", No},
+        {"batch-0000000000000001.sync-conflict-20260115-120000-ABCDEFG.json.tmp", No},
+        {"batch-0000000000000001.sync-conflict-2026011-120000-ABCDEFG.json", No},
+        {"batch-0000000000000001.sync-conflict-20260115-120000-abcdefg.json", No},
+        {"batch-0000000000000001.sync-conflict-20260115-120000-ABCDEFG.sync-conflict-20260115-120001-ABCDEFG.json", No},
+        {"batch-0000000000000001.json.sync-conflict-20260115-120000-ABCDEFG", No},
+        {"batch-0000000000000000.sync-conflict-20260115-120000-ABCDEFG.json", No},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SyncFolderLayout::parseFileName(QString::fromLatin1(c.name)).has_value(), c.ours) << c.name;
+    for (const Case& c : cases) {
+        const auto parsed = SyncFolderLayout::parseFileName(QString::fromLatin1(c.name));
+        EXPECT_EQ(parsed.has_value(), c.taken != No) << c.name;
+        if (parsed) {
+            EXPECT_EQ(parsed->copy, c.taken == Copy) << c.name;
+        }
+    }
 
     EXPECT_TRUE(SyncFolderLayout::isDeviceName(SyncFolderLayout::newDeviceName()));
     for (const char* name : {"..", ".stfolder", "0123456789ABCDEF0123456789abcdef", "0123456789abcdef0123456789abcde",

@@ -1,3 +1,4 @@
+#include "ControllerFixture.h"
 #include "StoreTestSupport.h"
 #include "SyncDeviceFixture.h"
 #include "support/QStringPrinter.h"
@@ -9,6 +10,7 @@
 #include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
+#include "Store/SyncSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +127,74 @@ struct FreshPair {
     SyncDevice a;
     SyncDevice b;
 };
+
+// Puts `bytes` at `path` the way a file-sync engine brings a file: written aside, then renamed
+// into place (another inode, whatever was there before).
+void bringInPlace(const QString& path, const QByteArray& bytes)
+{
+    const QString aside = QFileInfo(path).absolutePath() + QStringLiteral("/.arriving.tmp");
+    writeRaw(aside, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+QString conflictCopyName(const QString& name, int n = 0)
+{
+    return name.chopped(5) + QStringLiteral(".sync-conflict-20260115-12000%1-ABCDEFG.json").arg(n);
+}
+
+// What a file-sync engine does between the computers' copies of the sync folder: every file
+// reaches every copy; a file that has two versions keeps the one of `winner` (when it has one) under
+// its name, and the other versions become conflict copies beside it, everywhere.
+void replicate(const QStringList& folders, int winner = 0)
+{
+    std::map<QString, std::vector<std::pair<int, QByteArray>>> versions;
+    for (int i = 0; i < folders.size(); ++i) {
+        for (const QString& device : QDir(folders[i]).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& name : filesIn(folders[i] + QLatin1Char('/') + device)) {
+                if (!name.startsWith(QLatin1Char('.')))
+                    versions[device + QLatin1Char('/') + name].emplace_back(i, readAll(folders[i] + QLatin1Char('/') + device + QLatin1Char('/') + name));
+            }
+        }
+    }
+    for (const auto& [relative, found] : versions) {
+        QByteArray kept = found.front().second;
+        for (const auto& [folder, bytes] : found)
+            if (folder == winner)
+                kept = bytes;
+        int copies = 0;
+        for (const auto& [folder, bytes] : found) {
+            if (bytes == kept)
+                continue;
+            for (const QString& each : folders)
+                writeRaw(each + QLatin1Char('/') + conflictCopyName(relative, copies), bytes);
+            ++copies;
+        }
+        for (const QString& each : folders) {
+            QDir().mkpath(QFileInfo(each + QLatin1Char('/') + relative).absolutePath());
+            if (readAll(each + QLatin1Char('/') + relative) != kept || !QFileInfo::exists(each + QLatin1Char('/') + relative))
+                bringInPlace(each + QLatin1Char('/') + relative, kept);
+        }
+    }
+}
+
+// A second computer made by copying `original`'s data folder: its store and its device name. Its
+// sync folder is `folder`, which stands for the same place on the other computer.
+std::unique_ptr<SyncDevice> copyOf(const SyncDevice& original, const QString& name, const QString& folder)
+{
+    QDir().mkpath(test::testHome() + QLatin1Char('/') + name);
+    const QString storePath = test::testHome() + QStringLiteral("/%1/Quillmark.sqlite").arg(name);
+    for (const char* part : {"", "-wal", "-shm"}) {
+        if (QFileInfo::exists(original.storePath + QLatin1String(part))) {
+            EXPECT_TRUE(QFile::copy(original.storePath + QLatin1String(part), storePath + QLatin1String(part)));
+        }
+    }
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("UPDATE SyncMirrorValue SET value = '%1' WHERE key = 'folder'").arg(QDir::cleanPath(folder)).toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return std::make_unique<SyncDevice>(name, folder, original.deviceName);
+}
 
 struct TwoDevices : ::testing::Test {
     TwoDevices()
@@ -425,6 +495,100 @@ TEST_F(TwoDevices, ADamagedBatchIsReadAgainWhenItChangesAndReportedOnlyWhileItSt
     EXPECT_TRUE(b.takeEvents().isEmpty()) << "nothing left to read";
 }
 
+// Whether a look within the import delay is due, beside the slow timer and the retries: the
+// folder watcher saw a change.
+bool lookDue(SyncDevice& device)
+{
+    QCoreApplication::processEvents();
+    const auto next = device.scheduler.nextDueTime();
+    return next.count() >= 0 && next <= device.scheduler.now() + SyncFolderMirror::importDelay;
+}
+
+bool lookScheduled(SyncDevice& device)
+{
+    return test::waitUntil([&] { return lookDue(device); });
+}
+
+// Found damaged at the first look after a start, a file is watched from then on: completed in
+// place, as clients that write in place do, it is taken at once, not at the slow timer.
+TEST_F(TwoDevices, ADamagedFileFoundAtStartIsTakenAsSoonAsItIsComplete)
+{
+    a.addSnippet(QStringLiteral("late"));
+    a.save();
+    a.mirror->exportNow();
+    const QString path = a.ownFolder() + QLatin1Char('/') + batchName(1);
+    const QByteArray whole = readAll(path);
+    b.mirror.reset();
+    writeRaw(path, whole.left(whole.size() / 2));
+    b.reopen();
+    b.start();
+    EXPECT_TRUE(b.abbreviations().empty());
+    b.clock.advance(SyncFolderMirror::damageSettleTime.count());
+    b.mirror->importNow();
+    ASSERT_TRUE(b.events.back().error) << "held back and told";
+    ASSERT_FALSE(lookDue(b));
+
+    writeRaw(path, whole);
+    ASSERT_TRUE(lookScheduled(b)) << "the damaged file is watched";
+    b.scheduler.advance(SyncFolderMirror::importDelay);
+    EXPECT_EQ(b.abbreviations(), std::vector<QString>{QStringLiteral("late")});
+    EXPECT_FALSE(b.events.back().error);
+}
+
+// A damaged file held back stays on the page until it is read whole or removed: a good export of
+// this computer's own change does not clear it, and removing the file clears it at once.
+TEST_F(TwoDevices, AHeldBackFileStaysToldUntilItIsReadOrRemoved)
+{
+    test::ControllerFixture page;
+    QObject::connect(b.mirror.get(), &StoreMirror::eventChanged, b.mirror.get(),
+                     [&](const QVariantMap& info) { page.controller->handleCloudKitEvent(info); });
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return page.controller->syncError() ? page.controller->syncError()->localizedDescription() : QString();
+    };
+    for (const char* abbreviation : {"one", "two"}) {
+        a.addSnippet(QString::fromLatin1(abbreviation));
+        a.save();
+        a.mirror->exportNow();
+    }
+    const QString path = a.ownFolder() + QLatin1Char('/') + batchName(1);
+    writeRaw(path, readAll(path).left(30));
+    b.mirror->importNow();
+    b.clock.advance(SyncFolderMirror::damageSettleTime.count());
+    b.mirror->importNow();
+    const QString held = a.deviceName + QStringLiteral("/") + batchName(1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool told;
+    };
+    const Step steps[] = {
+        {"held back: told", [] {}, true},
+        {"a good export of b's own change does not clear it",
+         [&] {
+             b.addSnippet(QStringLiteral("mine"));
+             b.save();
+             b.mirror->exportNow();
+             ASSERT_EQ(filesIn(b.ownFolder()), QStringList{batchName(1)});
+         },
+         true},
+        {"removed: no longer told, at the next look the watcher makes",
+         [&] {
+             QFile::remove(path);
+             ASSERT_TRUE(lookScheduled(b));
+             b.scheduler.advance(SyncFolderMirror::importDelay);
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(shown().contains(held), step.told) << shown().toStdString();
+    }
+    EXPECT_EQ(b.abbreviations(), (std::vector<QString>{QStringLiteral("mine"), QStringLiteral("two")}));
+}
+
 TEST_F(TwoDevices, AnotherDevicesFilesAreNeverWrittenAndOnlyOurNamesAreRead)
 {
     a.addSnippet(QStringLiteral("one"));
@@ -432,10 +596,10 @@ TEST_F(TwoDevices, AnotherDevicesFilesAreNeverWrittenAndOnlyOurNamesAreRead)
     a.mirror->exportNow();
     const QStringList before = filesIn(a.ownFolder());
 
-    // What a file-sync engine or a stranger leaves around: temporary and conflict copies, a
-    // folder that is no device's, and a device folder that is a link to somewhere else.
+    // What a file-sync engine or a stranger leaves around: temporary files, a folder that is no
+    // device's, and a device folder that is a link to somewhere else.
     writeRaw(a.ownFolder() + QStringLiteral("/.syncthing.batch-0000000000000002.json.tmp"), QByteArray("{}"));
-    writeRaw(a.ownFolder() + QStringLiteral("/batch-0000000000000002.sync-conflict-20260101-120000-ABCDEFG.json"), QByteArray("{}"));
+    writeRaw(a.ownFolder() + QStringLiteral("/batch-0000000000000002.json.sync-conflict-20260101-120000-ABCDEFG"), QByteArray("{}"));
     QDir().mkpath(sharedFolder() + QStringLiteral("/../escape"));
     QDir().mkpath(sharedFolder() + QStringLiteral("/not-a-device"));
     const QString linked = sharedFolder() + QLatin1Char('/') + test::deviceName('e');
@@ -451,7 +615,7 @@ TEST_F(TwoDevices, AnotherDevicesFilesAreNeverWrittenAndOnlyOurNamesAreRead)
 
     QStringList after = filesIn(a.ownFolder());
     after.removeAll(QStringLiteral(".syncthing.batch-0000000000000002.json.tmp"));
-    after.removeAll(QStringLiteral("batch-0000000000000002.sync-conflict-20260101-120000-ABCDEFG.json"));
+    after.removeAll(QStringLiteral("batch-0000000000000002.json.sync-conflict-20260101-120000-ABCDEFG"));
     EXPECT_EQ(after, before) << "b wrote nothing into a's folder";
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(b.ownFolder()).constData(), &info), 0);
@@ -535,6 +699,48 @@ TEST_F(TwoDevices, WhatTheOwnFolderHoldsNeverStopsTheExports)
     }
 }
 
+// A store of a build that recorded its own files by their sizes: the files that match are its
+// own, as they are now, and are told apart by their bytes from then on.
+TEST(SyncFolderMirror, OwnFilesRecordedByAnOlderBuildStayItsOwn)
+{
+    struct Case {
+        const char* what;
+        qint64 sizeOff; // of the second file's recorded size against its real one
+        bool renamed;
+    };
+    const Case cases[] = {{"as recorded", 0, false}, {"a file of another size than recorded", 1, true}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        FreshPair pair(QStringLiteral("Older"), round, QStringLiteral("older"), QStringLiteral("peer"));
+        SyncDevice& a = pair.a;
+        for (const char* abbreviation : {"one", "two"}) {
+            a.addSnippet(QString::fromLatin1(abbreviation));
+            a.save();
+            a.mirror->exportNow();
+        }
+        a.mirror.reset();
+        QString sizes;
+        for (qint64 n : {1, 2})
+            sizes += QStringLiteral("%1 %2\n").arg(batchName(n)).arg(QFileInfo(a.ownFolder() + QLatin1Char('/') + batchName(n)).size() + (n == 2 ? c.sizeOff : 0));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(a.storePath).constData(), &db), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("DELETE FROM SyncMirrorFile; DELETE FROM SyncMirrorValue WHERE key = 'ownFilesKept';"
+                                              "INSERT INTO SyncMirrorValue (key, value) VALUES ('ownFiles', '%1')")
+                                   .arg(sizes)
+                                   .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        a.reopen();
+        QSignalSpy renamed(a.mirror.get(), &StoreMirror::deviceRenewed);
+        a.start();
+        EXPECT_EQ(renamed.count(), c.renamed ? 1 : 0);
+        a.mirror->importNow();
+        EXPECT_EQ(renamed.count(), c.renamed ? 1 : 0) << "the record now kept holds";
+    }
+}
+
 // Past the largest number a reader takes, nothing is written and the failure is told, never a
 // file no one can read.
 TEST(SyncFolderMirror, AnExportWithNoNumberLeftFailsVisibly)
@@ -615,6 +821,155 @@ TEST(SyncFolderMirror, ACopiedComputerTakesANewNameAndEveryoneEndsWithEverything
         ASSERT_TRUE(before);
         EXPECT_EQ(before->title(), QStringLiteral("Made before the copy")) << "no row with only some of its fields";
         EXPECT_EQ(before->expandedText(), QStringLiteral("edited on the copy"));
+    }
+}
+
+// Two computers under one name (a copied home) each write their own batch of the same number; the
+// batches have the same size. Where the versions meet, the file-sync engine keeps one under the
+// name and the other as a conflict copy, and a third computer may have read either one first.
+// Every computer ends with the same library, holding both edits as the clocks decide, and each of
+// the two is told that it took a name of its own.
+TEST(SyncFolderMirror, TwoVersionsOfOneBatchAreBothReadAndEveryComputerEndsTheSame)
+{
+    struct Case {
+        const char* what;
+        bool oneSnippet;    // both edit the title of the same snippet (the copy's edit is later)
+        int winner;         // whose version keeps the name: 0 the original, 1 the copy
+        bool thirdReadsFirst; // the third computer read the original's version before they met
+    };
+    const Case cases[] = {
+        {"two snippets, the original's version keeps the name, the third read it first", false, 0, true},
+        {"two snippets, the copy's version keeps the name, the third read the other first", false, 1, true},
+        {"one snippet: the later edit wins everywhere", true, 0, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString base = test::testHome() + QStringLiteral("/Versions%1").arg(round);
+        const QStringList folders{base + QStringLiteral("/o/QuillmarkSync"), base + QStringLiteral("/c/QuillmarkSync"),
+                                  base + QStringLiteral("/t/QuillmarkSync")};
+        for (const QString& folder : folders)
+            QDir().mkpath(folder);
+        SyncDevice original(QStringLiteral("vo%1").arg(round), folders[0]);
+        original.start();
+        original.addSnippet(QStringLiteral("one"));
+        original.addSnippet(QStringLiteral("two"));
+        original.save();
+        original.mirror->exportNow();
+        replicate(folders);
+        auto copy = copyOf(original, QStringLiteral("vc%1").arg(round), folders[1]);
+        copy->start();
+        SyncDevice third(QStringLiteral("vt%1").arg(round), folders[2]);
+        third.start();
+        ASSERT_EQ(third.abbreviations(), (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two")}));
+        QSignalSpy originalRenamed(original.mirror.get(), &StoreMirror::deviceRenewed);
+        QSignalSpy copyRenamed(copy->mirror.get(), &StoreMirror::deviceRenewed);
+        QSignalSpy originalDone(original.mirror.get(), &StoreMirror::deviceRenewalCompleted);
+        QSignalSpy copyDone(copy->mirror.get(), &StoreMirror::deviceRenewalCompleted);
+
+        // Apart from each other, each edits a title; the two batches come out the same size.
+        original.snippet(QStringLiteral("one"))->setTitle(QStringLiteral("Title O"));
+        original.save();
+        original.mirror->exportNow();
+        copy->clock.advance(1000);
+        copy->snippet(c.oneSnippet ? QStringLiteral("one") : QStringLiteral("two"))->setTitle(QStringLiteral("Title C"));
+        copy->save();
+        copy->mirror->exportNow();
+        const QString batch = QStringLiteral("/%1/%2").arg(original.deviceName, batchName(2));
+        ASSERT_TRUE(QFileInfo::exists(folders[0] + batch) && QFileInfo::exists(folders[1] + batch))
+            << filesIn(folders[0] + QLatin1Char('/') + original.deviceName).join(QLatin1Char(' ')).toStdString() << " | "
+            << filesIn(folders[1] + QLatin1Char('/') + original.deviceName).join(QLatin1Char(' ')).toStdString();
+        ASSERT_NE(readAll(folders[0] + batch), readAll(folders[1] + batch));
+        ASSERT_EQ(QFileInfo(folders[0] + batch).size(), QFileInfo(folders[1] + batch).size());
+        if (c.thirdReadsFirst) {
+            QDir().mkpath(QFileInfo(folders[2] + batch).absolutePath());
+            writeRaw(folders[2] + batch, readAll(folders[0] + batch));
+            third.mirror->importNow();
+            ASSERT_EQ(third.snippet(QStringLiteral("one"))->title(), QStringLiteral("Title O"));
+        }
+
+        // The versions meet; then everyone looks, writes and meets again until nothing changes.
+        replicate(folders, c.winner);
+        for (int exchange = 0; exchange < 4; ++exchange) {
+            for (SyncDevice* device : {&original, copy.get(), &third}) {
+                device->mirror->importNow();
+                device->mirror->exportNow();
+            }
+            replicate(folders);
+        }
+        for (SyncDevice* device : {&original, copy.get(), &third}) {
+            SCOPED_TRACE(device->name.toStdString());
+            device->mirror->importNow();
+            EXPECT_EQ(device->abbreviations(), (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two")}));
+            if (c.oneSnippet) {
+                EXPECT_EQ(device->snippet(QStringLiteral("one"))->title(), QStringLiteral("Title C")) << "the later edit";
+            } else {
+                EXPECT_EQ(device->snippet(QStringLiteral("one"))->title(), QStringLiteral("Title O"));
+                EXPECT_EQ(device->snippet(QStringLiteral("two"))->title(), QStringLiteral("Title C"));
+            }
+        }
+        EXPECT_EQ(originalRenamed.count(), 1) << "the original found a version it never wrote";
+        EXPECT_EQ(copyRenamed.count(), 1) << "and so did the copy";
+        EXPECT_EQ(originalDone.count(), 1) << "nothing was lost, told once it was so";
+        EXPECT_EQ(copyDone.count(), 1);
+        EXPECT_NE(original.mirror->device(), copy->mirror->device());
+    }
+}
+
+// A batch of `device` that gives the snippet `id` the title `title` at `clock`.
+QByteArray titleBatch(const QString& device, qint64 sequence, const QUuid& id, const QString& title, const HlcTimestamp& clock)
+{
+    SyncRecord record{EntityKind::Snippet, id, clock, false, {{*SyncSchema::fieldIndex(EntityKind::Snippet, QStringLiteral("title")), title}}};
+    return SyncFileCodec::encode(SyncFileCodec::Kind::Batch, SyncBatch{device, sequence, {record}});
+}
+
+// Another device's file read once may later hold another version (a file-sync engine brought the
+// other one in its place or set it beside as a conflict copy, or someone planted one): it is read
+// too and its records go by their clocks; the same bytes again are not read twice.
+TEST_F(TwoDevices, AnotherVersionOfAFileAlreadyReadIsReadToo)
+{
+    struct Case {
+        const char* what;
+        bool asCopy;       // beside the file rather than in its place
+        qint64 shiftMs;    // of the other version's clock against the first one's
+        const char* shown; // b's title afterwards
+    };
+    const Case cases[] = {
+        {"in its place, written later", false, 5000, "Other"},
+        {"in its place, written earlier", false, -5000, "First"},
+        {"beside it as a conflict copy, written later", true, 5000, "Other"},
+        {"beside it, the same bytes again", true, 0, "First"},
+    };
+    SnippetEntity* made = madeAndSent(a, b, QStringLiteral("x"));
+    const QUuid id = *made->id();
+    const QString stranger = test::deviceName('d');
+    const QString folder = sharedFolder() + QLatin1Char('/') + stranger;
+    QDir().mkpath(folder);
+    qint64 sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++sequence;
+        const HlcTimestamp first{b.clock.now().toMSecsSinceEpoch() + sequence * 60000, 0, stranger};
+        const QString path = folder + QLatin1Char('/') + batchName(sequence);
+        const QByteArray firstBytes = titleBatch(stranger, sequence, id, QStringLiteral("First"), first);
+        writeRaw(path, firstBytes);
+        b.mirror->importNow();
+        ASSERT_EQ(b.snippet(QStringLiteral("x"))->title(), QStringLiteral("First"));
+        b.takeEvents();
+
+        const QByteArray other = c.shiftMs == 0 ? firstBytes
+                                                : titleBatch(stranger, sequence, id, QStringLiteral("Other"),
+                                                             HlcTimestamp{first.millis + c.shiftMs, 0, stranger});
+        if (c.asCopy)
+            writeRaw(conflictCopyName(path), other);
+        else
+            bringInPlace(path, other);
+        b.mirror->importNow();
+        EXPECT_EQ(b.snippet(QStringLiteral("x"))->title(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(b.takeEvents().filter(QStringLiteral("— ")).isEmpty());
+        b.mirror->importNow();
+        EXPECT_EQ(b.takeEvents(), QStringList()) << "each version is read once";
     }
 }
 
@@ -894,13 +1249,7 @@ TEST(SyncFolderMirror, TheWatcherFollowsTheFolderWhenItGoesAndComesBack)
     a.start();
     b.start();
     b.takeEvents();
-    // A look within the import delay, beside the slow timer and the retry after a failure.
-    auto lookScheduled = [&] {
-        return test::waitUntil([&] {
-            const auto next = b.scheduler.nextDueTime();
-            return next.count() >= 0 && next <= b.scheduler.now() + SyncFolderMirror::importDelay;
-        });
-    };
+    auto lookScheduled = [&] { return ::lookScheduled(b); };
 
     ASSERT_TRUE(QDir().rename(folder, away));
     ASSERT_TRUE(lookScheduled()) << "moving the folder away is noticed without a save";

@@ -409,9 +409,17 @@ TEST(BackupSyncSettingsView, RefreshAlsoLooksAtTheSyncFolderAndARenamedComputerI
 
     emit mirror->deviceRenewed();
     EXPECT_TRUE(waitUntil([&] { return shows(f.child<QWidget>("syncNoticeRow")); }));
+    EXPECT_EQ(f.text("syncNoticeText"), QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own."))
+        << "that nothing was lost is not known yet";
+    EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via the sync folder.")) << "the status line keeps its rules";
+
+    emit mirror->deviceRenewalCompleted();
+    EXPECT_TRUE(waitUntil([&] { return f.text("syncNoticeText").endsWith(QStringLiteral(" Nothing was lost.")); }));
     EXPECT_EQ(f.text("syncNoticeText"),
               QStringLiteral("Another computer was syncing under this one’s name, so this one now has a name of its own. Nothing was lost."));
-    EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Snippets are synced via the sync folder.")) << "the status line keeps its rules";
+    emit mirror->deviceRenewed();
+    EXPECT_TRUE(waitUntil([&] { return !f.text("syncNoticeText").endsWith(QStringLiteral(" Nothing was lost.")); }))
+        << "a second move is not seen through yet";
 }
 
 TEST(BackupSyncSettingsView, ChoosingAFolderStoresItsPath)
