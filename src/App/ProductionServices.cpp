@@ -115,6 +115,18 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .scheduler = Scheduler::main(),
         .device = m_syncDevice,
         .folderThread = true,
+        // The snippet mirror takes the new name, and this store follows it; without a mirror
+        // (a library that cannot be opened) the name is renewed here.
+        .anotherComputerFound =
+            [this](const QString& device) {
+                if (m_persistence && m_persistence->renewSyncDevice(device))
+                    return;
+                const QString renewed = SyncDeviceIdentity::renew(SyncDeviceIdentity::standardFilePath());
+                if (!renewed.isEmpty()) {
+                    m_syncDevice = renewed;
+                    m_keyValueStore->setDevice(renewed);
+                }
+            },
     });
     m_settingsSync = std::make_unique<SettingsSyncService>(*m_keyValueStore, *m_defaults);
     m_preferences = std::make_unique<Preferences>(*m_defaults, *m_settingsSync);
@@ -171,10 +183,14 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
                 .scheduler = Scheduler::main(),
                 .device = m_syncDevice,
                 // On the mirror's thread; the shared settings follow on the main thread.
-                .renewDevice = [keyValues] {
+                .renewDevice = [this, keyValues] {
                     const QString renewed = SyncDeviceIdentity::renew(SyncDeviceIdentity::standardFilePath());
-                    if (!renewed.isEmpty())
-                        QMetaObject::invokeMethod(keyValues, [keyValues, renewed] { keyValues->setDevice(renewed); });
+                    if (!renewed.isEmpty()) {
+                        QMetaObject::invokeMethod(keyValues, [this, keyValues, renewed] {
+                            m_syncDevice = renewed;
+                            keyValues->setDevice(renewed);
+                        });
+                    }
                     return renewed;
                 },
             });

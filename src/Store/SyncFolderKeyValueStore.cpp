@@ -4,13 +4,16 @@
 #include "Foundation/Logging.h"
 #include "Store/PersistenceController.h"
 #include "Store/SyncFileCodec.h"
+#include "Store/SyncFileVersion.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
 #include "Store/SyncFolderWatcher.h"
 #include "Store/WriteOnceFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QStandardPaths>
 
@@ -28,6 +31,23 @@ namespace {
 const QString clockPrefix = QStringLiteral("clock/");
 const QString ownSequenceKey = QStringLiteral("ownSequence");
 const QString unwrittenKey = QStringLiteral("unwritten");
+// "name hash" lines, the hash in hexadecimal: the files of this device's own folder it wrote.
+const QString ownFilesKey = QStringLiteral("ownFiles");
+// A key-value file holds four values; anything near this is not one of ours.
+constexpr qint64 maxFileBytes = 1024 * 1024;
+
+QString fileNameOf(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// The hash of the file's bytes; empty when it cannot be read.
+QByteArray hashOfFile(const QString& path)
+{
+    QByteArray bytes;
+    QString error;
+    return WriteOnceFile::read(path, maxFileBytes, bytes, error) ? SyncFileVersion::hashOf(bytes) : QByteArray();
+}
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
@@ -89,6 +109,7 @@ SyncFolderLayout& SyncFolderKeyValueStore::layoutFor(const QString& root, const 
     if (!m_layout || m_layout->root() != QDir::cleanPath(root) || m_layout->ownDevice() != device) {
         m_layout = std::make_unique<SyncFolderLayout>(root, device);
         m_folderWritten = 0;
+        m_folderOwnFiles.reset();
         if (m_watcher)
             m_watcher->watch(*m_layout);
     }
@@ -162,6 +183,84 @@ void SyncFolderKeyValueStore::store(const QString& key, const QVariant& value)
     }
 }
 
+std::optional<SyncFolderKeyValueStore::OwnFiles> SyncFolderKeyValueStore::ownFiles() const
+{
+    const auto kept = m_clocks.stringValue(ownFilesKey);
+    if (!kept)
+        return std::nullopt;
+    OwnFiles files;
+    const QStringList lines = kept->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 2)
+            files[parts[0]] = QByteArray::fromHex(parts[1].toLatin1());
+    }
+    return files;
+}
+
+void SyncFolderKeyValueStore::setOwnFiles(const std::optional<OwnFiles>& files)
+{
+    if (!files) {
+        m_clocks.remove(ownFilesKey);
+        return;
+    }
+    QString lines;
+    for (const auto& [name, hash] : *files)
+        lines += name + QLatin1Char(' ') + QString::fromLatin1(hash.toHex()) + QLatin1Char('\n');
+    m_clocks.setString(ownFilesKey, lines);
+}
+
+SyncFolderKeyValueStore::OwnFiles SyncFolderKeyValueStore::ownRecordFor(const SyncFolderLayout& layout,
+                                                                        const std::optional<OwnFiles>& kept, qint64 written)
+{
+    if (m_folderOwnFiles)
+        return *m_folderOwnFiles;
+    if (kept)
+        return *kept;
+    // Kept from before the record: every file up to our number is ours.
+    OwnFiles record;
+    for (const auto& [number, path] : layout.ownFiles().keyValues)
+        if (number <= written)
+            record[fileNameOf(path)] = hashOfFile(path);
+    return record;
+}
+
+bool SyncFolderKeyValueStore::holdsForeignFiles(const SyncFolderLayout& layout, const OwnFiles& record) const
+{
+    const auto own = layout.ownFiles();
+    // By its bytes: another computer's file of the same number may well have the same size.
+    auto holdsOwn = [&](const QString& name, const QString& path) {
+        const auto it = record.find(name);
+        const QByteArray hash = hashOfFile(path);
+        return (it != record.end() && it->second == hash) || (hash.isEmpty() && !QFileInfo::exists(path));
+    };
+    for (const auto& [number, path] : own.keyValues)
+        if (!holdsOwn(fileNameOf(path), path))
+            return true;
+    // A conflict copy is made only where two versions of one file met: one of them is not ours.
+    for (const auto& copy : own.copies)
+        if (copy.kind == SyncFolderLayout::FileKind::KeyValues && !holdsOwn(SyncFolderLayout::fileName(copy.kind, copy.sequence), copy.path))
+            return true;
+    return false;
+}
+
+void SyncFolderKeyValueStore::tellAnotherComputer(const QString& device)
+{
+    // Always a turn later: whoever is told gives this store a new name, which must not happen
+    // under the folder work that found the file.
+    QMetaObject::invokeMethod(
+        this,
+        [this, device] {
+            if (device != m_deps.device || device == m_anotherComputerTold)
+                return;
+            m_anotherComputerTold = device;
+            qCWarning(lcSyncKeyValues) << "another computer writes shared settings as" << device;
+            if (m_deps.anotherComputerFound)
+                m_deps.anotherComputerFound(device);
+        },
+        Qt::QueuedConnection);
+}
+
 void SyncFolderKeyValueStore::writeNow()
 {
     m_writeWork.cancel();
@@ -179,38 +278,47 @@ void SyncFolderKeyValueStore::writeNow()
     qint64 written = m_clocks.integerValue(ownSequenceKey).value_or(0);
     const QString root = SyncFolderSetting::resolved(m_deps.defaults);
     const quint64 changes = m_changes;
-    onFolder([this, file, written, root, changes]() mutable {
+    const std::optional<OwnFiles> kept = ownFiles();
+    onFolder([this, file, written, root, changes, kept]() mutable {
         SyncFolderLayout& layout = layoutFor(root, file.device);
         if (layout.rootState() != SyncFolderLayout::RootState::Usable || layout.createOwnFolder() != 0)
             return; // tried again with the next change, the next look at the folder or the slow timer
-        const auto own = layout.ownFiles();
+        OwnFiles record = ownRecordFor(layout, kept, written);
+        if (holdsForeignFiles(layout, record)) {
+            // Written again under the new name this device is given.
+            tellAnotherComputer(file.device);
+            return;
+        }
+        // Numbered from this device's own writes only: what else the folder holds was never ours.
         written = std::max(written, m_folderWritten);
-        qint64 latest = written;
-        if (!own.keyValues.empty())
-            latest = std::max(latest, own.keyValues.rbegin()->first);
         qint64 sequence = 0;
+        QByteArray bytes;
         const auto outcome = WriteOnceFile::writeNumbered(
-            layout.ownFolder(), latest, SyncFolderLayout::maxSequence,
+            layout.ownFolder(), written, SyncFolderLayout::maxSequence,
             [](qint64 number) { return SyncFolderLayout::fileName(SyncFolderLayout::FileKind::KeyValues, number); },
             [&](qint64 number) {
                 file.sequence = number;
-                return SyncFileCodec::encodeKeyValues(file);
+                return bytes = SyncFileCodec::encodeKeyValues(file);
             },
             sequence);
         if (!outcome.ok()) {
             qCWarning(lcSyncKeyValues) << "writing the key-value file failed:" << std::strerror(outcome.error);
             return;
         }
-        // Only the newest file says anything; the older ones of this device go. One it never wrote
-        // stays: it belongs to another computer using this device's name until the mirror renames it.
-        for (const auto& [number, path] : own.keyValues)
-            if (number <= written && number < sequence)
-                QFile::remove(path);
+        // Only the newest file says anything; the older ones of this device go.
+        const QString name = SyncFolderLayout::fileName(SyncFolderLayout::FileKind::KeyValues, sequence);
+        for (auto it = record.begin(); it != record.end();) {
+            const QString path = layout.ownFolder() + QLatin1Char('/') + it->first;
+            it = it->first != name && (QFile::remove(path) || !QFileInfo::exists(path)) ? record.erase(it) : std::next(it);
+        }
+        record[name] = SyncFileVersion::hashOf(bytes);
+        m_folderOwnFiles = record;
         m_folderWritten = sequence;
         const QString device = file.device;
-        onMain([this, sequence, device, changes] {
+        onMain([this, sequence, device, changes, record] {
             if (device != m_deps.device)
                 return; // written under a name given up meanwhile
+            setOwnFiles(record);
             m_clocks.setInteger(ownSequenceKey, std::max(sequence, m_clocks.integerValue(ownSequenceKey).value_or(0)));
             // A change made while the file was on its way is still to be written.
             if (changes == m_changes)
@@ -277,10 +385,15 @@ void SyncFolderKeyValueStore::readOthers(ChangeReason reason)
     const QString root = SyncFolderSetting::resolved(m_deps.defaults);
     const QString device = m_deps.device;
     const std::map<QString, qint64> known = m_readSequences;
-    onFolder([this, root, device, known, reason] {
+    const std::optional<OwnFiles> kept = ownFiles();
+    const qint64 written = m_clocks.integerValue(ownSequenceKey).value_or(0);
+    onFolder([this, root, device, known, reason, kept, written] {
         SyncFolderLayout& layout = layoutFor(root, device);
         if (layout.rootState() != SyncFolderLayout::RootState::Usable)
             return;
+        // Found at the first look, not at the next change of a setting.
+        if (layout.ownFolderExists() && holdsForeignFiles(layout, ownRecordFor(layout, kept, std::max(written, m_folderWritten))))
+            tellAnotherComputer(device);
         std::vector<Read> reads;
         for (const auto& other : layout.otherDevices()) {
             if (other.keyValues.empty())
@@ -351,6 +464,7 @@ void SyncFolderKeyValueStore::setDevice(const QString& device)
     m_hlc.setDevice(device);
     // The new folder starts empty: everything is written there again.
     m_clocks.setInteger(ownSequenceKey, 0);
+    setOwnFiles(OwnFiles());
     m_clocks.setBool(unwrittenKey, true);
     m_clocks.synchronize();
     if (following)
@@ -368,7 +482,12 @@ void SyncFolderKeyValueStore::flushAndStop()
         // beyond a few seconds.
         auto done = std::make_shared<QSemaphore>();
         onFolder([done] { done->release(); });
-        done->tryAcquire(1, 5000);
+        if (done->tryAcquire(1, 5000)) {
+            // What the last write has to record here is recorded before the process ends, or the
+            // next start would take that file for another computer's.
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+            m_clocks.synchronize();
+        }
     }
 }
 
@@ -393,6 +512,8 @@ void SyncFolderKeyValueStore::preferenceChanged(const QString& key)
         stopFollowing();
         m_readSequences.clear();
         m_clocks.setBool(unwrittenKey, true);
+        // Files in another folder are told apart by their numbers, as before the record was kept.
+        setOwnFiles(std::nullopt);
         if (following)
             synchronize();
     }

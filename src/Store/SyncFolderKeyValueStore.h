@@ -29,7 +29,9 @@ class SyncFolderWatcher;
 // the later clock wins per key and adopted changes are announced with didChangeExternally. While
 // sync is off nothing leaves this device and the folder is not touched. Writing the value a key
 // already holds changes nothing and starts no clock, so two devices never send one value back and
-// forth. Main thread only; with `folderThread` set, every look at the sync folder and every write
+// forth. Its own folder is untrusted like the rest: its files are numbered from this device's own
+// writes, which it records by their bytes, and a file there it never wrote means another computer
+// under this device's name. Main thread only; with `folderThread` set, every look at the sync folder and every write
 // into it runs on a thread of its own, so that a slow network share never holds up the windows.
 class SyncFolderKeyValueStore final : public KeyValueStore {
     Q_OBJECT
@@ -42,6 +44,10 @@ public:
         Scheduler& scheduler;
         QString device;
         bool folderThread = false;
+        // Called here when this device's own folder holds a key-value file it never wrote: another
+        // computer syncs under the name `device`. Whoever gives this device a new name then calls
+        // setDevice; until then nothing more is written under the old one.
+        std::function<void(const QString& device)> anotherComputerFound = {};
     };
 
     static constexpr std::chrono::milliseconds writeDelay{500};
@@ -81,7 +87,18 @@ private:
         QString error;
     };
 
+    // The key-value files this device wrote into its own folder and has not removed, with the
+    // hashes of their bytes.
+    using OwnFiles = std::map<QString, QByteArray>;
+
     void store(const QString& key, const QVariant& value);
+    // Main side: the record as kept in the clocks file; none before it was kept.
+    std::optional<OwnFiles> ownFiles() const;
+    void setOwnFiles(const std::optional<OwnFiles>& files);
+    // Folder side: the record that holds for `own`, and whether `own` holds a file outside it.
+    OwnFiles ownRecordFor(const SyncFolderLayout& layout, const std::optional<OwnFiles>& kept, qint64 written);
+    bool holdsForeignFiles(const SyncFolderLayout& layout, const OwnFiles& record) const;
+    void tellAnotherComputer(const QString& device);
     void readOthers(ChangeReason reason);
     void applyReads(const std::vector<Read>& reads, ChangeReason reason);
     void follow();
@@ -110,6 +127,8 @@ private:
     std::unique_ptr<SyncFolderLayout> m_layout;
     SyncFolderWatcher* m_watcher = nullptr;
     qint64 m_folderWritten = 0; // the last file written there, in this layout
+    std::optional<OwnFiles> m_folderOwnFiles; // what this layout's folder holds of ours, once known
+    QString m_anotherComputerTold; // the name another computer was found under, told once
     ScheduledWork m_writeWork;
     ScheduledWork m_readWork;
     ScheduledWork m_pollWork;

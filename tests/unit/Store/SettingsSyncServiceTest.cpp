@@ -10,6 +10,8 @@
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
 
+#include "SyncDeviceFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/RecordingLiveSettings.h"
 #include "support/TestEnvironment.h"
 
@@ -18,8 +20,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace quillmark;
 using SyncedKey = SettingsSyncService::SyncedKey;
@@ -84,12 +89,13 @@ private:
 // One device of the preference mirror: its preferences, its key-value store over the sync folder,
 // the live services and the service between them.
 struct PreferenceDevice {
-    PreferenceDevice(const QString& name, const QString& folder, bool syncOn, bool folderThread = false)
+    PreferenceDevice(const QString& name, const QString& folder, bool syncOn, bool folderThread = false, QString deviceName = QString(),
+                     std::function<void(const QString&)> anotherComputerFound = {})
         : home(test::testHome() + QLatin1Char('/') + name),
-          device(SyncFolderLayout::newDeviceName()),
+          device(deviceName.isEmpty() ? SyncFolderLayout::newDeviceName() : deviceName),
           defaults(home + QStringLiteral("/preferences.json")),
           store({home + QStringLiteral("/kvstore.json"), home + QStringLiteral("/kvstore-clocks.json"), defaults, clock, scheduler, device,
-                 folderThread}),
+                 folderThread, std::move(anotherComputerFound)}),
           service(store, defaults),
           live(defaults, [this](const QString& key, const QVariant& value) { service.push(key, value); })
     {
@@ -387,4 +393,166 @@ TEST(SettingsSyncService, WithSyncOffNothingIsWrittenUnderTheSyncFolder)
     PreferenceDevice b(QStringLiteral("b"), folder, true);
     b.service.start(b.live);
     EXPECT_FLOAT_EQ(b.live.soundVolume(), 0.3f);
+}
+
+namespace {
+
+QString keyValuesName(qint64 sequence)
+{
+    return SyncFolderLayout::fileName(SyncFolderLayout::FileKind::KeyValues, sequence);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Puts a file the way a file-sync engine brings one: written aside, then renamed into place.
+void bringInPlace(const QString& path, const QByteArray& bytes)
+{
+    const QString aside = QFileInfo(path).absolutePath() + QStringLiteral("/.arriving.tmp");
+    QFile file(aside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+} // namespace
+
+// Whatever lies in this device's own folder, its next preference file is one every reader takes:
+// numbered from its own writes; and a file it never wrote there (by its bytes, not its size) means
+// another computer under its name, which is told so that this device takes a name of its own.
+TEST(SettingsSyncService, WhatTheOwnFolderHoldsNeverStopsThePreferenceWrites)
+{
+    enum class Planted { Nothing, AfterARestart, FarNumber, NextNumber, SameSizeInPlace, ConflictCopy };
+    struct Case {
+        const char* what;
+        Planted planted;
+        bool anotherComputer;
+    };
+    const Case cases[] = {
+        {"nothing but its own file", Planted::Nothing, false},
+        {"its own file, after a restart", Planted::AfterARestart, false},
+        {"a stranger's keyvalues-9999999999999999.json", Planted::FarNumber, true},
+        {"a stranger's next number", Planted::NextNumber, true},
+        {"another version of its own file, of the same size", Planted::SameSizeInPlace, true},
+        {"a conflict copy of its own file", Planted::ConflictCopy, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString folder = test::testHome() + QStringLiteral("/Own%1/QuillmarkSync").arg(round);
+        QDir().mkpath(folder);
+        QStringList found;
+        const QString device = SyncFolderLayout::newDeviceName();
+        auto mine = std::make_unique<PreferenceDevice>(QStringLiteral("own%1").arg(round), folder, true, false, device,
+                                                       [&](const QString& under) { found << under; });
+        mine->service.start(mine->live);
+        mine->live.setSoundVolume(0.5f);
+        mine->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        const QString ownFolder = folder + QLatin1Char('/') + device;
+        const QStringList written = QDir(ownFolder).entryList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        const QString first = ownFolder + QLatin1Char('/') + written.front();
+        const qint64 firstNumber = SyncFolderLayout::parseFileName(written.front())->sequence;
+
+        QString planted;
+        switch (c.planted) {
+        case Planted::Nothing:
+            break;
+        case Planted::AfterARestart:
+            mine->store.flushAndStop();
+            mine.reset();
+            mine = std::make_unique<PreferenceDevice>(QStringLiteral("own%1").arg(round), folder, true, false, device,
+                                                      [&](const QString& under) { found << under; });
+            mine->service.start(mine->live);
+            break;
+        case Planted::FarNumber:
+        case Planted::NextNumber:
+            planted = ownFolder + QLatin1Char('/') + keyValuesName(c.planted == Planted::FarNumber ? 9999999999999999 : firstNumber + 1);
+            bringInPlace(planted, readBytes(first));
+            break;
+        case Planted::SameSizeInPlace:
+            planted = first;
+            ASSERT_TRUE(readBytes(first).contains("0.5"));
+            bringInPlace(planted, readBytes(first).replace("0.5", "0.6"));
+            break;
+        case Planted::ConflictCopy:
+            planted = ownFolder + QLatin1Char('/') + written.front().chopped(5) + QStringLiteral(".sync-conflict-20260115-120000-ABCDEFG.json");
+            bringInPlace(planted, readBytes(first).replace("0.5", "0.6"));
+            break;
+        }
+        const QByteArray plantedBytes = readBytes(planted);
+        mine->store.synchronize();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(found, c.anotherComputer ? QStringList{device} : QStringList()) << "told once, with the name it was found under";
+        if (c.anotherComputer)
+            mine->store.setDevice(SyncFolderLayout::newDeviceName());
+
+        const QStringList before = QDir(ownFolder).entryList(QDir::Files, QDir::Name);
+        const qint64 lastOwn = before.isEmpty() ? 0 : SyncFolderLayout::parseFileName(before.last())->sequence;
+        mine->live.setSoundVolume(0.75f);
+        mine->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(found.size(), c.anotherComputer ? 1 : 0) << "the new name's folder holds only its own files";
+        if (!planted.isEmpty()) {
+            EXPECT_EQ(readBytes(planted), plantedBytes) << "what another computer wrote is left alone";
+        }
+
+        PreferenceDevice reader(QStringLiteral("reader%1").arg(round), folder, true);
+        reader.service.start(reader.live);
+        if (!c.anotherComputer) {
+            EXPECT_FLOAT_EQ(reader.live.soundVolume(), 0.75f) << "the later write reached the other device";
+        }
+        QStringList ours;
+        for (const QString& path : filesUnder(folder))
+            if (readBytes(path).contains("0.75") && !path.contains(reader.device))
+                ours << path.mid(folder.size() + 1);
+        ASSERT_EQ(ours.size(), 1) << "written, once";
+        const QString name = ours.front().section(QLatin1Char('/'), 1);
+        ASSERT_TRUE(SyncFolderLayout::parseFileName(name)) << "under a name every reader takes";
+        if (c.anotherComputer) {
+            EXPECT_NE(ours.front().section(QLatin1Char('/'), 0, 0), device) << "under the new name";
+            EXPECT_LT(SyncFolderLayout::parseFileName(name)->sequence, 10);
+        } else {
+            EXPECT_EQ(ours.front(), device + QLatin1Char('/') + keyValuesName(lastOwn + 1)) << "the number after its own last";
+        }
+    }
+}
+
+// Found by the shared settings, another computer under this device's name moves the snippet mirror
+// to a new name too, once, and both then write there.
+TEST(SettingsSyncService, AForeignSettingsFileMovesTheWholeDeviceToANewNameOnce)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Moved/QuillmarkSync");
+    QDir().mkpath(folder);
+    test::SyncDevice library(QStringLiteral("library"), folder);
+    library.start();
+    const QString old = library.deviceName;
+    PreferenceDevice settings(QStringLiteral("settings"), folder, true, false, old,
+                              [&](const QString& under) { library.mirror->renewDeviceName(under); });
+    QObject::connect(library.mirror.get(), &StoreMirror::deviceRenewed, &settings.store,
+                     [&] { settings.store.setDevice(library.mirror->device()); });
+    QSignalSpy renewed(library.mirror.get(), &StoreMirror::deviceRenewed);
+    settings.service.start(settings.live);
+    const QString planted = folder + QLatin1Char('/') + old + QLatin1Char('/') + keyValuesName(9999999999999999);
+    bringInPlace(planted, QByteArray("{}"));
+
+    settings.store.synchronize();
+    ASSERT_TRUE(test::waitUntil([&] { return renewed.count() == 1; }));
+    library.mirror->renewDeviceName(old);
+    EXPECT_EQ(renewed.count(), 1) << "a name given up is not given up again";
+    settings.live.setSoundVolume(0.25f);
+    settings.scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+    library.scheduler.advance(SyncFolderMirror::exportDelay);
+    const QString renewedFolder = folder + QLatin1Char('/') + library.mirror->device();
+    const QStringList files = QDir(renewedFolder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("keyvalues-")) && readBytes(renewedFolder + QLatin1Char('/') + files[0]).contains("0.25"))
+        << "the settings are written under the new name";
+    EXPECT_EQ(files[1], SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, 1)) << "and the library";
+    EXPECT_TRUE(QFileInfo::exists(planted));
 }
