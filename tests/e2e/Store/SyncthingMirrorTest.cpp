@@ -22,10 +22,13 @@
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Store/StoreKeys.h"
+#include "Store/CloudEvent.h"
 #include "Store/DataModel.h"
 #include "Store/PersistenceController.h"
+#include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderMirror.h"
+#include "Store/SyncSchema.h"
 #include "Store/SyncFolderSetting.h"
 #include "Store/SyncMirrorThread.h"
 #include "Store/ViewContext.h"
@@ -41,6 +44,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <memory>
@@ -77,12 +82,27 @@ struct Computer {
                     EXPECT_TRUE(QFile::copy(from, storePath + QLatin1String(part)));
                 }
             }
+            // On the other computer the sync folder is at the same place: this one's copy of it.
+            sqlite3* db = nullptr;
+            EXPECT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+            const QByteArray sql = QStringLiteral("UPDATE SyncMirrorValue SET value = '%1' WHERE key = 'folder'").arg(QDir::cleanPath(folder)).toUtf8();
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
         }
         EXPECT_TRUE(context.open(storePath, model()));
         device = copiedFrom ? copiedFrom->device : SyncFolderLayout::newDeviceName();
         mirror = std::make_unique<SyncMirrorThread>(std::make_unique<SyncFolderMirror>(
             SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), Scheduler::main(), device}));
         QObject::connect(mirror.get(), &StoreMirror::deviceRenewed, mirror.get(), [this] { ++renewals; }, Qt::DirectConnection);
+        QObject::connect(mirror.get(), &StoreMirror::deviceRenewalCompleted, mirror.get(), [this] { ++renewalsCompleted; }, Qt::DirectConnection);
+        QObject::connect(
+            mirror.get(), &StoreMirror::eventChanged, mirror.get(),
+            [this](const QVariantMap& info) {
+                const auto event = info.value(CloudEvent::userInfoKey).value<CloudEvent>();
+                if (event.type == CloudEvent::import && event.endDate)
+                    lastImportError = event.error ? event.error->code() : 0;
+            },
+            Qt::DirectConnection);
         mirror->start();
     }
     ~Computer() { mirror.reset(); }
@@ -112,62 +132,20 @@ struct Computer {
     QString device;
     std::unique_ptr<SyncMirrorThread> mirror;
     std::atomic<int> renewals{0};
+    std::atomic<int> renewalsCompleted{0};
+    // The error code the last finished import reported, 0 for none, -1 before any.
+    std::atomic<int> lastImportError{-1};
 };
 
-TEST(SyncthingMirror, ASnippetMadeInOneStoreAppearsInTheOtherAndAnEditComesBack)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
-        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
-    QElapsedTimer elapsed;
-    elapsed.start();
-
-    const QString folderA = test::testHome() + QStringLiteral("/a/QuillmarkSync");
-    const QString folderB = test::testHome() + QStringLiteral("/b/QuillmarkSync");
-    SyncthingPeer peerA;
-    SyncthingPeer peerB;
-    ASSERT_TRUE(peerA.generate(test::testHome() + QStringLiteral("/syncthing-a"))) << peerA.error().toStdString();
-    ASSERT_TRUE(peerB.generate(test::testHome() + QStringLiteral("/syncthing-b"))) << peerB.error().toStdString();
-    const int portA = SyncthingPeer::freePort();
-    const int portB = SyncthingPeer::freePort();
-    ASSERT_TRUE(portA && portB && portA != portB);
-    ASSERT_TRUE(peerA.start(folderA, portA, peerB, portB)) << peerA.error().toStdString();
-    ASSERT_TRUE(peerB.start(folderB, portB, peerA, portA)) << peerB.error().toStdString();
-
-    Computer a(QStringLiteral("a"), folderA);
-    Computer b(QStringLiteral("b"), folderB);
-
-    SnippetEntity* made = a.context.insertSnippet();
-    made->setId(QUuid::createUuid());
-    made->setAbbreviation(QStringLiteral(";addr"));
-    made->setExpandedText(QStringLiteral("Somewhere Street 12\n12345 Town"));
-    made->setCreatedAt(QDateTime::currentDateTimeUtc());
-    made->setUpdatedAt(QDateTime::currentDateTimeUtc());
-    ASSERT_FALSE(a.context.save());
-
-    // Both ways take about 5 s; on a loaded machine a leg took 20 s once (the two instances connect
-    // and rescan on timers of their own).
-    const bool arrived = test::waitUntil([&] { return b.snippet(QStringLiteral(";addr")) != nullptr; }, 120000);
-    ASSERT_TRUE(arrived) << "A's Syncthing:\n" << peerA.log().toStdString() << "\nB's Syncthing:\n" << peerB.log().toStdString();
-    SnippetEntity* copy = b.snippet(QStringLiteral(";addr"));
-    EXPECT_EQ(copy->expandedText(), QStringLiteral("Somewhere Street 12\n12345 Town"));
-    EXPECT_EQ(copy->id(), made->id());
-
-    copy->setTitle(QStringLiteral("Home address"));
-    ASSERT_FALSE(b.context.save());
-    const bool returned = test::waitUntil([&] { return made->title() == QStringLiteral("Home address"); }, 120000);
-    EXPECT_TRUE(returned) << "A's Syncthing:\n" << peerA.log().toStdString() << "\nB's Syncthing:\n" << peerB.log().toStdString();
-
-    peerA.stop();
-    peerB.stop();
-    std::printf("two Syncthing instances: both ways in %lld ms\n", static_cast<long long>(elapsed.elapsed()));
-}
-
-// Two Syncthing instances that replicate a folder of A's and one of B's between them.
+// Two Syncthing instances that replicate a folder of A's and one of B's between them. Their ports
+// are free when chosen, but other tests run beside these: a port taken meanwhile means new ones.
 struct SyncthingPair {
     QString folderA = test::testHome() + QStringLiteral("/a/QuillmarkSync");
     QString folderB = test::testHome() + QStringLiteral("/b/QuillmarkSync");
     SyncthingPeer peerA;
     SyncthingPeer peerB;
+    int portA = 0;
+    int portB = 0;
 
     ::testing::AssertionResult start()
     {
@@ -175,15 +153,25 @@ struct SyncthingPair {
             return ::testing::AssertionFailure() << peerA.error().toStdString();
         if (!peerB.generate(test::testHome() + QStringLiteral("/syncthing-b")))
             return ::testing::AssertionFailure() << peerB.error().toStdString();
-        const int portA = SyncthingPeer::freePort();
-        const int portB = SyncthingPeer::freePort();
-        if (!portA || !portB || portA == portB)
-            return ::testing::AssertionFailure() << "no two free ports";
-        if (!peerA.start(folderA, portA, peerB, portB))
-            return ::testing::AssertionFailure() << peerA.error().toStdString();
-        if (!peerB.start(folderB, portB, peerA, portA))
+        return startBoth();
+    }
+
+    // The link goes down: B's instance stops, and what either side writes meanwhile stays there.
+    void pause() { peerB.stop(); }
+    // B's instance first scans what was written on its side meanwhile, with no way to reach A:
+    // one that met A before it had seen its own new file would take A's version over it unseen,
+    // with no conflict copy. Then the link is back.
+    ::testing::AssertionResult resume()
+    {
+        if (!peerB.start(folderB, portB, peerA, SyncthingPeer::freePort()) || !peerB.waitForInitialScan(60000))
+            return ::testing::AssertionFailure() << "B's instance did not scan its folder:\n" << logs();
+        peerB.stop();
+        if (peerB.start(folderB, portB, peerA, portA))
+            return ::testing::AssertionSuccess();
+        if (!peerB.portTaken())
             return ::testing::AssertionFailure() << peerB.error().toStdString();
-        return ::testing::AssertionSuccess();
+        peerA.stop();
+        return startBoth();
     }
 
     std::string logs() const
@@ -196,7 +184,63 @@ struct SyncthingPair {
         peerA.stop();
         peerB.stop();
     }
+
+private:
+    ::testing::AssertionResult startBoth()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            portA = SyncthingPeer::freePort();
+            portB = SyncthingPeer::freePort();
+            if (!portA || !portB || portA == portB)
+                continue;
+            if (!peerA.start(folderA, portA, peerB, portB)) {
+                if (peerA.portTaken())
+                    continue;
+                return ::testing::AssertionFailure() << peerA.error().toStdString();
+            }
+            if (peerB.start(folderB, portB, peerA, portA))
+                return ::testing::AssertionSuccess();
+            peerA.stop();
+            if (!peerB.portTaken())
+                return ::testing::AssertionFailure() << peerB.error().toStdString();
+        }
+        return ::testing::AssertionFailure() << "no two free ports for Syncthing";
+    }
 };
+
+TEST(SyncthingMirror, ASnippetMadeInOneStoreAppearsInTheOtherAndAnEditComesBack)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    SyncthingPair link;
+    ASSERT_TRUE(link.start());
+    Computer a(QStringLiteral("a"), link.folderA);
+    Computer b(QStringLiteral("b"), link.folderB);
+
+    SnippetEntity* made = a.context.insertSnippet();
+    made->setId(QUuid::createUuid());
+    made->setAbbreviation(QStringLiteral(";addr"));
+    made->setExpandedText(QStringLiteral("Somewhere Street 12\n12345 Town"));
+    made->setCreatedAt(QDateTime::currentDateTimeUtc());
+    made->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    ASSERT_FALSE(a.context.save());
+
+    // Both ways take about 5 s; on a loaded machine a leg took 20 s once (the two instances connect
+    // and rescan on timers of their own).
+    const bool arrived = test::waitUntil([&] { return b.snippet(QStringLiteral(";addr")) != nullptr; }, 120000);
+    ASSERT_TRUE(arrived) << link.logs();
+    SnippetEntity* copy = b.snippet(QStringLiteral(";addr"));
+    EXPECT_EQ(copy->expandedText(), QStringLiteral("Somewhere Street 12\n12345 Town"));
+    EXPECT_EQ(copy->id(), made->id());
+
+    copy->setTitle(QStringLiteral("Home address"));
+    ASSERT_FALSE(b.context.save());
+    const bool returned = test::waitUntil([&] { return made->title() == QStringLiteral("Home address"); }, 120000);
+    EXPECT_TRUE(returned) << link.logs();
+    std::printf("two Syncthing instances: both ways in %lld ms\n", static_cast<long long>(elapsed.elapsed()));
+}
 
 // A computer with the whole library behind its window: the store controller, which builds and
 // starts the mirror as the application does, and the editor pane on one snippet.
@@ -413,6 +457,155 @@ TEST(SyncthingMirror, ACopiedComputerTakesANewNameAndNothingIsLost)
     const bool arrived = test::waitUntil(
         [&] { return copy.snippet(QStringLiteral(";before"))->expandedText() == QStringLiteral("edited on a afterwards"); }, 120000);
     EXPECT_TRUE(arrived) << logs();
+}
+
+// A batch of the device `device` whose one record gives the snippet `id` these field values at
+// `clock`.
+QByteArray batchOf(const QString& device, qint64 sequence, const QUuid& id, const std::vector<std::pair<const char*, QString>>& fields,
+                   const HlcTimestamp& clock)
+{
+    SyncRecord record{EntityKind::Snippet, id, clock, false, {}};
+    for (const auto& [name, value] : fields)
+        record.fields.emplace_back(*SyncSchema::fieldIndex(EntityKind::Snippet, QString::fromLatin1(name)), value);
+    return SyncFileCodec::encode(SyncFileCodec::Kind::Batch, SyncBatch{device, sequence, {record}});
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The newest batch in a device folder, by name.
+QString newestBatch(const QString& folder)
+{
+    const QStringList batches = QDir(folder).entryList({QStringLiteral("batch-*.json")}, QDir::Files, QDir::Name);
+    return batches.isEmpty() ? QString() : batches.last();
+}
+
+// Another device's batch exists in two versions, one on each side of a link that is down (a second
+// writer under one name, or a planted file). When the link is back, Syncthing keeps one under the
+// name and the other as a conflict copy; both computers read both, the clocks decide, and both end
+// the same.
+TEST(SyncthingMirror, TwoVersionsOfOneBatchEndTheSameOnBothComputers)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link;
+    link.folderA = test::testHome() + QStringLiteral("/versions-a/QuillmarkSync");
+    link.folderB = test::testHome() + QStringLiteral("/versions-b/QuillmarkSync");
+    ASSERT_TRUE(link.start());
+    Computer a(QStringLiteral("versions-a"), link.folderA);
+    Computer b(QStringLiteral("versions-b"), link.folderB);
+    const QUuid id = *a.add(QStringLiteral(";ver"), QStringLiteral("one snippet"))->id();
+    ASSERT_TRUE(test::waitUntil([&] { return b.snippet(QStringLiteral(";ver")) != nullptr; }, 120000)) << link.logs();
+
+    link.pause();
+    const QString other = SyncFolderLayout::newDeviceName();
+    const QString name = QStringLiteral("/%1/batch-0000000000000001.json").arg(other);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(writeFile(link.folderA + name, batchOf(other, 1, id, {{"title", QStringLiteral("Title A")}}, {now, 0, other})));
+    ASSERT_TRUE(writeFile(link.folderB + name, batchOf(other, 1, id, {{"title", QStringLiteral("Title B")}}, {now + 1000, 0, other})));
+    auto title = [](Computer& c) { return c.snippet(QStringLiteral(";ver"))->title().value_or(QString()); };
+    ASSERT_TRUE(test::waitUntil([&] { return title(a) == QStringLiteral("Title A") && title(b) == QStringLiteral("Title B"); }, 60000))
+        << "each side read its own version first";
+
+    ASSERT_TRUE(link.resume());
+    const bool equal = test::waitUntil([&] { return title(a) == QStringLiteral("Title B") && title(b) == QStringLiteral("Title B"); }, 180000);
+    EXPECT_TRUE(equal) << "A shows " << title(a).toStdString() << ", B shows " << title(b).toStdString() << "\n" << link.logs();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !QDir(link.folderA + QLatin1Char('/') + other).entryList({QStringLiteral("*.sync-conflict-*")}, QDir::Files).isEmpty(); },
+        60000))
+        << "Syncthing kept the other version as a conflict copy";
+}
+
+// A home copied to a second computer: apart from each other, each edits a title and writes a batch
+// of the same number and the same size. When they meet again, both edits are on both computers and
+// each is told that it took a name of its own, with nothing lost.
+TEST(SyncthingMirror, ACopiedComputerWhoseBatchHasTheSameSizeIsFoundAndBothEditsSurvive)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link;
+    link.folderA = test::testHome() + QStringLiteral("/same-a/QuillmarkSync");
+    link.folderB = test::testHome() + QStringLiteral("/same-b/QuillmarkSync");
+    ASSERT_TRUE(link.start());
+    Computer a(QStringLiteral("same-a"), link.folderA);
+    a.add(QStringLiteral(";one"), QStringLiteral("first"));
+    a.add(QStringLiteral(";two"), QStringLiteral("second"));
+    const QString ownA = link.folderA + QLatin1Char('/') + a.device;
+    const QString ownB = link.folderB + QLatin1Char('/') + a.device;
+    // Written out and replicated before the copy, as on a computer that ran for a while.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QString newest = newestBatch(ownA);
+            return !newest.isEmpty() && readFile(ownB + QLatin1Char('/') + newest) == readFile(ownA + QLatin1Char('/') + newest)
+                && QDir(ownA).entryList(QDir::Files) == QDir(ownB).entryList(QDir::Files);
+        },
+        120000))
+        << link.logs();
+    Computer copy(QStringLiteral("same-copy"), link.folderB, &a);
+    ASSERT_TRUE(copy.snippet(QStringLiteral(";one")) && copy.snippet(QStringLiteral(";two")));
+
+    link.pause();
+    const QString before = newestBatch(ownA);
+    a.snippet(QStringLiteral(";one"))->setTitle(QStringLiteral("Title A"));
+    ASSERT_FALSE(a.context.save());
+    copy.snippet(QStringLiteral(";two"))->setTitle(QStringLiteral("Title C"));
+    ASSERT_FALSE(copy.context.save());
+    ASSERT_TRUE(test::waitUntil([&] { return newestBatch(ownA) != before && newestBatch(ownB) == newestBatch(ownA); }, 60000))
+        << "each wrote the next batch of the one name: " << newestBatch(ownA).toStdString() << ", " << newestBatch(ownB).toStdString();
+    const QString batch = QLatin1Char('/') + newestBatch(ownA);
+    ASSERT_NE(readFile(ownA + batch), readFile(ownB + batch));
+    ASSERT_EQ(QFileInfo(ownA + batch).size(), QFileInfo(ownB + batch).size()) << "two versions of one size";
+
+    ASSERT_TRUE(link.resume());
+    auto holdsBoth = [](Computer& c) {
+        return c.snippet(QStringLiteral(";one"))->title() == QStringLiteral("Title A") && c.snippet(QStringLiteral(";two"))->title() == QStringLiteral("Title C");
+    };
+    const bool both = test::waitUntil([&] { return holdsBoth(a) && holdsBoth(copy) && a.renewalsCompleted > 0 && copy.renewalsCompleted > 0; },
+                                      180000);
+    EXPECT_TRUE(both) << "renewals " << a.renewals << "/" << copy.renewals << ", completed " << a.renewalsCompleted << "/"
+                      << copy.renewalsCompleted << "\n" << link.logs();
+    EXPECT_TRUE(holdsBoth(a) && holdsBoth(copy)) << "an edit was lost";
+    std::printf("A: %s\nB: %s\n", qPrintable(QDir(ownA).entryList(QDir::Files).join(QLatin1Char(' '))),
+                qPrintable(QDir(ownB).entryList(QDir::Files).join(QLatin1Char(' '))));
+    EXPECT_GE(a.renewals, 1);
+    EXPECT_GE(copy.renewals, 1) << "the copy is told";
+}
+
+// Started with a half-written batch of another device in its folder (a sync client that writes
+// files in place was not done with it), the program takes the file soon after it is complete, not
+// at the slow poll five minutes later.
+TEST(SyncthingMirror, AHalfWrittenBatchFoundAtStartIsTakenSoonAfterItIsComplete)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link;
+    link.folderA = test::testHome() + QStringLiteral("/half-a/QuillmarkSync");
+    link.folderB = test::testHome() + QStringLiteral("/half-b/QuillmarkSync");
+    ASSERT_TRUE(link.start());
+    const QString other = SyncFolderLayout::newDeviceName();
+    const QString path = link.folderB + QStringLiteral("/%1/batch-0000000000000001.json").arg(other);
+    const QByteArray whole = batchOf(other, 1, QUuid::createUuid(),
+                                     {{"abbreviation", QStringLiteral(";half")}, {"expandedText", QStringLiteral("completed later")}},
+                                     {QDateTime::currentMSecsSinceEpoch(), 0, other});
+    ASSERT_TRUE(writeFile(path, whole.left(whole.size() / 2)));
+
+    Computer b(QStringLiteral("half-b"), link.folderB);
+    const int partialFailure = static_cast<int>(CloudErrorCode::partialFailure);
+    ASSERT_TRUE(test::waitUntil([&] { return b.lastImportError == partialFailure; }, 60000)) << "the half file is told as held back";
+    ASSERT_TRUE(writeFile(path, whole));
+    EXPECT_TRUE(test::waitUntil([&] { return b.snippet(QStringLiteral(";half")) != nullptr; }, 120000))
+        << "the completed file waited for the slow poll\n" << link.logs();
+    EXPECT_TRUE(test::waitUntil([&] { return b.lastImportError == 0; }, 30000)) << "and is no longer told";
 }
 
 } // namespace

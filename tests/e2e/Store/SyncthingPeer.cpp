@@ -2,6 +2,7 @@
 
 #include "support/XSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -18,6 +19,7 @@ const char* const configTemplate = R"(<configuration version="36">
         <device id="%2"></device>
         <device id="%3"></device>
         <minDiskFree unit="%">0</minDiskFree>
+        <maxConflicts>10</maxConflicts>
     </folder>
     <device id="%2" name="self" compression="metadata"><address>dynamic</address></device>
     <device id="%3" name="peer" compression="metadata"><address>tcp://127.0.0.1:%5</address></device>
@@ -80,6 +82,8 @@ bool SyncthingPeer::start(const QString& folder, int listenPort, const Syncthing
                      .toUtf8());
     config.close();
 
+    // What an earlier run of this instance printed stays in the log, and is not looked at below.
+    m_logOfThisRun = log().size();
     m_process = std::make_unique<QProcess>();
     m_process->setChildProcessModifier(&dieWithParent);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -95,12 +99,42 @@ bool SyncthingPeer::start(const QString& folder, int listenPort, const Syncthing
         m_error = m_process->errorString();
         return false;
     }
-    return true;
+    // The port was free when it was chosen; another program may have taken it since.
+    m_portTaken = false;
+    const QByteArray listening = QStringLiteral("TCP listener (127.0.0.1:%1) starting").arg(listenPort).toLatin1();
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        m_process->waitForReadyRead(200);
+        const QByteArray printed = log().mid(m_logOfThisRun);
+        if (printed.contains(listening))
+            return true;
+        if (printed.contains("bind: address already in use")) {
+            m_portTaken = true;
+            break;
+        }
+    }
+    m_error = m_portTaken ? QStringLiteral("port %1 is taken").arg(listenPort)
+                          : QStringLiteral("syncthing does not listen on port %1:\n").arg(listenPort) + QString::fromUtf8(log());
+    stop();
+    return false;
+}
+
+bool SyncthingPeer::waitForInitialScan(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && m_process && m_process->state() == QProcess::Running) {
+        if (log().mid(m_logOfThisRun).contains("Completed initial scan"))
+            return true;
+        m_process->waitForReadyRead(200);
+    }
+    return false;
 }
 
 QByteArray SyncthingPeer::log() const
 {
-    return m_process ? m_process->readAll() : QByteArray();
+    if (m_process)
+        m_log += m_process->readAll();
+    return m_log;
 }
 
 void SyncthingPeer::stop()
