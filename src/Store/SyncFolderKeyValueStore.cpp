@@ -231,8 +231,11 @@ bool SyncFolderKeyValueStore::holdsForeignFiles(const SyncFolderLayout& layout, 
     // By its bytes: another computer's file of the same number may well have the same size.
     auto holdsOwn = [&](const QString& name, const QString& path) {
         const auto it = record.find(name);
+        if (it == record.end())
+            return false;
+        // One that is gone meanwhile, or cannot be read, tells nothing either way.
         const QByteArray hash = hashOfFile(path);
-        return (it != record.end() && it->second == hash) || (hash.isEmpty() && !QFileInfo::exists(path));
+        return hash.isEmpty() || it->second == hash;
     };
     for (const auto& [number, path] : own.keyValues)
         if (!holdsOwn(fileNameOf(path), path))

@@ -230,7 +230,7 @@ bool SyncFolderMirror::hasForeignFiles()
         QByteArray bytes;
         QString error;
         if (!WriteOnceFile::read(path, SyncImporter::maxFileBytes, bytes, error))
-            return !signature.exists(); // gone meanwhile; one that cannot be read tells nothing either way
+            return true; // gone meanwhile, or it cannot be read: that tells nothing either way
         if (SyncFileVersion::hashOf(bytes) != it->second.hash)
             return false;
         if (!copy) {

@@ -10,6 +10,7 @@
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
 
+#include "StoreTestSupport.h"
 #include "SyncDeviceFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/RecordingLiveSettings.h"
@@ -24,11 +25,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 using namespace quillmark;
 using SyncedKey = SettingsSyncService::SyncedKey;
 using Reason = KeyValueStore::ChangeReason;
+using quillmark::test::bringInPlace;
 
 namespace {
 
@@ -406,17 +406,6 @@ QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Puts a file the way a file-sync engine brings one: written aside, then renamed into place.
-void bringInPlace(const QString& path, const QByteArray& bytes)
-{
-    const QString aside = QFileInfo(path).absolutePath() + QStringLiteral("/.arriving.tmp");
-    QFile file(aside);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    ASSERT_EQ(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 } // namespace

@@ -3,9 +3,14 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace quillmark::test {
 
@@ -62,6 +67,16 @@ QString queryOnFile(const QString& path, const QString& sql)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return result;
+}
+
+void bringInPlace(const QString& path, const QByteArray& bytes)
+{
+    const QString aside = QFileInfo(path).absolutePath() + QStringLiteral("/.arriving.tmp");
+    QFile file(aside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 } // namespace quillmark::test

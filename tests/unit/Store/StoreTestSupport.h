@@ -24,4 +24,8 @@ void executeOnFile(const QString& path, const QString& sql, bool create = false)
 // The first column of the first row of a query on a second connection, as text.
 QString queryOnFile(const QString& path, const QString& sql);
 
+// Puts `bytes` at `path` the way a file-sync engine brings a file: written aside, then renamed
+// into place (another inode, whatever was there before).
+void bringInPlace(const QString& path, const QByteArray& bytes);
+
 } // namespace quillmark::test

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 using namespace quillmark;
+using quillmark::test::bringInPlace;
 using quillmark::test::SyncDevice;
 
 namespace {
@@ -128,15 +129,6 @@ struct FreshPair {
     SyncDevice b;
 };
 
-// Puts `bytes` at `path` the way a file-sync engine brings a file: written aside, then renamed
-// into place (another inode, whatever was there before).
-void bringInPlace(const QString& path, const QByteArray& bytes)
-{
-    const QString aside = QFileInfo(path).absolutePath() + QStringLiteral("/.arriving.tmp");
-    writeRaw(aside, bytes);
-    ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
-}
-
 QString conflictCopyName(const QString& name, int n = 0)
 {
     return name.chopped(5) + QStringLiteral(".sync-conflict-20260115-12000%1-ABCDEFG.json").arg(n);
@@ -188,11 +180,7 @@ std::unique_ptr<SyncDevice> copyOf(const SyncDevice& original, const QString& na
             EXPECT_TRUE(QFile::copy(original.storePath + QLatin1String(part), storePath + QLatin1String(part)));
         }
     }
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
-    const QByteArray sql = QStringLiteral("UPDATE SyncMirrorValue SET value = '%1' WHERE key = 'folder'").arg(QDir::cleanPath(folder)).toUtf8();
-    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    test::executeOnFile(storePath, QStringLiteral("UPDATE SyncMirrorValue SET value = '%1' WHERE key = 'folder'").arg(QDir::cleanPath(folder)));
     return std::make_unique<SyncDevice>(name, folder, original.deviceName);
 }
 
@@ -724,14 +712,9 @@ TEST(SyncFolderMirror, OwnFilesRecordedByAnOlderBuildStayItsOwn)
         QString sizes;
         for (qint64 n : {1, 2})
             sizes += QStringLiteral("%1 %2\n").arg(batchName(n)).arg(QFileInfo(a.ownFolder() + QLatin1Char('/') + batchName(n)).size() + (n == 2 ? c.sizeOff : 0));
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(a.storePath).constData(), &db), SQLITE_OK);
-        const QByteArray sql = QStringLiteral("DELETE FROM SyncMirrorFile; DELETE FROM SyncMirrorValue WHERE key = 'ownFilesKept';"
-                                              "INSERT INTO SyncMirrorValue (key, value) VALUES ('ownFiles', '%1')")
-                                   .arg(sizes)
-                                   .toUtf8();
-        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        test::executeOnFile(a.storePath, QStringLiteral("DELETE FROM SyncMirrorFile; DELETE FROM SyncMirrorValue WHERE key = 'ownFilesKept';"
+                                                        "INSERT INTO SyncMirrorValue (key, value) VALUES ('ownFiles', '%1')")
+                                             .arg(sizes));
         a.reopen();
         QSignalSpy renamed(a.mirror.get(), &StoreMirror::deviceRenewed);
         a.start();
