@@ -140,8 +140,15 @@ struct Computer {
 // Two Syncthing instances that replicate a folder of A's and one of B's between them. Their ports
 // are free when chosen, but other tests run beside these: a port taken meanwhile means new ones.
 struct SyncthingPair {
-    QString folderA = test::testHome() + QStringLiteral("/a/QuillmarkSync");
-    QString folderB = test::testHome() + QStringLiteral("/b/QuillmarkSync");
+    // Folders of their own under `name`: another case's computers "a" and "b" are elsewhere.
+    explicit SyncthingPair(const QString& name = QString())
+        : folderA(test::testHome() + QStringLiteral("/%1a/QuillmarkSync").arg(name.isEmpty() ? QString() : name + QLatin1Char('-'))),
+          folderB(test::testHome() + QStringLiteral("/%1b/QuillmarkSync").arg(name.isEmpty() ? QString() : name + QLatin1Char('-')))
+    {
+    }
+
+    QString folderA;
+    QString folderB;
     SyncthingPeer peerA;
     SyncthingPeer peerB;
     int portA = 0;
@@ -418,10 +425,7 @@ TEST(SyncthingMirror, ACopiedComputerTakesANewNameAndNothingIsLost)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
         GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
-    SyncthingPair link;
-    // Folders and stores of its own: the other cases' computers named "a" and "b" are elsewhere.
-    link.folderA = test::testHome() + QStringLiteral("/copied-a/QuillmarkSync");
-    link.folderB = test::testHome() + QStringLiteral("/copied-b/QuillmarkSync");
+    SyncthingPair link(QStringLiteral("copied"));
     ASSERT_TRUE(link.start());
     const QString& folderA = link.folderA;
     const QString& folderB = link.folderB;
@@ -498,9 +502,7 @@ TEST(SyncthingMirror, TwoVersionsOfOneBatchEndTheSameOnBothComputers)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
         GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
-    SyncthingPair link;
-    link.folderA = test::testHome() + QStringLiteral("/versions-a/QuillmarkSync");
-    link.folderB = test::testHome() + QStringLiteral("/versions-b/QuillmarkSync");
+    SyncthingPair link(QStringLiteral("versions"));
     ASSERT_TRUE(link.start());
     Computer a(QStringLiteral("versions-a"), link.folderA);
     Computer b(QStringLiteral("versions-b"), link.folderB);
@@ -533,9 +535,7 @@ TEST(SyncthingMirror, ACopiedComputerWhoseBatchHasTheSameSizeIsFoundAndBothEdits
 {
     if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
         GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
-    SyncthingPair link;
-    link.folderA = test::testHome() + QStringLiteral("/same-a/QuillmarkSync");
-    link.folderB = test::testHome() + QStringLiteral("/same-b/QuillmarkSync");
+    SyncthingPair link(QStringLiteral("same"));
     ASSERT_TRUE(link.start());
     Computer a(QStringLiteral("same-a"), link.folderA);
     a.add(QStringLiteral(";one"), QStringLiteral("first"));
@@ -588,9 +588,7 @@ TEST(SyncthingMirror, AHalfWrittenBatchFoundAtStartIsTakenSoonAfterItIsComplete)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
         GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
-    SyncthingPair link;
-    link.folderA = test::testHome() + QStringLiteral("/half-a/QuillmarkSync");
-    link.folderB = test::testHome() + QStringLiteral("/half-b/QuillmarkSync");
+    SyncthingPair link(QStringLiteral("half"));
     ASSERT_TRUE(link.start());
     const QString other = SyncFolderLayout::newDeviceName();
     const QString path = link.folderB + QStringLiteral("/%1/batch-0000000000000001.json").arg(other);
