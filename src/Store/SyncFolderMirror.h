@@ -142,6 +142,8 @@ private:
     bool m_exportFailed = false;
     qint64 m_lastWritten = 0;
     std::map<QString, Damage> m_damaged;
+    // Files whose snippets were not all taken as they were, told until the file is gone.
+    std::map<QString, SyncImporter::LimitedFile> m_limited;
     int m_retryAttempt = 0;
     ScheduledWork m_exportWork;
     ScheduledWork m_importWork;
