@@ -28,17 +28,7 @@ using namespace quillmark::bench;
 
 namespace {
 
-struct Device : SyncDeviceStore {
-    explicit Device(const QString& name)
-        : SyncDeviceStore(name)
-    {
-        mirror = std::make_unique<SyncFolderMirror>(
-            SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), scheduler, SyncFolderLayout::newDeviceName()});
-    }
-
-    VirtualScheduler scheduler;
-    std::unique_ptr<SyncFolderMirror> mirror;
-};
+using Device = MainThreadSyncDevice;
 
 double peakResidentMegabytes()
 {

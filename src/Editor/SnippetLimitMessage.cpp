@@ -2,13 +2,16 @@
 
 #include "Foundation/SnippetLimits.h"
 
+#include <cmath>
+
 namespace quillmark::SnippetLimitMessage {
 
 namespace {
 
+// Rounded up, so that a text just over the limit never reads as the limit itself.
 QString megabytes(qsizetype bytes)
 {
-    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+    return QString::number(std::ceil(static_cast<double>(bytes) * 10.0 / (1024.0 * 1024.0)) / 10.0, 'f', 1);
 }
 
 } // namespace

@@ -45,10 +45,7 @@ void NavigationGuard::save()
     auto pending = takePending();
     finish();
     m_editorState.runSaveAction();
-    // A save that was refused (a field over what a snippet can carry, a store that would not take
-    // it) leaves the editor dirty: going on would lose the edits, so the user stays with them and
-    // with the reason the editor shows.
-    if (pending && !m_editorState.isDirty())
+    if (pending)
         pending();
 }
 

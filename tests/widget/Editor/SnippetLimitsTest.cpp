@@ -120,7 +120,7 @@ TEST(SnippetEditorViewLimits, SaveStoresNothingOverTheLimitsAndSaysWhyAtTheField
         cases.push_back({c.what, c.typed, QStringLiteral("Dear team"), c.message, {}});
     cases.push_back({"a body of exactly the limit", QStringLiteral("mre"), bodyOf(limit, QLatin1Char('b')), {}, {}});
     cases.push_back({"a body one byte over", QStringLiteral("mre"), bodyOf(limit + 1, QLatin1Char('b')), {},
-                     QStringLiteral("A snippet's text can be at most 1 MB; this one is 1.0 MB.")});
+                     QStringLiteral("A snippet's text can be at most 1 MB; this one is 1.1 MB.")});
     cases.push_back({"a body of two-byte letters over", QStringLiteral("mre"), bodyOf(2 * limit, QChar(0xE9)), {},
                      QStringLiteral("A snippet's text can be at most 1 MB; this one is 2.0 MB.")});
     for (const Case& c : cases) {
