@@ -6,11 +6,16 @@
 #include "BenchLibrary.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Store/StoreKeys.h"
+#include "Store/SyncFolderLayout.h"
+#include "Store/SyncFolderMirror.h"
 #include "Store/ViewContext.h"
 
 #include <QDir>
+
+#include <memory>
 
 namespace quillmark::bench {
 
@@ -39,6 +44,19 @@ struct SyncDeviceStore {
 
     UserDefaults defaults;
     ViewContext context{SystemClock::shared()};
+};
+
+// Such a device with its mirror on the benchmark's own thread, its timers in virtual time.
+struct MainThreadSyncDevice : SyncDeviceStore {
+    explicit MainThreadSyncDevice(const QString& name)
+        : SyncDeviceStore(name)
+    {
+        mirror = std::make_unique<SyncFolderMirror>(
+            SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), scheduler, SyncFolderLayout::newDeviceName()});
+    }
+
+    VirtualScheduler scheduler;
+    std::unique_ptr<SyncFolderMirror> mirror;
 };
 
 inline int runSyncBench(int argc, char** argv)

@@ -21,17 +21,7 @@ using namespace quillmark::bench;
 namespace {
 
 // One device: a store file of its own, its preferences, its view context and its mirror.
-struct Device : SyncDeviceStore {
-    explicit Device(const QString& name)
-        : SyncDeviceStore(name)
-    {
-        mirror = std::make_unique<SyncFolderMirror>(
-            SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), scheduler, SyncFolderLayout::newDeviceName()});
-    }
-
-    VirtualScheduler scheduler;
-    std::unique_ptr<SyncFolderMirror> mirror;
-};
+using Device = MainThreadSyncDevice;
 
 void BM_FirstExportOfTheLibrary(benchmark::State& state)
 {

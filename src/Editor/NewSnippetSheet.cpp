@@ -7,6 +7,7 @@
 #include "Editor/EditorStyle.h"
 #include "Editor/LabeledField.h"
 #include "Editor/SheetParts.h"
+#include "Editor/SnippetLimitMessage.h"
 #include "Foundation/Clock.h"
 #include "Foundation/TextHelpers.h"
 #include "Store/LiveFetch.h"
@@ -91,8 +92,11 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
     m_abbreviation->setPlaceholderText(QStringLiteral("e.g. mre"));
     m_abbreviation->setFont(EditorStyle::font(EditorStyle::Font::monospacedBody, font()));
     m_conflictRow = new ConflictWarningRow(abbreviationColumn);
+    m_abbreviationLimit = SheetParts::makeErrorLine(abbreviationColumn);
+    m_abbreviationLimit->setObjectName(QStringLiteral("abbreviationLimitLine"));
     abbreviationLayout->addWidget(m_abbreviation);
     abbreviationLayout->addWidget(m_conflictRow);
+    abbreviationLayout->addWidget(m_abbreviationLimit);
     column->addWidget(new LabeledField(QStringLiteral("Abbreviation"), abbreviationColumn, this));
 
     auto* categoryHolder = new QWidget(this);
@@ -165,7 +169,14 @@ void NewSnippetSheet::rebuildCategoryMenu()
 
 void NewSnippetSheet::updateCreate()
 {
-    m_create->setEnabled(!TextHelpers::trimmedSpaces(m_abbreviation->text()).isEmpty());
+    const QString abbreviation = TextHelpers::trimmedSpaces(m_abbreviation->text());
+    const auto limit = SnippetLimitMessage::forAbbreviation(abbreviation);
+    m_create->setEnabled(!abbreviation.isEmpty() && !limit);
+    const bool wasShown = !m_abbreviationLimit->isHidden();
+    m_abbreviationLimit->setText(limit.value_or(QString()));
+    m_abbreviationLimit->setVisible(limit.has_value());
+    if (wasShown || limit)
+        fitHeight();
 }
 
 void NewSnippetSheet::updateConflict()
@@ -204,7 +215,7 @@ void NewSnippetSheet::showNewCategory()
 void NewSnippetSheet::create()
 {
     const QString abbreviation = TextHelpers::trimmedSpaces(m_abbreviation->text());
-    if (abbreviation.isEmpty())
+    if (abbreviation.isEmpty() || SnippetLimitMessage::forAbbreviation(abbreviation))
         return;
     PersistenceController& persistence = m_deps.persistence;
     ViewContext& context = persistence.viewContext();

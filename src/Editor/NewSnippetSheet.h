@@ -25,7 +25,8 @@ class LiveFetch;
 
 // The sheet that starts a new snippet: title, abbreviation (with the conflict warning) and
 // category, the body being written afterwards in the editor. "Create" stores a snippet with an
-// empty plain body, hands it to onCreated and closes. A save the store refuses stores nothing,
+// empty plain body, hands it to onCreated and closes. An abbreviation that could never be typed
+// keeps "Create" off, with the reason under the field. A save the store refuses stores nothing,
 // keeps the sheet open with the reason on one line and calls nothing.
 class NewSnippetSheet final : public QDialog {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     QLineEdit* titleField() const { return m_title; }
     QLineEdit* abbreviationField() const { return m_abbreviation; }
     ConflictWarningRow* conflictRow() const { return m_conflictRow; }
+    // Why the abbreviation cannot be stored; hidden while it can.
+    QLabel* abbreviationLimitLine() const { return m_abbreviationLimit; }
     QComboBox* categoryMenu() const { return m_category; }
     QToolButton* newCategoryButton() const { return m_newCategory; }
     QPushButton* createButton() const { return m_create; }
@@ -75,6 +78,7 @@ private:
     QLineEdit* m_title;
     QLineEdit* m_abbreviation;
     ConflictWarningRow* m_conflictRow;
+    QLabel* m_abbreviationLimit;
     QComboBox* m_category;
     QToolButton* m_newCategory;
     QLabel* m_error;

@@ -7,6 +7,8 @@
 #include "Editor/EditorStyle.h"
 #include "Editor/LabeledField.h"
 #include "Editor/RichEditorPane.h"
+#include "Editor/SheetParts.h"
+#include "Editor/SnippetLimitMessage.h"
 #include "Editor/SnippetRichText.h"
 #include "Foundation/Clock.h"
 #include "Library/EditorState.h"
@@ -96,6 +98,11 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
     layout->addWidget(buildHeader());
     layout->addWidget(makeDivider(this));
     layout->addWidget(buildBody(), 1);
+    // Under the text it is about, at the body area's margins.
+    m_bodyLimit = SheetParts::makeErrorLine(this);
+    m_bodyLimit->setObjectName(QStringLiteral("bodyLimitLine"));
+    m_bodyLimit->setContentsMargins(24, 0, 24, 12);
+    layout->addWidget(m_bodyLimit);
 
     connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &SnippetEditorView::rebuildCategoryMenu);
     connect(m_allSnippets.get(), &LiveFetchBase::resultsChanged, this, &SnippetEditorView::updateConflict);
@@ -178,11 +185,15 @@ QWidget* SnippetEditorView::buildHeader()
     column->addLayout(abbreviationRow);
     m_conflictRow = new ConflictWarningRow(abbreviationColumn);
     column->addWidget(m_conflictRow);
+    m_abbreviationLimit = SheetParts::makeErrorLine(abbreviationColumn);
+    m_abbreviationLimit->setObjectName(QStringLiteral("abbreviationLimitLine"));
+    column->addWidget(m_abbreviationLimit);
     rows->addWidget(new LabeledField(QStringLiteral("Abbreviation"), abbreviationColumn, header));
     connect(m_abbreviation, &QLineEdit::textEdited, this, [this] { setDirty(true); });
     connect(m_abbreviation, &QLineEdit::textChanged, this, [this] {
         updateCaption();
         updateConflict();
+        updateLimits();
     });
     connect(m_conflictRow, &ConflictWarningRow::goToSnippet, this, [this](SnippetEntity* other) {
         if (m_onNavigateTo)
@@ -214,7 +225,10 @@ QWidget* SnippetEditorView::buildHeader()
 QWidget* SnippetEditorView::buildBody()
 {
     m_body = new EditorBody({m_deps.ai, m_deps.macros, [this] { return nestableAbbreviations(); }, m_deps.openUrl}, this);
-    connect(m_body, &EditorBody::edited, this, [this] { setDirty(true); });
+    connect(m_body, &EditorBody::edited, this, [this] {
+        setDirty(true);
+        updateLimits();
+    });
     setFocusProxy(m_body);
     return m_body;
 }
@@ -276,6 +290,7 @@ void SnippetEditorView::loadFromSnippet()
     loadBody();
     updateCaption();
     updateConflict();
+    updateLimits();
     setDirty(false);
 }
 
@@ -343,6 +358,10 @@ void SnippetEditorView::followStoredSnippet(const ObjectChanges& changes)
 
 void SnippetEditorView::save()
 {
+    // What the library's own backup would not bring back is not stored: the pane keeps the edits
+    // and says why at the field.
+    if (!updateLimits())
+        return;
     SnippetEntity& snippet = *m_snippet;
     const StoredFields before = StoredFields::of(snippet);
     const QString title = m_title->text();
@@ -365,6 +384,13 @@ void SnippetEditorView::save()
             snippet.setExpandedTextRTF(std::nullopt);
         } else {
             SnippetRichText::setRichText(snippet, m_body->richText(), m_deps.clock.now());
+            // The formatting's size is known only once it is written.
+            if (const auto tooLarge = SnippetLimitMessage::forRichBody(snippet.expandedTextRTF().value_or(QByteArray()).size())) {
+                before.restore(snippet);
+                m_bodyLimit->setText(*tooLarge);
+                m_bodyLimit->show();
+                return;
+            }
         }
         snippet.setIsRichText(mode == ContentMode::rich);
         snippet.setIsCodeSnippet(false);
@@ -427,6 +453,18 @@ void SnippetEditorView::updateCaption()
 void SnippetEditorView::updateConflict()
 {
     m_conflictRow->setConflict(AbbreviationConflict::find(m_abbreviation->text(), m_allSnippets->results(), m_snippet));
+}
+
+bool SnippetEditorView::updateLimits()
+{
+    const auto abbreviation = SnippetLimitMessage::forAbbreviation(m_abbreviation->text());
+    m_abbreviationLimit->setText(abbreviation.value_or(QString()));
+    m_abbreviationLimit->setVisible(abbreviation.has_value());
+    const auto body = SnippetLimitMessage::forBody(m_body->contentMode() == ContentMode::plain ? m_body->plainText()
+                                                                                                : m_body->richText().string());
+    m_bodyLimit->setText(body.value_or(QString()));
+    m_bodyLimit->setVisible(body.has_value());
+    return !abbreviation && !body;
 }
 
 void SnippetEditorView::rebuildCategoryMenu()

@@ -84,6 +84,9 @@ public:
     QLineEdit* abbreviationField() const { return m_abbreviation; }
     QLabel* abbreviationCaption() const { return m_caption; }
     ConflictWarningRow* conflictRow() const { return m_conflictRow; }
+    // Why the abbreviation or the body cannot be saved; hidden while they can.
+    QLabel* abbreviationLimitLine() const { return m_abbreviationLimit; }
+    QLabel* bodyLimitLine() const { return m_bodyLimit; }
     QComboBox* categoryMenu() const { return m_category; }
     EditorBody* body() const { return m_body; }
     PlainTextView* plainTextView() const;
@@ -100,6 +103,8 @@ private:
     void updateSaveButton();
     void updateCaption();
     void updateConflict();
+    // Shows why a field cannot be saved; false while one cannot.
+    bool updateLimits();
     void rebuildCategoryMenu();
     QStringList nestableAbbreviations() const;
     void loadBody();
@@ -137,8 +142,10 @@ private:
     QLineEdit* m_abbreviation = nullptr;
     QLabel* m_caption = nullptr;
     ConflictWarningRow* m_conflictRow = nullptr;
+    QLabel* m_abbreviationLimit = nullptr;
     QComboBox* m_category = nullptr;
     EditorBody* m_body = nullptr;
+    QLabel* m_bodyLimit = nullptr;
 };
 
 } // namespace quillmark

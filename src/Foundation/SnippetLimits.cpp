@@ -28,24 +28,33 @@ qsizetype offsetPastUtf8Bytes(const QString& text, qsizetype bytes)
 
 } // namespace
 
-bool abbreviationCanBeTyped(const QString& abbreviation)
+AbbreviationFault abbreviationFault(const QString& abbreviation)
 {
     if (std::any_of(abbreviation.begin(), abbreviation.end(), [](QChar c) { return c.unicode() < 0x20; }))
-        return false;
+        return AbbreviationFault::controlCharacter;
     // A character is one code unit at least, so a short text cannot hold too many.
-    if (abbreviation.size() <= kAbbreviationCharacters)
-        return true;
-    return TextHelpers::graphemeCount(TextHelpers::nfc(abbreviation)) <= kAbbreviationCharacters;
+    if (abbreviation.size() <= kAbbreviationCharacters
+        || TextHelpers::graphemeCount(TextHelpers::nfc(abbreviation)) <= kAbbreviationCharacters)
+        return AbbreviationFault::none;
+    return AbbreviationFault::tooLong;
+}
+
+bool abbreviationCanBeTyped(const QString& abbreviation)
+{
+    return abbreviationFault(abbreviation) == AbbreviationFault::none;
+}
+
+bool bodyFits(const QString& body)
+{
+    // Three bytes at most for each code unit.
+    return body.size() <= kBodyBytes / 3 || offsetPastUtf8Bytes(body, kBodyBytes) == body.size();
 }
 
 QString boundedBody(const QString& body)
 {
-    // Three bytes at most for each code unit.
-    if (body.size() <= kBodyBytes / 3)
+    if (bodyFits(body))
         return body;
     const qsizetype cut = offsetPastUtf8Bytes(body, kBodyBytes);
-    if (cut == body.size())
-        return body;
     // The cut may fall inside a character made of several code points (a letter and its marks, an
     // emoji sequence); the characters are found in a window around it, since segmenting the whole
     // body would cost as much as the body again.
@@ -61,6 +70,20 @@ QString boundedBody(const QString& body)
         keep = windowStart + offset;
     }
     return body.left(keep);
+}
+
+QStringList adjustments(int snippetsLeftOut, int bodiesShortened)
+{
+    QStringList parts;
+    if (snippetsLeftOut > 0)
+        parts << (snippetsLeftOut == 1 ? QStringLiteral("1 left out (its abbreviation can never be typed)")
+                                       : QStringLiteral("%1 left out (their abbreviations can never be typed)").arg(snippetsLeftOut));
+    if (bodiesShortened > 0)
+        parts << QStringLiteral("%1 %2 shortened to %3 MB")
+                     .arg(bodiesShortened)
+                     .arg(bodiesShortened == 1 ? QStringLiteral("body") : QStringLiteral("bodies"))
+                     .arg(kBodyBytes / (1024 * 1024));
+    return parts;
 }
 
 } // namespace quillmark::SnippetLimits

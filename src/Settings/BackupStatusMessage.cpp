@@ -31,15 +31,7 @@ QString restored(const RestoreResult& result)
                            .arg(result.skippedInRecentlyDeleted == 1 ? QStringLiteral("is") : QStringLiteral("are"));
         parts << skipped;
     }
-    if (result.snippetsRefused > 0)
-        parts << (result.snippetsRefused == 1
-                      ? QStringLiteral("1 left out (its abbreviation can never be typed)")
-                      : QStringLiteral("%1 left out (their abbreviations can never be typed)").arg(result.snippetsRefused));
-    if (result.bodiesShortened > 0)
-        parts << QStringLiteral("%1 %2 shortened to %3 MB")
-                     .arg(result.bodiesShortened)
-                     .arg(result.bodiesShortened == 1 ? QStringLiteral("body") : QStringLiteral("bodies"))
-                     .arg(SnippetLimits::kBodyBytes / (1024 * 1024));
+    parts << SnippetLimits::adjustments(result.snippetsRefused, result.bodiesShortened);
     if (result.settingsRestored)
         parts << QStringLiteral("settings restored");
     if (parts.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "Foundation/Clock.h"
 #include "Foundation/Logging.h"
+#include "Foundation/SnippetLimits.h"
 #include "Foundation/UserDefaults.h"
 #include "Store/CloudEvent.h"
 #include "Store/MirrorState.h"
@@ -341,9 +342,22 @@ std::optional<StoreError> SyncFolderMirror::damageError() const
     for (const auto& [path, damage] : m_damaged)
         if (damage.settled)
             names << damage.file.name;
-    if (names.isEmpty())
+    QStringList limited;
+    for (const auto& [path, file] : m_limited)
+        limited << file.name + QStringLiteral(": ") + SnippetLimits::adjustments(file.snippetsLeftOut, file.bodiesShortened).join(QStringLiteral(", "));
+    if (names.isEmpty() && limited.isEmpty())
         return std::nullopt;
-    StoreError partial = folderError(CloudErrorCode::partialFailure, names.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    QString text = names.isEmpty() ? QString() : folderError(CloudErrorCode::partialFailure, names.join(QStringLiteral(", ")) + QLatin1Char('.')).localizedDescription();
+    if (!limited.isEmpty())
+        text += QStringLiteral("%1Some snippets in the sync folder “%2” were more than a snippet can carry: %3.")
+                    .arg(text.isEmpty() ? QString() : QStringLiteral(" "), SyncFolderSetting::abbreviated(folder()), limited.join(QStringLiteral("; ")));
+    StoreError partial(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::partialFailure), text);
+    // Told with the code of a damaged file, so that the page shows it as it shows those.
+    for (const auto& [path, file] : m_limited)
+        partial.addItemError(file.name, StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::notAuthenticated),
+                                                   QStringLiteral("Snippets in the file “%1” were more than a snippet can carry: %2.")
+                                                       .arg(file.name, SnippetLimits::adjustments(file.snippetsLeftOut, file.bodiesShortened)
+                                                                           .join(QStringLiteral(", ")))));
     for (const auto& [path, damage] : m_damaged) {
         // Told as "cannot be read", the code of a folder this device cannot use: a file that
         // stays damaged needs someone's attention as much.
@@ -496,6 +510,7 @@ void SyncFolderMirror::folderSwitched(const QString& folder)
         return;
     stop();
     m_damaged.clear();
+    m_limited.clear();
     start();
 }
 
@@ -761,6 +776,9 @@ void SyncFolderMirror::importNow()
     }
     for (const QString& path : result.readFiles)
         m_damaged.erase(path);
+    for (const auto& [path, file] : result.limitedFiles)
+        m_limited.insert_or_assign(path, file);
+    std::erase_if(m_limited, [](const auto& entry) { return !QFileInfo::exists(entry.first); });
     for (const auto& [path, file] : result.damagedFiles)
         m_damaged[path] = Damage{file, now, false};
     watchDamagedFiles();

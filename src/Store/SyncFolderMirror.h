@@ -154,6 +154,8 @@ private:
     qint64 m_lastWritten = 0;
     std::map<QString, Damage> m_damaged;
     std::optional<Renewal> m_renewal;
+    // Files whose snippets were not all taken as they were, told until the file is gone.
+    std::map<QString, SyncImporter::LimitedFile> m_limited;
     int m_retryAttempt = 0;
     ScheduledWork m_exportWork;
     ScheduledWork m_importWork;

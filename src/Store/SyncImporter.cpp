@@ -162,10 +162,13 @@ SyncImporter::Result SyncImporter::read() const
                     }
                 }
             }
+            const QString name = device + QLatin1Char('/') + fileNameOf(path);
             if (!batch) {
-                result.damagedFiles[path] = {device + QLatin1Char('/') + fileNameOf(path), error, signature};
+                result.damagedFiles[path] = {name, error, signature};
                 return false;
             }
+            if (batch->snippetsLeftOut > 0 || batch->bodiesShortened > 0)
+                result.limitedFiles[path] = {name, batch->snippetsLeftOut, batch->bodiesShortened};
             result.readFiles.insert(path);
             result.batches.push_back(std::move(*batch));
             return true;

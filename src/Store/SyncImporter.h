@@ -40,8 +40,18 @@ public:
         FileSignature signature;
     };
 
+    // A file read whole whose snippets did not all fit what a snippet can carry: some were left out
+    // or shortened, as a restore does.
+    struct LimitedFile {
+        QString name; // "device/file name"
+        int snippetsLeftOut = 0;
+        int bodiesShortened = 0;
+    };
+
     struct Result {
         std::vector<SyncBatch> batches;
+        // Per such file (by path), what was left out or shortened.
+        std::map<QString, LimitedFile> limitedFiles;
         // Per damaged file (by path), what was wrong with it.
         std::map<QString, DamagedFile> damagedFiles;
         // Files read whole this time (some of them damaged before).
@@ -57,8 +67,10 @@ public:
     // Damaged files known from earlier reads, by path: not read again until they change.
     using Damaged = std::map<QString, DamagedFile>;
 
-    // Files larger than this are taken as damaged rather than read.
-    static constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
+    // Files larger than this are taken as damaged rather than read. A library of 100,000 snippets
+    // makes a file of about 45 MB, and reading one takes a few times its size in memory; the bound
+    // is that of a backup, so that a library that can be backed up can be synced too.
+    static constexpr qint64 maxFileBytes = 128LL * 1024 * 1024;
 
     // Clocks later than `clockLimit` (milliseconds since the epoch) are refused.
     SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit);

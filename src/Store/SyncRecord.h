@@ -29,6 +29,11 @@ struct SyncBatch {
     QString device;
     qint64 sequence = 0;
     std::vector<SyncRecord> records;
+    // What reading the file did to fit what a snippet can carry (Foundation/SnippetLimits), as a
+    // restore does: snippets whose abbreviation could never be typed are left out, bodies too
+    // large are shortened.
+    int snippetsLeftOut = 0;
+    int bodiesShortened = 0;
 };
 
 } // namespace quillmark

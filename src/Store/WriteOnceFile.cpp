@@ -122,12 +122,14 @@ bool WriteOnceFile::read(const QString& path, qint64 maxBytes, QByteArray& bytes
         return false;
     }
     if (info.st_size > maxBytes) {
-        error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+        error = QStringLiteral("at more than %1 MB it is larger than a sync file may be").arg(maxBytes / (1024 * 1024));
         return false;
     }
-    bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes) {
-        error = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+    // As much as the file holds and one byte more: a read of the largest size allowed would take
+    // that much memory for every small file. A file that grows meanwhile is still being written.
+    bytes = file.read(static_cast<qint64>(info.st_size) + 1);
+    if (bytes.size() > info.st_size) {
+        error = QStringLiteral("it grew while it was read");
         return false;
     }
     if (file.error() != QFileDevice::NoError) {

@@ -21,6 +21,8 @@
 #include "Foundation/Clock.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Foundation/SnippetLimits.h"
+#include "Store/CloudEvent.h"
 #include "Store/StoreKeys.h"
 #include "Store/CloudEvent.h"
 #include "Store/DataModel.h"
@@ -49,6 +51,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace quillmark;
 using quillmark::e2e::RunningApp;
@@ -416,6 +419,59 @@ TEST(SyncthingMirror, WhatArrivesExpandsInTheRunningProgramAtOnce)
     EXPECT_TRUE(target.typeUntil(QStringLiteral(";arr ;fin"), QStringLiteral(";arr finished")))
         << "the trashed snippet still expanded: " << target.text().toStdString();
     app.stop();
+}
+
+// What an older version or a stranger writes can be more than a snippet can carry: the other
+// computer takes it as a restore would (a snippet that could never expand is left out, a body too
+// large is shortened) and tells which file of which computer held it; everything else arrives.
+TEST(SyncthingMirror, SnippetsOverTheLimitsArriveBoundedAndAreTold)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link;
+    link.folderA = test::testHome() + QStringLiteral("/limits-a/QuillmarkSync");
+    link.folderB = test::testHome() + QStringLiteral("/limits-b/QuillmarkSync");
+    ASSERT_TRUE(link.start());
+    Computer a(QStringLiteral("limits-a"), link.folderA);
+    Computer b(QStringLiteral("limits-b"), link.folderB);
+    std::mutex lock;
+    QString told;
+    QObject::connect(b.mirror.get(), &StoreMirror::eventChanged, b.mirror.get(), [&](const QVariantMap& info) {
+        const auto event = info.value(CloudEvent::userInfoKey).value<CloudEvent>();
+        if (event.type == CloudEvent::import && event.endDate && event.error) {
+            const std::lock_guard<std::mutex> hold(lock);
+            told = event.error->localizedDescription();
+        }
+    }, Qt::DirectConnection);
+
+    // Stored on A past the editor, which would refuse them, in one save and so in one file.
+    const QString longAbbreviation(SnippetLimits::kAbbreviationCharacters + 1, QLatin1Char('a'));
+    const std::pair<QString, QString> made[] = {{longAbbreviation, QStringLiteral("never expands")},
+                                                {QStringLiteral(";big"), QString(2 * SnippetLimits::kBodyBytes, QLatin1Char('b'))},
+                                                {QStringLiteral(";fine"), QStringLiteral("arrives as it is")}};
+    for (const auto& [abbreviation, body] : made) {
+        SnippetEntity* snippet = a.context.insertSnippet();
+        snippet->setId(QUuid::createUuid());
+        snippet->setAbbreviation(abbreviation);
+        snippet->setExpandedText(body);
+        snippet->setCreatedAt(QDateTime::currentDateTimeUtc());
+        snippet->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    }
+    ASSERT_FALSE(a.context.save());
+
+    const bool arrived = test::waitUntil([&] { return b.snippet(QStringLiteral(";fine")) && b.snippet(QStringLiteral(";big")); }, 120000);
+    ASSERT_TRUE(arrived) << link.logs();
+    EXPECT_EQ(b.snippet(QStringLiteral(";fine"))->expandedText(), QStringLiteral("arrives as it is"));
+    EXPECT_EQ(b.snippet(QStringLiteral(";big"))->expandedText().value_or(QString()).size(), SnippetLimits::kBodyBytes);
+    EXPECT_FALSE(b.snippet(longAbbreviation)) << "a snippet that could never expand is left out";
+    const bool reported = test::waitUntil([&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        return told.contains(a.device + QStringLiteral("/batch-"));
+    }, 30000);
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_TRUE(reported) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("1 left out (its abbreviation can never be typed), 1 body shortened to 1 MB")))
+        << told.toStdString();
 }
 
 // A home folder moved to a new computer brings the device name along. Both computers run: one of

@@ -1,0 +1,212 @@
+#include "StoreTestSupport.h"
+#include "SyncDeviceFixture.h"
+#include "support/QStringPrinter.h"
+#include "support/TestEnvironment.h"
+
+#include "Foundation/SnippetLimits.h"
+#include "Store/SyncFolderLayout.h"
+#include "Store/SyncImporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using quillmark::test::SyncDevice;
+
+namespace {
+
+// Another computer's device folder in `folder`, as a file-sync service brings it.
+const QString writer = test::deviceName('f');
+
+QString folderFor(const char* stem)
+{
+    const QString folder = test::testHome() + QStringLiteral("/%1/QuillmarkSync").arg(QLatin1String(stem));
+    QDir().mkpath(folder + QLatin1Char('/') + writer);
+    return folder;
+}
+
+QString batchPath(const QString& folder, qint64 sequence)
+{
+    return folder + QLatin1Char('/') + writer + QLatin1Char('/') + SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Batch, sequence);
+}
+
+// A new snippet as the other computer writes it: every field, its title naming the case.
+QByteArray snippetRecord(qint64 clock, const QString& title, const QString& abbreviation, const QString& body,
+                         const QString& rtfBase64 = QString())
+{
+    const QJsonObject fields{{QStringLiteral("abbreviation"), abbreviation},
+                             {QStringLiteral("category"), QJsonValue::Null},
+                             {QStringLiteral("codeLanguage"), QJsonValue::Null},
+                             {QStringLiteral("createdAt"), 1768478400000.0},
+                             {QStringLiteral("expandedText"), body},
+                             {QStringLiteral("expandedTextRTF"), rtfBase64.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(rtfBase64)},
+                             {QStringLiteral("isCodeSnippet"), false},
+                             {QStringLiteral("isRichText"), !rtfBase64.isEmpty()},
+                             {QStringLiteral("title"), title},
+                             {QStringLiteral("trashedAt"), QJsonValue::Null},
+                             {QStringLiteral("updatedAt"), 1768478400000.0}};
+    const QJsonObject record{{QStringLiteral("entity"), QStringLiteral("snippet")},
+                             {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {QStringLiteral("clock"), QJsonArray{static_cast<double>(clock), 0, writer}},
+                             {QStringLiteral("fields"), fields}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+void writeBatch(const QString& folder, qint64 sequence, const QList<QByteArray>& records)
+{
+    QFile file(batchPath(folder, sequence));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("{\"device\":\"%1\",\"format\":\"quillmark-sync\",\"kind\":\"batch\",\"records\":[").arg(writer).toUtf8());
+    file.write(records.join(','));
+    file.write(QStringLiteral("],\"sequence\":%1,\"version\":1}").arg(sequence).toUtf8());
+}
+
+SnippetEntity* titled(const SyncDevice& device, const QString& title)
+{
+    for (SnippetEntity* snippet : device.context->fetch(SnippetEntity::fetchRequest()))
+        if (snippet->title() == title)
+            return snippet;
+    return nullptr;
+}
+
+const std::optional<StoreError>& lastImportError(const SyncDevice& device)
+{
+    static const std::optional<StoreError> none;
+    for (auto it = device.events.rbegin(); it != device.events.rend(); ++it)
+        if (it->type == CloudEvent::import && it->endDate)
+            return it->error;
+    return none;
+}
+
+// What another computer's batch brings is bounded as a restore bounds a backup: a snippet whose
+// abbreviation could never be typed is left out, a body larger than a snippet can carry is
+// shortened (losing its formatting, which cannot be cut to match), and the page is told which file
+// of which device held them. The rest of the file arrives as it was written.
+TEST(SyncImportLimits, RecordsARestoreWouldLeaveOutOrShortenAreLeftOutOrShortenedAndTold)
+{
+    struct Case {
+        const char* what;
+        QString abbreviation;
+        QString body;
+        QString rtfBase64;
+        bool arrives;
+        qsizetype bodyBytes; // of the body as stored
+        bool keepsFormatting;
+    };
+    const qsizetype limit = SnippetLimits::kBodyBytes;
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // one character of two code points
+    const QString smallRtf = QString::fromLatin1(QByteArray("{\\rtf1 bold}").toBase64());
+    const QString hugeRtf = QString::fromLatin1(QByteArray(SnippetLimits::kRichBodyBytes + 3, 'r').toBase64());
+    const Case cases[] = {
+        {"100 characters, one of several code points", QString(99, QLatin1Char('a')) + thumb, QStringLiteral("x"), {}, true, 1, false},
+        {"101 characters", QString(101, QLatin1Char('a')), QStringLiteral("x"), {}, false, 0, false},
+        {"a line break", QStringLiteral("ab\ncd"), QStringLiteral("x"), {}, false, 0, false},
+        {"a NUL", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), QStringLiteral("x"), {}, false, 0, false},
+        {"a tab", QStringLiteral("ab\tcd"), QStringLiteral("x"), {}, false, 0, false},
+        {"a megabyte abbreviation", QString(1'000'000, QLatin1Char('m')), QStringLiteral("x"), {}, false, 0, false},
+        {"a body of exactly the limit", QStringLiteral("full"), QString(limit, QLatin1Char('b')), {}, true, limit, false},
+        {"a body one byte over", QStringLiteral("over"), QString(limit + 1, QLatin1Char('b')), {}, true, limit, false},
+        {"three megabytes of two-byte letters", QStringLiteral("wide"), QString(3 * limit / 2, QChar(0xE9)), {}, true, limit, false},
+        {"a shortened rich body", QStringLiteral("rich"), QString(2 * limit, QLatin1Char('b')), smallRtf, true, limit, false},
+        {"formatting over its limit", QStringLiteral("heavy"), QStringLiteral("short"), hugeRtf, true, 5, false},
+        {"a rich body that fits", QStringLiteral("fits"), QStringLiteral("bold"), smallRtf, true, 4, true},
+    };
+    const QString folder = folderFor("limits");
+    QList<QByteArray> records;
+    qint64 clock = 1768478400000;
+    for (const Case& c : cases)
+        records << snippetRecord(++clock, QString::fromLatin1(c.what), c.abbreviation, c.body, c.rtfBase64);
+    writeBatch(folder, 1, records);
+
+    SyncDevice reader(QStringLiteral("reader"), folder);
+    reader.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnippetEntity* snippet = titled(reader, QString::fromLatin1(c.what));
+        ASSERT_EQ(snippet != nullptr, c.arrives);
+        if (!snippet)
+            continue;
+        EXPECT_EQ(snippet->abbreviation(), c.abbreviation);
+        const QByteArray body = snippet->expandedText().value_or(QString()).toUtf8();
+        EXPECT_EQ(body.size(), c.bodyBytes);
+        EXPECT_TRUE(c.body.toUtf8().startsWith(body)) << "cut at the end, between whole characters";
+        EXPECT_EQ(snippet->expandedTextRTF().has_value(), c.keepsFormatting);
+    }
+
+    const auto& error = lastImportError(reader);
+    ASSERT_TRUE(error.has_value()) << "never silently";
+    EXPECT_EQ(error->code(), int(CloudErrorCode::partialFailure));
+    const QString name = writer + QStringLiteral("/batch-0000000000000001.json");
+    EXPECT_TRUE(error->localizedDescription().contains(
+        name + QStringLiteral(": 5 left out (their abbreviations can never be typed), 4 bodies shortened to 1 MB")))
+        << error->localizedDescription().toStdString();
+    ASSERT_EQ(error->partialErrorsByItemID().size(), 1u);
+    EXPECT_EQ(error->partialErrorsByItemID()[0].first, name);
+    EXPECT_EQ(error->partialErrorsByItemID()[0].second.code(), int(CloudErrorCode::notAuthenticated)) << "a code the page shows";
+
+    // Told while the file is there: a later file that fits keeps it told; once it is gone, so is
+    // the report.
+    writeBatch(folder, 2, {snippetRecord(++clock, QStringLiteral("later"), QStringLiteral("later"), QStringLiteral("fine"))});
+    reader.mirror->importNow();
+    ASSERT_TRUE(titled(reader, QStringLiteral("later")));
+    ASSERT_TRUE(lastImportError(reader).has_value());
+    EXPECT_TRUE(lastImportError(reader)->localizedDescription().contains(name));
+    QFile::remove(batchPath(folder, 1));
+    writeBatch(folder, 3, {snippetRecord(++clock, QStringLiteral("last"), QStringLiteral("last"), QStringLiteral("fine"))});
+    reader.mirror->importNow();
+    ASSERT_TRUE(titled(reader, QStringLiteral("last")));
+    EXPECT_FALSE(lastImportError(reader).has_value());
+}
+
+// A file larger than any a device reads is refused unread, in words, and held back as a damaged
+// file is; what comes before and after it arrives.
+TEST(SyncImportLimits, AFileOverTheBoundIsRefusedInWordsAndTheRestArrives)
+{
+    struct Case {
+        const char* what;
+        qint64 size; // of the second batch; 0 for a valid one
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a valid file", 0, false},
+        {"one byte over the bound", SyncImporter::maxFileBytes + 1, true},
+        {"between this bound and twice it", SyncImporter::maxFileBytes * 3 / 2, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = folderFor(QStringLiteral("bound%1").arg(++round).toLatin1().constData());
+        writeBatch(folder, 1, {snippetRecord(1768478400001, QStringLiteral("first"), QStringLiteral("first"), QStringLiteral("x"))});
+        writeBatch(folder, 2, {snippetRecord(1768478400002, QStringLiteral("second"), QStringLiteral("second"), QStringLiteral("x"))});
+        writeBatch(folder, 3, {snippetRecord(1768478400003, QStringLiteral("third"), QStringLiteral("third"), QStringLiteral("x"))});
+        if (c.size > 0) {
+            // Sparse: as large as that to every reader, without taking the disk.
+            QFile file(batchPath(folder, 2));
+            ASSERT_TRUE(file.resize(c.size));
+        }
+        SyncDevice reader(QStringLiteral("reader%1").arg(round), folder);
+        reader.start();
+        reader.clock.advance(SyncFolderMirror::damageSettleTime.count());
+        reader.mirror->importNow();
+        EXPECT_TRUE(titled(reader, QStringLiteral("first")));
+        EXPECT_TRUE(titled(reader, QStringLiteral("third")));
+        EXPECT_EQ(titled(reader, QStringLiteral("second")) == nullptr, c.refused);
+        const auto& error = lastImportError(reader);
+        ASSERT_EQ(error.has_value(), c.refused);
+        if (!error)
+            continue;
+        ASSERT_EQ(error->partialErrorsByItemID().size(), 1u);
+        EXPECT_EQ(error->partialErrorsByItemID()[0].second.localizedDescription(),
+                  QStringLiteral("The file “%1/batch-0000000000000002.json” cannot be read: at more than 128 MB it is larger than a "
+                                 "sync file may be.")
+                      .arg(writer));
+    }
+}
+
+} // namespace
