@@ -42,6 +42,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerObservers();
     configureExpansion();
     startSettingsSyncIfEnabled();
+    checkMoveToApplications();
     showWelcomeIfNeeded();
 }
 
@@ -102,6 +103,12 @@ void AppDelegate::startSettingsSyncIfEnabled()
         return;
     if (m_deps.startSettingsSync)
         m_deps.startSettingsSync();
+}
+
+void AppDelegate::checkMoveToApplications()
+{
+    if (m_deps.checkMoveToApplications)
+        m_deps.checkMoveToApplications();
 }
 
 void AppDelegate::showWelcomeIfNeeded()

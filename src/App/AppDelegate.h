@@ -41,6 +41,7 @@ public:
         std::function<void()> activateApplication{};
         // Steps that later parts of the shell fill; empty ones are skipped.
         std::function<void()> startSettingsSync{};
+        std::function<void()> checkMoveToApplications{};
         std::function<void()> showWelcomeIfNeeded{};
         // Where the toolbar filter goes; the application object when null.
         QObject* toolbarFilterTarget = nullptr;
@@ -78,6 +79,7 @@ private:
     void setActivationPolicy(ActivationPolicy policy);
     void registerObservers();
     void startSettingsSyncIfEnabled();
+    void checkMoveToApplications();
     void showWelcomeIfNeeded();
 
     Dependencies m_deps;

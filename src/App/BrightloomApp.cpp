@@ -50,6 +50,7 @@ BrightloomApp::BrightloomApp(Services services, QObject* parent) : QObject(paren
         .playExpansionSound = m_services.playExpansionSound,
         .activateApplication = [this] { activate(); },
         .startSettingsSync = m_services.startSettingsSync,
+        .checkMoveToApplications = m_services.checkMoveToApplications,
         .showWelcomeIfNeeded = m_services.showWelcomeIfNeeded,
     });
 

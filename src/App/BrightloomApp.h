@@ -41,7 +41,9 @@ public:
         SoftwareUpdater& updater;
         std::function<void()> playExpansionSound{};
         std::function<void()> startSettingsSync{};
-        // The launch sequence's first-run callout.
+        // The launch sequence's offer to move a copy run from a disk image or a removable disk, and
+        // its first-run callout.
+        std::function<void()> checkMoveToApplications{};
         std::function<void()> showWelcomeIfNeeded{};
         // The library's content of the main window, given the updater's view for its settings
         // pages; a placeholder when empty.

@@ -6,8 +6,10 @@
 #include "App/AppKeys.h"
 #include "App/EditorViews.h"
 #include "App/FeedSoftwareUpdater.h"
+#include "App/MoveToApplications.h"
 #include "App/PersistentSnippetStore.h"
 #include "App/ProductionLiveSettings.h"
+#include "App/ShellIcons.h"
 #include "App/SyncOnboardingView.h"
 #include "App/TextExpansionEngine.h"
 #include "App/UpdateAlerts.h"
@@ -32,6 +34,7 @@
 #include "Platform/linux/AtspiTextCaret.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/DetachedProcessLauncher.h"
+#include "Platform/linux/HomeApplicationsFolder.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
 #include "Platform/linux/TimerFdScheduler.h"
@@ -40,6 +43,7 @@
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11PostingKeyboard.h"
 #include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/XdgApplicationMenuEntry.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "Settings/SettingsContentView.h"
@@ -87,13 +91,16 @@ struct ProductionServices::LinuxBackEnds {
     LinuxSecretStore secrets;
     DetachedProcessLauncher launcher;
     XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::standardEntryPath(), QCoreApplication::applicationFilePath()};
+    HomeApplicationsFolder applicationsFolder{HomeApplicationsFolder::standardPath()};
+    XdgApplicationMenuEntry menuEntry{XdgApplicationMenuEntry::standardEntryPath(), XdgApplicationMenuEntry::standardIconPath(),
+                                      ShellIcons::applicationIconFile()};
     // The expansion's steps are timed to the microsecond, not to the next whole millisecond.
     TimerFdScheduler expansionScheduler;
 
     PlatformServices services()
     {
         return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement,
-                soundPlayer, secrets, launcher, loginItem, &primarySelection};
+                soundPlayer, secrets, launcher, loginItem, applicationsFolder, menuEntry, &primarySelection};
     }
 };
 
@@ -226,6 +233,15 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
     m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
     m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
 
+    m_moveToApplications = std::make_unique<MoveToApplications>(MoveToApplications::Dependencies{
+        .scheduler = Scheduler::main(),
+        .applications = m_platform.applicationsFolder,
+        .menuEntry = m_platform.menuEntry,
+        .launcher = m_platform.launcher,
+        .program = RunningProgram::current(),
+        .openUrl = openInBrowser,
+        .applicationIcon = ShellIcons::applicationIcon(),
+    });
     m_welcome = std::make_unique<WelcomeOverlayWindowController>(
         WelcomeOverlayWindowController::Dependencies{
             .preferences = *m_preferences,
@@ -246,6 +262,7 @@ ProductionServices::~ProductionServices()
     installShared(false);
     // Users before what they use, in reverse order of construction.
     m_welcome.reset();
+    m_moveToApplications.reset();
     m_store.reset();
     m_engine.reset();
     m_backup.reset();
@@ -312,6 +329,7 @@ BrightloomApp::Services ProductionServices::services()
         .updater = *m_updater,
         .playExpansionSound = [this] { m_sound->playExpansionSound(); },
         .startSettingsSync = [this] { m_settingsSync->start(*m_liveSettings); },
+        .checkMoveToApplications = [this] { m_moveToApplications->checkMoveToApplications(); },
         .showWelcomeIfNeeded = [this] { m_welcome->showIfNeeded(); },
         .makeMainContent =
             [this](CheckForUpdatesViewModel& updates) -> QWidget* {

@@ -15,6 +15,8 @@ namespace quillmark {
 
 class AIService;
 class AccessibilityTrust;
+class ApplicationMenuEntry;
+class ApplicationsFolder;
 class BackupService;
 class ContentView;
 class FocusedElementFrame;
@@ -24,6 +26,7 @@ class FeedSoftwareUpdater;
 class KeyPoster;
 class KeyboardTap;
 class LoginItem;
+class MoveToApplications;
 class NetworkThreadTransport;
 class Pasteboard;
 class PersistenceController;
@@ -57,6 +60,8 @@ struct PlatformServices {
     SecretStore& secrets;
     ProcessLauncher& launcher;
     LoginItem& loginItem;
+    ApplicationsFolder& applicationsFolder;
+    ApplicationMenuEntry& menuEntry;
     // The primary selection that some terminals paste from; none leaves it alone.
     Pasteboard* primarySelection = nullptr;
 };
@@ -127,6 +132,7 @@ private:
 
     std::unique_ptr<TextExpansionEngine> m_engine;
     std::unique_ptr<PersistentSnippetStore> m_store;
+    std::unique_ptr<MoveToApplications> m_moveToApplications;
     std::unique_ptr<WelcomeOverlayWindowController> m_welcome;
     QPointer<ContentView> m_content;
     bool m_shutDown = false;

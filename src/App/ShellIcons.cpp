@@ -81,11 +81,16 @@ void drawSymbol(QPainter& p, Symbol symbol, const QColor& color)
 
 } // namespace
 
-QIcon applicationIcon()
+QString applicationIconFile()
 {
     static const bool initialised = (initShellIconResources(), true);
     Q_UNUSED(initialised);
-    return QIcon(QStringLiteral(":/quillmark/icons/quillmark.svg"));
+    return QStringLiteral(":/quillmark/icons/quillmark.svg");
+}
+
+QIcon applicationIcon()
+{
+    return QIcon(applicationIconFile());
 }
 
 QIcon symbol(Symbol symbol, const QColor& color)

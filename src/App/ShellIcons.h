@@ -12,6 +12,8 @@ namespace ShellIcons {
 enum class Symbol { TextCursor, Grid, Gear, Power, Warning };
 
 QIcon applicationIcon();
+// The application icon's SVG file, a resource, for what copies it out (the menu entry's icon).
+QString applicationIconFile();
 QIcon symbol(Symbol symbol, const QColor& color);
 
 } // namespace ShellIcons

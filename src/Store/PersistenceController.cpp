@@ -62,6 +62,15 @@ QString PersistenceController::relaunchScript()
                           "exec \"$1\"");
 }
 
+bool PersistenceController::startRelaunch(ProcessLauncher& launcher, const QString& applicationPath)
+{
+    // The path and our process id travel as the shell's own arguments "$1" and "$2"; neither is
+    // ever part of the command text. The new instance starts only once this one has gone (or after
+    // ten seconds at most), so that the single-instance lock does not turn it away.
+    return launcher.startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), relaunchScript(), QStringLiteral("sh"), applicationPath,
+                                                              QString::number(QCoreApplication::applicationPid())});
+}
+
 PersistenceController& PersistenceController::shared()
 {
     return SharedInstance<PersistenceController>::get();
@@ -412,14 +421,7 @@ void PersistenceController::enableICloudSyncAndRelaunch()
 {
     m_deps.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
     m_deps.defaults.synchronize();
-    // The path and our process id travel as the shell's own arguments "$1" and "$2"; neither is
-    // ever part of the command text. The new instance starts only once this one has gone (or after
-    // ten seconds at most), so that the single-instance lock does not turn it away.
-    const bool started = m_deps.launcher.startDetached(
-        QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), relaunchScript(), QStringLiteral("sh"), m_deps.applicationPath,
-         QString::number(QCoreApplication::applicationPid())});
-    if (!started)
+    if (!startRelaunch(m_deps.launcher, m_deps.applicationPath))
         qCWarning(lcPersistence) << "the relaunch could not be started";
     m_deps.scheduler.after(std::chrono::milliseconds(100), this, [this] { m_deps.terminate(); });
 }

@@ -134,6 +134,9 @@ public:
     // The shell text of the relaunch: waits a second, then (boundedly) for the process "$2" to end,
     // then runs "$1".
     static QString relaunchScript();
+    // Starts the program at `applicationPath` through relaunchScript once this process has ended;
+    // false when the shell could not be started.
+    static bool startRelaunch(ProcessLauncher& launcher, const QString& applicationPath);
     // The application's quit action, used by enableICloudSyncAndRelaunch.
     void setTerminateAction(std::function<void()> terminate);
 

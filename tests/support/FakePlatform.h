@@ -2,6 +2,8 @@
 
 #include "App/ProductionServices.h"
 #include "Platform/fake/FakeAccessibilityTrust.h"
+#include "Platform/fake/FakeApplicationMenuEntry.h"
+#include "Platform/fake/FakeApplicationsFolder.h"
 #include "Platform/fake/FakeFocusedElementFrame.h"
 #include "Platform/fake/FakeKeyPoster.h"
 #include "Platform/fake/FakeKeyboardTap.h"
@@ -28,10 +30,13 @@ struct FakePlatform {
     FakeSecretStore secrets;
     FakeProcessLauncher launcher;
     FakeLoginItem loginItem;
+    FakeApplicationsFolder applicationsFolder;
+    FakeApplicationMenuEntry menuEntry;
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem};
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem,
+                applicationsFolder, menuEntry};
     }
 };
 

@@ -131,6 +131,18 @@ std::optional<QStringList> DesktopEntry::execArguments(const QString& exec)
     return arguments;
 }
 
+QString DesktopEntry::execValueFor(const QString& executablePath)
+{
+    // A percent sign is written as "%%" and only becomes one again when the launcher fills in the
+    // field codes. GLib's launcher looks the program up before that, so it would search for a
+    // path with "%%" in it; started through env, the program is an argument and the launcher
+    // looks up env instead.
+    const QStringList arguments = executablePath.contains(u'%')
+                                      ? QStringList{QStringLiteral("/usr/bin/env"), executablePath}
+                                      : QStringList{executablePath};
+    return escapeValue(execLine(arguments));
+}
+
 QString DesktopEntry::escapeValue(const QString& value)
 {
     QString escaped;

@@ -8,8 +8,9 @@
 
 namespace quillmark {
 
-// The parts of the freedesktop.org Desktop Entry format that the login item needs: reading the
-// keys of a file's [Desktop Entry] group, writing string values, and the quoting of an Exec line.
+// The parts of the freedesktop.org Desktop Entry format that the login item and the menu entry
+// need: reading the keys of a file's [Desktop Entry] group, writing string values, and the quoting
+// of an Exec line.
 class DesktopEntry {
 public:
     // The keys of the [Desktop Entry] group with their values unescaped; none when the file cannot
@@ -26,6 +27,9 @@ public:
     static QString execLine(const QStringList& arguments);
     // The arguments of an Exec value, field codes left out; none when its quoting is broken.
     static std::optional<QStringList> execArguments(const QString& exec);
+    // The Exec value, escaped for the file, that starts the program at `executablePath` with no
+    // arguments, whatever its path holds.
+    static QString execValueFor(const QString& executablePath);
 
     // The escapes of a value of type string (\s \n \t \r \\), applied to a whole value.
     static QString escapeValue(const QString& value);

@@ -29,7 +29,7 @@ LoginItem::Status XdgAutostartLoginItem::status() const
     const std::optional<QStringList> arguments = DesktopEntry::execArguments(entry->value(QStringLiteral("Exec")));
     if (!arguments || arguments->isEmpty())
         return Status::otherProgram;
-    // Started through env (see registerItem): the program is env's first argument.
+    // Started through env (see DesktopEntry::execValueFor): the program is env's first argument.
     const bool throughEnv = QFileInfo(arguments->first()).fileName() == QLatin1String("env") && arguments->size() == 2;
     if (!runsThisExecutable(throughEnv ? arguments->at(1) : arguments->first()))
         return Status::otherProgram;
@@ -55,14 +55,7 @@ bool XdgAutostartLoginItem::registerItem()
 {
     if (!QDir().mkpath(QFileInfo(m_entryPath).absolutePath()))
         return false;
-    // A percent sign is written as "%%" and only becomes one again when the launcher fills in the
-    // field codes. GLib's launcher looks the program up before that, so it would search for a
-    // path with "%%" in it; started through env, the program is an argument and the launcher
-    // looks up env instead.
-    const QStringList arguments = m_executablePath.contains(u'%')
-                                      ? QStringList{QStringLiteral("/usr/bin/env"), m_executablePath}
-                                      : QStringList{m_executablePath};
-    const QString exec = DesktopEntry::escapeValue(DesktopEntry::execLine(arguments));
+    const QString exec = DesktopEntry::execValueFor(m_executablePath);
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Quillmark\n"

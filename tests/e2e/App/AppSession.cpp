@@ -1,5 +1,7 @@
 #include "AppSession.h"
 
+#include "App/AppKeys.h"
+#include "Foundation/UserDefaults.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/XSession.h"
@@ -12,6 +14,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace quillmark::e2e {
 
@@ -35,6 +39,13 @@ QString activeDisplay(const QString& display)
 QString libraryPath()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quillmark/Quillmark.sqlite");
+}
+
+void markWelcomeShown()
+{
+    UserDefaults preferences(UserDefaults::standardFilePath());
+    preferences.setBool(AppKeys::hasShownWelcome.key, true);
+    ASSERT_TRUE(preferences.synchronize());
 }
 
 XSession::Options withoutKeyboardAccess()
@@ -63,7 +74,7 @@ bool RunningApp::startSecondInstance()
     second.setProcessEnvironment(environment());
     second.setChildProcessModifier(&dieWithParent);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
+    second.start(m_program, {});
     if (!second.waitForStarted(10000))
         return false;
     if (!second.waitForFinished(30000)) {
@@ -84,7 +95,7 @@ bool RunningApp::start(const QString& display, std::function<void()> inChild)
             inChild();
     });
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(QStringLiteral(QUILLMARK_APP_BINARY), {});
+    m_process.start(m_program, {});
     return m_process.waitForStarted(10000);
 }
 

@@ -21,10 +21,15 @@ XSession::Options withoutKeyboardAccess();
 // The snippet library file the program opens in the test's home.
 QString libraryPath();
 
+// The first-run callout counts as seen in the test's home: it stays away from what a test looks at.
+void markWelcomeShown();
+
 // The real quillmark program, started with the test's home and its own runtime folder.
 class RunningApp final {
 public:
     ~RunningApp();
+    // The program to start; the built one unless set.
+    void setProgram(const QString& path) { m_program = path; }
     // `inChild` runs in the program's process before it starts (dieWithParent always does).
     bool start(const QString& display = {}, std::function<void()> inChild = {});
     void stop();
@@ -48,6 +53,7 @@ public:
 private:
     QProcessEnvironment environment() const;
 
+    QString m_program = QStringLiteral(QUILLMARK_APP_BINARY);
     QProcess m_process;
     QTemporaryDir m_runtime;
     QString m_display;

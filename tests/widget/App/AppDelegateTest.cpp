@@ -93,6 +93,7 @@ protected:
             .playExpansionSound = [this] { log.add(QStringLiteral("sound.playExpansionSound")); },
             .activateApplication = [this] { log.add(QStringLiteral("activate")); },
             .startSettingsSync = [this] { log.add(QStringLiteral("settingsSync.start")); },
+            .checkMoveToApplications = [this] { log.add(QStringLiteral("checkMoveToApplications")); },
             .showWelcomeIfNeeded = [this] { log.add(QStringLiteral("welcome.showIfNeeded")); },
             .toolbarFilterTarget = &filterTarget,
         };
@@ -134,6 +135,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
         QStringLiteral("engine.setOnExpansion"),
         QStringLiteral("engine.start"),
         QStringLiteral("settingsSync.start"),
+        QStringLiteral("checkMoveToApplications"),
         QStringLiteral("welcome.showIfNeeded"),
     };
     // The purge's own save happens before the save observer exists: no second reload.

@@ -8,6 +8,7 @@
 #include "App/BrightloomApp.h"
 #include "App/MainWindow.h"
 #include "App/MenuBarContentView.h"
+#include "App/MoveToApplications.h"
 #include "App/ProductionServices.h"
 #include "App/UpdateAlerts.h"
 #include "App/WelcomeCalloutView.h"
@@ -20,6 +21,7 @@
 #include "Expansion/Panels/AIGeneratingPanel.h"
 #include "Expansion/Panels/FillInPanel.h"
 #include "Expansion/TextExpansionService.h"
+#include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
@@ -538,6 +540,29 @@ TEST(DesktopWords, NoWindowPageSheetAlertOrTooltipNamesAnotherPlatform)
         alerts.currentAlert()->close();
         a.settle();
     }
+    // The offer to move a copy started from a removable disk, and the alert that asks for a manual
+    // move when the copy cannot be made.
+    {
+        VirtualScheduler scheduler;
+        FakeApplicationsFolder folder;
+        FakeApplicationMenuEntry menuEntry;
+        FakeProcessLauncher launcher;
+        MoveToApplications move({.scheduler = scheduler,
+                                 .applications = folder,
+                                 .menuEntry = menuEntry,
+                                 .launcher = launcher,
+                                 .program = {},
+                                 .openUrl = [](const QUrl&) {}});
+        move.showMoveToApplicationsAlert();
+        QMessageBox* offer = openAlert();
+        walk.read(QStringLiteral("move offer"), offer);
+        answer(offer, QStringLiteral("Move to Applications"));
+        a.settle();
+        QMessageBox* manual = openAlert();
+        walk.read(QStringLiteral("manual move"), manual);
+        answer(manual, QStringLiteral("OK"));
+        a.settle();
+    }
     FillInPanel* form = FillInPanel::show({FillInField::withLabel(QStringLiteral("Name"))}, [](const FillInPanel::Values&) {}, [] {});
     a.settle();
     walk.read(QStringLiteral("fill-in form"), form);
@@ -569,6 +594,7 @@ TEST(DesktopWords, NoWindowPageSheetAlertOrTooltipNamesAnotherPlatform)
              QStringLiteral("Open Help Page"),
              QStringLiteral("Guides for macros, folder sync, backups, and more."),
              QStringLiteral("Recently Deleted"),
+             QStringLiteral("Drag Quillmark from the disk image or removable disk into your applications folder, then open it from there."),
          })
         EXPECT_TRUE(walk.saw(text)) << text.toStdString();
     expectNoForeignWords(walk);

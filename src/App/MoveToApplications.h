@@ -1,0 +1,64 @@
+#pragma once
+
+#include "App/MovableCopy.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quillmark {
+
+class ApplicationMenuEntry;
+class ApplicationsFolder;
+class ProcessLauncher;
+class Scheduler;
+
+// The offer made to a copy started from a disk image or a removable disk: move it into the user's
+// applications folder and start again from there. Nothing about it is remembered.
+class MoveToApplications final : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        Scheduler& scheduler;
+        ApplicationsFolder& applications;
+        ApplicationMenuEntry& menuEntry;
+        // Starts the copy once this process has gone.
+        ProcessLauncher& launcher;
+        RunningProgram program;
+        std::function<void(const QUrl&)> openUrl;
+        // Ends this process; empty: quit the application.
+        std::function<void()> terminate{};
+        QIcon applicationIcon{};
+        // Where disks and images are mounted; MovableCopy::removableRoots() when empty.
+        QStringList removableRoots{};
+    };
+
+    static constexpr std::chrono::milliseconds offerDelay{500};
+
+    explicit MoveToApplications(Dependencies dependencies, QObject* parent = nullptr);
+
+    // From a disk image or a removable disk: the offer, half a second from now. From anywhere
+    // else: nothing.
+    void checkMoveToApplications();
+    // "Move Quillmark to Applications?"; its first button moves.
+    void showMoveToApplicationsAlert();
+    // Puts the copy in place, points the desktop's menu entry at it, starts it and ends this
+    // process once it is on its way; when the copy cannot be made, the alert that asks for a
+    // manual move.
+    void moveToApplications();
+
+    // What the offer would move; none when it is not made.
+    const std::optional<MovableCopy>& copy() const { return m_copy; }
+
+private:
+    void showManualMoveAlert();
+
+    Dependencies m_deps;
+    std::optional<MovableCopy> m_copy;
+};
+
+} // namespace quillmark
