@@ -1,6 +1,8 @@
 #include "support/Pixels.h"
 
+#include <QFontMetrics>
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QWidget>
@@ -112,6 +114,65 @@ QColor textInk(const QImage& image, const QRect& area)
 double textContrast(const QImage& image, const QRect& area)
 {
     return contrastRatio(textInk(image, area), mostCommonColor(image, area));
+}
+
+QRect centredLabelArea(const QImage& image, const QWidget* button, const QString& label)
+{
+    const QFontMetrics metrics(button->font());
+    const qreal scale = image.devicePixelRatio();
+    const QSize size(int(metrics.horizontalAdvance(label) * scale), int(metrics.ascent() * scale));
+    QRect area(QPoint(0, 0), size);
+    area.moveCenter(image.rect().center());
+    return area;
+}
+
+namespace {
+
+// The face beside a label: a column of pixels halfway between the label and the button's edge
+// on either side, clear of the outline even where the label nearly fills the button.
+QList<QColor> faceBeside(const QImage& image, const QRect& label)
+{
+    QList<QColor> face;
+    for (const int x : {label.left() / 2, (label.right() + image.width()) / 2}) {
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            if (image.rect().contains(x, y))
+                face << QColor::fromRgb(image.pixel(x, y) | 0xFF000000u);
+        }
+    }
+    return face;
+}
+
+double leastContrast(const QColor& ink, const QList<QColor>& face)
+{
+    double least = 21;
+    for (const QColor& c : face)
+        least = std::min(least, contrastRatio(ink, c));
+    return least;
+}
+
+} // namespace
+
+QColor labelInk(const QImage& image, const QRect& label)
+{
+    const QList<QColor> face = faceBeside(image, label);
+    QColor ink;
+    double strongest = 0;
+    const QRect clipped = label.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y) | 0xFF000000u);
+            if (const double ratio = leastContrast(c, face); ratio > strongest) {
+                strongest = ratio;
+                ink = c;
+            }
+        }
+    }
+    return ink;
+}
+
+double labelContrast(const QImage& image, const QRect& label)
+{
+    return leastContrast(labelInk(image, label), faceBeside(image, label));
 }
 
 QStringList differingWidgets(QWidget* shown, QWidget* reference)
