@@ -8,6 +8,7 @@
 
 #include "Widgets/PaletteFollower.h"
 #include "Widgets/RoundedCard.h"
+#include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
 
 #include <QFrame>
@@ -21,9 +22,6 @@
 namespace quillmark {
 
 namespace {
-
-const QColor orange(0xFF, 0x95, 0x00);
-const QColor green(0x34, 0xC7, 0x59);
 
 QFrame* divider(QWidget* parent)
 {
@@ -51,9 +49,9 @@ QString secondaryText(const QPalette& palette)
     return QStringLiteral("color: %1;").arg(cssColor(palette.color(QPalette::PlaceholderText)));
 }
 
-QString warningText(const QPalette&)
+QString warningText(const QPalette& palette)
 {
-    return QStringLiteral("color: %1;").arg(cssColor(orange));
+    return QStringLiteral("color: %1;").arg(cssColor(TextStyle::orange(palette)));
 }
 
 QFont scaledFont(const QFont& base, double factor, bool bold = false)
@@ -129,8 +127,8 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
 
     // Keyboard-access warning, only while access is missing.
     // Painted rather than styled: the texts inside keep following the palette.
-    m_warning = new RoundedCard({.radius = 0, .fill = [](const QPalette&) {
-                                     QColor background = orange;
+    m_warning = new RoundedCard({.radius = 0, .fill = [](const QPalette& palette) {
+                                     QColor background = TextStyle::orange(palette);
                                      background.setAlphaF(0.1);
                                      return background;
                                  }},
@@ -140,7 +138,10 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     warningRow->setContentsMargins(16, 8, 16, 8);
     warningRow->setSpacing(8);
     auto* warningSymbol = new QLabel(m_warning);
-    warningSymbol->setPixmap(ShellIcons::symbol(ShellIcons::Symbol::Warning, orange).pixmap(16, 16));
+    PaletteFollower::follow(warningSymbol, QStringLiteral("symbol"), [warningSymbol] {
+        warningSymbol->setPixmap(
+            ShellIcons::symbol(ShellIcons::Symbol::Warning, TextStyle::orange(warningSymbol->palette())).pixmap(16, 16));
+    });
     auto* warningTexts = new QVBoxLayout;
     warningTexts->setSpacing(2);
     auto* warningTitle = new QLabel(QStringLiteral("Keyboard Access Required"), m_warning);
@@ -159,7 +160,7 @@ MenuBarContentView::MenuBarContentView(Dependencies dependencies, QWidget* paren
     grant->setCursor(Qt::PointingHandCursor);
     PaletteFollower::setStyleSheet(grant, [](const QPalette& palette) {
         return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; padding: 3px 10px; }")
-            .arg(palette.color(QPalette::Highlight).name(), palette.color(QPalette::HighlightedText).name());
+            .arg(TextStyle::accentFill(palette).name(), palette.color(QPalette::HighlightedText).name());
     });
     connect(grant, &QPushButton::clicked, this, &MenuBarContentView::grantAccessibility);
     warningRow->addWidget(warningSymbol);
@@ -248,9 +249,9 @@ QColor MenuBarContentView::statusColor() const
 {
     switch (statusTone(keyboardWatched(), m_deps.engine.isEnabled())) {
     case StatusTone::Warning:
-        return orange;
+        return TextStyle::orange(palette());
     case StatusTone::Active:
-        return green;
+        return TextStyle::green(palette());
     case StatusTone::Paused:
         break;
     }

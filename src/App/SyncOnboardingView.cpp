@@ -6,6 +6,7 @@
 #include "Widgets/Divider.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
+#include "Widgets/WindowTitleWidth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace quillmark {
 
@@ -204,7 +207,8 @@ SyncOnboardingView::SyncOnboardingView(Dependencies dependencies, Callbacks call
     footer->addWidget(m_maybeLaterButton);
     content->addLayout(footer);
 
-    SheetParts::fitHeight(this, sheetWidth);
+    // As a window of its own it has a title bar, which shows its title and the application's name.
+    SheetParts::fitHeight(this, std::max(sheetWidth, windowWidthForTitle(windowTitle())));
 }
 
 ContentView::SyncOnboardingFactory SyncOnboardingView::factory(Dependencies dependencies)

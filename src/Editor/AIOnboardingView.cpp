@@ -8,6 +8,7 @@
 #include "Settings/ConnectionErrorRow.h"
 #include "Settings/KeyPageLink.h"
 #include "Widgets/BusyIndicator.h"
+#include "Widgets/CutTexts.h"
 #include "Widgets/Divider.h"
 #include "Widgets/InlineMarkdown.h"
 #include "Widgets/PaletteFollower.h"
@@ -174,13 +175,14 @@ protected:
         const int top = inner.center().y() - (name.height() + 2 + caption.height()) / 2;
         painter.setFont(nameFont());
         painter.setPen(palette().color(QPalette::WindowText));
+        CutTexts cut;
         painter.drawText(QRect(inner.left(), top, inner.width(), name.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         name.elidedText(text(), Qt::ElideRight, inner.width()));
+                         cut.fit(name, text(), inner.width()));
         painter.setFont(captionFont());
         painter.setPen(secondary);
         painter.drawText(QRect(inner.left(), top + name.height() + 2, inner.width(), caption.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         caption.elidedText(AIOnboardingView::providerDescription(m_provider), Qt::ElideRight, inner.width()));
+                         Qt::AlignLeft | Qt::AlignVCenter, cut.fit(caption, AIOnboardingView::providerDescription(m_provider), inner.width()));
+        cut.showAsToolTipOf(this);
     }
 
 private:
@@ -306,8 +308,9 @@ QWidget* AIOnboardingView::makeIntroduction()
                                TextStyle::Style::body, TextStyle::Tone::secondary, page));
     content->addLayout(heading);
 
+    const Tint exampleFill = faint(EditorStyle::secondary, 0.06);
     auto* example = new RoundedCard(
-        {.radius = 10, .fill = faint(EditorStyle::secondary, 0.06), .outline = faint(EditorStyle::secondary, 0.15)}, page);
+        {.radius = 10, .fill = exampleFill, .outline = faint(EditorStyle::secondary, 0.15)}, page);
     example->setObjectName(QStringLiteral("exampleBox"));
     QVBoxLayout* exampleColumn = column(example, 8, 12);
     auto* exampleTitle = new QHBoxLayout;
@@ -327,14 +330,20 @@ QWidget* AIOnboardingView::makeIntroduction()
     lines->addWidget(literal(QStringLiteral("Snippet abbreviation:  **myemail**"), TextStyle::Style::caption,
                              TextStyle::Tone::primary, example));
     lines->addWidget(literal(QStringLiteral("Snippet content:"), TextStyle::Style::caption, TextStyle::Tone::primary, example));
-    auto* macroBox = new RoundedCard({.radius = 6, .fill = faint(EditorStyle::accent, 0.08)}, example);
+    const Tint macroFill = faint(EditorStyle::accent, 0.08);
+    auto* macroBox = new RoundedCard({.radius = 6, .fill = macroFill}, example);
     QVBoxLayout* macroColumn = column(macroBox, 0);
     macroColumn->setContentsMargins(8, 4, 8, 4);
     QLabel* macro = plain(QStringLiteral("{ai: Write a professional sign-off for an email about {fill:Topic}}"),
                           TextStyle::Style::caption, TextStyle::Tone::primary, macroBox);
     macro->setObjectName(QStringLiteral("exampleMacro"));
     macro->setFont(EditorStyle::font(EditorStyle::Font::monospacedCaption, font()));
-    setColor(macro, EditorStyle::accentText);
+    // On the accent-tinted box inside the example's box, not on the window.
+    setColor(macro, [exampleFill, macroFill](const QPalette& palette) {
+        const QColor behind = TextStyle::tinted(TextStyle::tinted(palette.color(QPalette::Window), exampleFill(palette), 1),
+                                                macroFill(palette), 1);
+        return TextStyle::readableOn(EditorStyle::accent(palette), {behind});
+    });
     macroColumn->addWidget(macro);
     lines->addWidget(macroBox);
     exampleColumn->addLayout(lines);

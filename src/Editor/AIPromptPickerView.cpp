@@ -6,6 +6,7 @@
 #include "Editor/SheetParts.h"
 #include "Widgets/BusyIndicator.h"
 #include "Widgets/ButtonStyle.h"
+#include "Widgets/CutTexts.h"
 #include "Widgets/Divider.h"
 #include "Widgets/TextStyle.h"
 
@@ -70,7 +71,9 @@ protected:
             arrow.paint(&painter, QRect(inner.left() + (14 - side) / 2, inner.center().y() - side / 2, side, side));
         inner.setLeft(inner.left() + 14 + 8);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, inner.width()));
+        CutTexts cut;
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, cut.fit(fontMetrics(), text(), inner.width()));
+        cut.showAsToolTipOf(this);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "Foundation/TextHelpers.h"
 #include "Store/PersistenceController.h"
 #include "Store/ViewContext.h"
+#include "Widgets/PlaceholderToolTip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,7 @@ CategoryEditorSheet::CategoryEditorSheet(CategoryEntity* category, Dependencies 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("nameField"));
     m_name->setPlaceholderText(QStringLiteral("e.g. Work"));
+    PlaceholderToolTip::install(m_name);
     column->addWidget(new LabeledField(QStringLiteral("Name"), m_name, this));
 
     m_grid = new ColorSwatchGrid(this);

@@ -1,7 +1,9 @@
 #include "Editor/ConflictWarningRow.h"
 
 #include "Editor/EditorStyle.h"
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/SymbolGlyph.h"
+#include "Widgets/TextStyle.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -20,6 +22,8 @@ constexpr int spacing = 6;
 // The narrowest text column worth wrapping into. Beside the button it must also be as wide as the
 // button and need no more than two lines, or the button moves under it.
 constexpr int narrowestText = 48;
+// The warning's colour at this opacity fills the row behind its texts.
+constexpr double kFillOpacity = 0.08;
 
 } // namespace
 
@@ -50,9 +54,21 @@ ConflictWarningRow::ConflictWarningRow(QWidget* parent) : QWidget(parent)
 
 QColor ConflictWarningRow::color() const
 {
+    return hue(palette());
+}
+
+QColor ConflictWarningRow::hue(const QPalette& palette) const
+{
     if (!m_conflict)
         return {};
-    return m_conflict->kind == AbbreviationConflict::Kind::duplicate ? EditorStyle::red() : EditorStyle::orange();
+    return m_conflict->kind == AbbreviationConflict::Kind::duplicate ? TextStyle::red(palette) : TextStyle::orange(palette);
+}
+
+QColor ConflictWarningRow::textColor(const QPalette& palette) const
+{
+    // The texts sit on the row's tinted block, not on the window.
+    const QColor tint = hue(palette);
+    return TextStyle::readableOn(tint, {TextStyle::tinted(palette.color(QPalette::Window), tint, kFillOpacity)});
 }
 
 void ConflictWarningRow::setConflict(const std::optional<AbbreviationConflict>& conflict)
@@ -61,13 +77,14 @@ void ConflictWarningRow::setConflict(const std::optional<AbbreviationConflict>& 
     setVisible(conflict.has_value());
     if (!conflict)
         return;
-    const QColor tint = color();
     m_symbol->setSymbol(conflict->symbolName());
-    m_symbol->setColor(tint);
+    m_symbol->setColor([this](const QPalette& palette) { return hue(palette); });
     m_text->setText(conflict->text());
-    EditorStyle::setTextColor(m_text, tint);
-    m_go->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0 2px; }")
-                            .arg(tint.name()));
+    EditorStyle::setTextColor(m_text, [this](const QPalette& palette) { return textColor(palette); });
+    PaletteFollower::setStyleSheet(m_go, [this](const QPalette& palette) {
+        return QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0 2px; }")
+            .arg(textColor(palette).name());
+    });
     relayout();
 }
 
@@ -171,7 +188,7 @@ void ConflictWarningRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = color();
-    fill.setAlphaF(0.08);
+    fill.setAlphaF(kFillOpacity);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     painter.fillPath(path, fill);

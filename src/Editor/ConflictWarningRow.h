@@ -50,6 +50,9 @@ private:
         int height = 0;
     };
     Placement place(int width) const;
+    // The warning's colour, and its texts' tone of it, in `palette`.
+    QColor hue(const QPalette& palette) const;
+    QColor textColor(const QPalette& palette) const;
     void arrange();
     void relayout();
 

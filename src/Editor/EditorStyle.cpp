@@ -68,24 +68,9 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
-QColor accentText(const QPalette& palette)
-{
-    return TextStyle::accentText(palette);
-}
-
 QColor buttonText(const QPalette& palette)
 {
     return palette.color(QPalette::ButtonText);
-}
-
-QColor red()
-{
-    return QColor(0xE0, 0x2E, 0x24);
-}
-
-QColor orange()
-{
-    return QColor(0xE8, 0x83, 0x00);
 }
 
 QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& palette)

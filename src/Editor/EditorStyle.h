@@ -25,12 +25,7 @@ enum class Font { body, monospacedBody, headline, subheadline, caption, captionB
 QFont font(Font style, const QFont& base);
 QColor secondary(const QPalette& palette);
 QColor accent(const QPalette& palette);
-// The accent drawn as text: toned until it reads on the window.
-QColor accentText(const QPalette& palette);
 QColor buttonText(const QPalette& palette);
-// The two warning colours of the abbreviation check.
-QColor red();
-QColor orange();
 // A category's colour text as a colour; the accent colour when it is missing or not a colour.
 QColor categoryColor(const std::optional<QString>& colorHex, const QPalette& palette);
 

@@ -4,6 +4,7 @@
 #include "Editor/MacroPickerModel.h"
 #include "Editor/PopupPlacement.h"
 #include "Foundation/TextHelpers.h"
+#include "Widgets/CutTexts.h"
 #include "Widgets/Divider.h"
 #include "Widgets/PaletteFollower.h"
 
@@ -71,8 +72,10 @@ protected:
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
         const int labelWidth = std::max(0, inner.width() - macroWidth - 8);
+        CutTexts cut;
         painter.drawText(QRect(inner.left(), inner.top(), labelWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, labelWidth));
+                         cut.fit(fontMetrics(), text(), labelWidth));
+        cut.showAsToolTipOf(this);
     }
 
 private:
@@ -114,7 +117,9 @@ protected:
             inner.setLeft(inner.left() + iconSide + 6);
         }
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, inner.width()));
+        CutTexts cut;
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, cut.fit(fontMetrics(), text(), inner.width()));
+        cut.showAsToolTipOf(this);
     }
 
 private:

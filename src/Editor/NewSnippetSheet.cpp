@@ -12,6 +12,7 @@
 #include "Foundation/TextHelpers.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
+#include "Widgets/PlaceholderToolTip.h"
 #include "Widgets/SymbolGlyph.h"
 
 #include <QComboBox>
@@ -81,6 +82,7 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("titleField"));
     m_title->setPlaceholderText(QStringLiteral("e.g. Monthly Report Email"));
+    PlaceholderToolTip::install(m_title);
     column->addWidget(new LabeledField(QStringLiteral("Title"), m_title, this));
 
     auto* abbreviationColumn = new QWidget(this);
@@ -90,6 +92,7 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
     m_abbreviation = new QLineEdit(abbreviationColumn);
     m_abbreviation->setObjectName(QStringLiteral("abbreviationField"));
     m_abbreviation->setPlaceholderText(QStringLiteral("e.g. mre"));
+    PlaceholderToolTip::install(m_abbreviation);
     m_abbreviation->setFont(EditorStyle::font(EditorStyle::Font::monospacedBody, font()));
     m_conflictRow = new ConflictWarningRow(abbreviationColumn);
     m_abbreviationLimit = SheetParts::makeErrorLine(abbreviationColumn);

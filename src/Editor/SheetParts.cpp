@@ -3,6 +3,7 @@
 #include "Editor/EditorStyle.h"
 #include "Editor/LabeledField.h"
 #include "Widgets/ButtonStyle.h"
+#include "Widgets/TextStyle.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -26,7 +27,7 @@ QLabel* makeErrorLine(QWidget* parent)
     line->setObjectName(QStringLiteral("errorLine"));
     // A reason cut short is no reason: the store's explanations run long.
     line->setWordWrap(true);
-    EditorStyle::setTextColor(line, EditorStyle::red());
+    EditorStyle::setTextColor(line, TextStyle::red);
     line->hide();
     return line;
 }

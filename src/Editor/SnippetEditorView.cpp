@@ -16,6 +16,9 @@
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
 #include "Store/ViewContext.h"
+#include "Widgets/ButtonStyle.h"
+#include "Widgets/MiddleElidedLabel.h"
+#include "Widgets/PlaceholderToolTip.h"
 #include "Widgets/Prompter.h"
 #include "Widgets/Divider.h"
 
@@ -34,6 +37,9 @@
 namespace quillmark {
 
 namespace {
+
+// The field beside the abbreviation's caption stays wide enough for this many characters.
+constexpr int kAbbreviationFieldChars = 10;
 
 // What a save writes into the stored snippet, kept so that a save the store refuses can put the
 // object back as it was: the edits then live on in the pane only, and nothing unsaved is left in
@@ -163,6 +169,7 @@ QWidget* SnippetEditorView::buildHeader()
     m_title = new QLineEdit(header);
     m_title->setObjectName(QStringLiteral("titleField"));
     m_title->setPlaceholderText(QStringLiteral("e.g. Monthly Report Email"));
+    PlaceholderToolTip::install(m_title);
     rows->addWidget(new LabeledField(QStringLiteral("Title"), m_title, header));
     connect(m_title, &QLineEdit::textEdited, this, [this] { setDirty(true); });
 
@@ -176,7 +183,12 @@ QWidget* SnippetEditorView::buildHeader()
     m_abbreviation->setObjectName(QStringLiteral("abbreviationField"));
     m_abbreviation->setPlaceholderText(QStringLiteral("e.g. mre"));
     m_abbreviation->setFont(EditorStyle::font(EditorStyle::Font::monospacedBody, font()));
-    m_caption = EditorStyle::plainLabel(QString(), abbreviationColumn);
+    PlaceholderToolTip::install(m_abbreviation);
+    // The caption beside it gives way first: it shortens (whole in its tool tip) before the field
+    // gets too narrow for an abbreviation.
+    m_abbreviation->setMinimumWidth(QFontMetrics(m_abbreviation->font()).horizontalAdvance(QString(kAbbreviationFieldChars, QLatin1Char('m'))));
+    m_caption = new MiddleElidedLabel(abbreviationColumn);
+    m_caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_caption->setObjectName(QStringLiteral("abbreviationCaption"));
     m_caption->setFont(EditorStyle::font(EditorStyle::Font::caption, font()));
     EditorStyle::setTextColor(m_caption, EditorStyle::secondary);
@@ -437,8 +449,8 @@ void SnippetEditorView::setDirty(bool dirty)
 void SnippetEditorView::updateSaveButton()
 {
     // Save works with no edits too, so it never looks disabled: without edits it is an ordinary
-    // button, with edits its label takes the accent.
-    EditorStyle::setTextColor(m_saveButton, m_isDirty ? EditorStyle::accentText : EditorStyle::buttonText);
+    // button, with edits its label takes the accent, toned to read on the button's face.
+    ButtonStyle::setLabelColor(m_saveButton, m_isDirty ? EditorStyle::accent : EditorStyle::buttonText);
     m_saveButton->setAccessibleDescription(m_isDirty ? QStringLiteral("Saves all changes to this snippet")
                                                      : QStringLiteral("No unsaved changes"));
 }
@@ -447,7 +459,7 @@ void SnippetEditorView::updateCaption()
 {
     const QString abbreviation = m_abbreviation->text();
     m_caption->setVisible(!abbreviation.isEmpty());
-    m_caption->setText(QStringLiteral("Types \"") + abbreviation + QStringLiteral("\" \u2192 expands"));
+    m_caption->setFullText(QStringLiteral("Types \"") + abbreviation + QStringLiteral("\" \u2192 expands"));
 }
 
 void SnippetEditorView::updateConflict()

@@ -27,9 +27,11 @@ class ConflictWarningRow;
 class EditorBody;
 class EditorState;
 class FormattableTextView;
+class MiddleElidedLabel;
 class PersistenceController;
 class PlainTextView;
 class SnippetEntity;
+
 template <class Entity>
 class LiveFetch;
 struct ObjectChanges;
@@ -82,7 +84,7 @@ public:
     // Controls, for the window and for tests.
     QLineEdit* titleField() const { return m_title; }
     QLineEdit* abbreviationField() const { return m_abbreviation; }
-    QLabel* abbreviationCaption() const { return m_caption; }
+    MiddleElidedLabel* abbreviationCaption() const { return m_caption; }
     ConflictWarningRow* conflictRow() const { return m_conflictRow; }
     // Why the abbreviation or the body cannot be saved; hidden while they can.
     QLabel* abbreviationLimitLine() const { return m_abbreviationLimit; }
@@ -140,7 +142,7 @@ private:
     QPushButton* m_saveButton = nullptr;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_abbreviation = nullptr;
-    QLabel* m_caption = nullptr;
+    MiddleElidedLabel* m_caption = nullptr;
     ConflictWarningRow* m_conflictRow = nullptr;
     QLabel* m_abbreviationLimit = nullptr;
     QComboBox* m_category = nullptr;

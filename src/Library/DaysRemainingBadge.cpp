@@ -65,12 +65,12 @@ QSize DaysRemainingBadge::sizeFor(int days, const QFont& base)
     return {metrics.horizontalAdvance(text(days)) + 2 * kPaddingHorizontal, metrics.height() + 2 * kPaddingVertical};
 }
 
-void DaysRemainingBadge::paint(QPainter& painter, const QPoint& topLeft, int days, const QFont& base, const QPalette& palette)
+void DaysRemainingBadge::paint(QPainter& painter, const QPoint& topLeft, int days, const QFont& base, const QPalette& palette,
+                               const QColor& behind)
 {
     const QRect capsule(topLeft, sizeFor(days, base));
     const QColor tint = color(urgency(days), palette);
-    QColor background = tint;
-    background.setAlphaF(float(background.alphaF() * kBackgroundOpacity));
+    const QColor background = TextStyle::tinted(behind, tint, kBackgroundOpacity);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -78,7 +78,7 @@ void DaysRemainingBadge::paint(QPainter& painter, const QPoint& topLeft, int day
     path.addRoundedRect(QRectF(capsule), radius, radius);
     painter.fillPath(path, background);
     painter.setFont(badgeFont(base));
-    painter.setPen(tint);
+    painter.setPen(TextStyle::readableOn(tint, {background}));
     painter.drawText(capsule, Qt::AlignCenter, text(days));
     painter.restore();
 }
@@ -110,7 +110,7 @@ QSize DaysRemainingBadge::sizeHint() const
 void DaysRemainingBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, QPoint(0, 0), days(), QWidget::font(), palette());
+    paint(painter, QPoint(0, 0), days(), QWidget::font(), palette(), palette().color(QPalette::Window));
 }
 
 } // namespace quillmark

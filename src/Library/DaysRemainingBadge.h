@@ -24,8 +24,9 @@ public:
 
     static QFont badgeFont(const QFont& base);
     static QSize sizeFor(int days, const QFont& base);
-    // Draws the badge with its top-left corner at `topLeft`.
-    static void paint(QPainter& painter, const QPoint& topLeft, int days, const QFont& base, const QPalette& palette);
+    // Draws the badge with its top-left corner at `topLeft`, over `behind`.
+    static void paint(QPainter& painter, const QPoint& topLeft, int days, const QFont& base, const QPalette& palette,
+                      const QColor& behind);
 
     DaysRemainingBadge(const Clock& clock, QDateTime trashedAt, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 
 class QPainter;
@@ -26,6 +27,10 @@ QFont monospacedCaption(const QFont& base);
 
 // Fills the row when it is selected (fainter while the list is not focused); returns whether it is.
 bool paintSelection(QPainter& painter, const QStyleOptionViewItem& option, const QRect& row);
+// The palette a selected row's texts are drawn in: the selection's fill as its backgrounds, and
+// the highlighted-text colour toned to read on that fill as its text colours, so that the tones
+// made of it read there too.
+QPalette selectionPalette(const QStyleOptionViewItem& option);
 
 } // namespace ListRowStyle
 

@@ -55,14 +55,10 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QRect row = ListRowStyle::rowRect(option);
     const bool selected = ListRowStyle::paintSelection(*painter, option, row);
-    const QColor primary = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
-    auto toned = [&](TextStyle::Tone tone) {
-        if (!selected)
-            return TextStyle::color(tone, palette);
-        QColor c = primary;
-        c.setAlphaF(tone == TextStyle::Tone::tertiary ? 0.7 : 0.85);
-        return c;
-    };
+    // On the selection, the texts and their tones are made of the selection's own palette.
+    const QPalette texts = selected ? ListRowStyle::selectionPalette(option) : palette;
+    const QColor primary = texts.color(QPalette::Text);
+    auto toned = [&](TextStyle::Tone tone) { return TextStyle::color(tone, texts); };
 
     const QRect content = ListRowStyle::contentRect(row);
     const QFont bodyFont = option.font;
@@ -85,13 +81,16 @@ void SnippetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int chipWidth = monoMetrics.horizontalAdvance(shown) + 12;
         const int chipHeight = monoMetrics.height() + 4;
         const QRect chip(titleLine.right() - chipWidth + 1, titleLine.center().y() - chipHeight / 2, chipWidth, chipHeight);
-        QColor chipFill = selected ? primary : TextStyle::color(TextStyle::Tone::secondary, palette);
-        chipFill.setAlphaF(0.15);
+        // A shade off the row, away from the text's colour: the selection's fill is toned to carry
+        // its text with little to spare, so a chip lighter than it under light text would not.
+        const QColor rowFill = texts.color(QPalette::Base);
+        const QColor shade = primary.lightnessF() > rowFill.lightnessF() ? QColor(Qt::black) : QColor(Qt::white);
+        const QColor chipFill = TextStyle::tinted(rowFill, selected ? shade : texts.color(QPalette::Text), 0.15);
         QPainterPath path;
         path.addRoundedRect(QRectF(chip), 4, 4);
         painter->fillPath(path, chipFill);
         painter->setFont(monoFont);
-        painter->setPen(primary);
+        painter->setPen(TextStyle::readableOn(primary, {chipFill}));
         painter->drawText(chip, Qt::AlignCenter, shown);
         titleRight = chip.left() - kDetailSpacing;
     }

@@ -73,17 +73,16 @@ void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     const QRect row = ListRowStyle::rowRect(option);
     QStyleOptionViewItem rowOption = option;
-    if (ListRowStyle::paintSelection(*painter, option, row)) {
-        // On the selection the texts take the highlighted-text colour, the badge keeps its own.
-        rowOption.palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-        rowOption.palette.setColor(QPalette::Text, palette.color(QPalette::HighlightedText));
-    }
+    // On the selection the texts take the highlighted-text colour, the badge keeps its own hue;
+    // both are toned to read on the selection's fill.
+    if (ListRowStyle::paintSelection(*painter, option, row))
+        rowOption.palette = ListRowStyle::selectionPalette(option);
     QRect content = ListRowStyle::contentRect(row);
 
     if (const std::optional<int> days = badgeDays(index)) {
         const QSize badge = DaysRemainingBadge::sizeFor(*days, option.font);
         DaysRemainingBadge::paint(*painter, QPoint(content.right() - badge.width() + 1, content.center().y() - badge.height() / 2),
-                                  *days, option.font, palette);
+                                  *days, option.font, rowOption.palette, rowOption.palette.color(QPalette::Base));
         content.setRight(content.right() - badge.width() - kSpacing);
     }
     if (kindOf(index) == TrashListModel::RowKind::category)

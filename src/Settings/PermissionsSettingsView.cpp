@@ -18,6 +18,14 @@ namespace quillmark {
 
 namespace {
 
+// The keyboard access card: the secondary colour at 0.08.
+QColor cardFill(const QPalette& palette)
+{
+    QColor fill = TextStyle::color(TextStyle::Tone::secondary, palette);
+    fill.setAlphaF(0.08);
+    return fill;
+}
+
 QLabel* textLabel(const QString& text, TextStyle::Style style, TextStyle::Tone tone, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -38,15 +46,7 @@ PermissionsSettingsView::PermissionsSettingsView(TextExpansionService& expansion
     column->addWidget(SettingsForm::makeTitle(QStringLiteral("Permissions"), this));
 
     // The keyboard access card.
-    // On the secondary colour at 0.08.
-    m_card = new RoundedCard({.radius = 10,
-                              .fill =
-                                  [](const QPalette& palette) {
-                                      QColor fill = TextStyle::color(TextStyle::Tone::secondary, palette);
-                                      fill.setAlphaF(0.08);
-                                      return fill;
-                                  }},
-                             this);
+    m_card = new RoundedCard({.radius = 10, .fill = cardFill}, this);
     m_card->setObjectName(QStringLiteral("accessibilityCard"));
     auto* cardRow = new QHBoxLayout(m_card);
     cardRow->setContentsMargins(12, 12, 12, 12);
@@ -126,7 +126,10 @@ void PermissionsSettingsView::refresh()
                                       : QStringLiteral("exclamationmark.circle.fill"));
     m_statusSymbol->setColor(tint);
     m_status->setText(granted ? QStringLiteral("Granted") : QStringLiteral("Required"));
-    TextStyle::setTextColor(m_status, tint);
+    // On the card, which is a shade off the window.
+    TextStyle::setTextColor(m_status, [tint](const QPalette& palette) {
+        return TextStyle::readableOn(tint(palette), {TextStyle::tinted(palette.color(QPalette::Window), cardFill(palette), 1)});
+    });
     m_card->setAccessibleName(QStringLiteral("Keyboard access: ") + m_status->text());
     m_buttonRow->setVisible(!granted);
 }

@@ -5,7 +5,13 @@
 #include "Widgets/TextStyle.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace quillmark::ButtonStyle {
 
@@ -34,7 +40,7 @@ void makeProminent(QPushButton* button, const QString& symbol)
     // A style sheet rather than the palette: not every widget style fills a button with its
     // Button colour. Both states keep a one-pixel border so the button keeps its size.
     PaletteFollower::setStyleSheet(button, [](const QPalette& palette) {
-        const QColor accent = TextStyle::accent(palette);
+        const QColor accent = TextStyle::accentFill(palette);
         return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 5px; padding: 4px 14px; }"
                               "QPushButton:pressed { background: %3; border-color: %3; }"
                               "QPushButton:disabled { background: %4; color: %5; border-color: %6; }")
@@ -46,14 +52,58 @@ void makeProminent(QPushButton* button, const QString& symbol)
 
 void makeDestructive(QPushButton* button)
 {
-    PaletteFollower::follow(button, QStringLiteral("destructive"), [button] {
-        const QColor red = TextStyle::red(PaletteFollower::inherited(button));
+    setLabelColor(button, TextStyle::red);
+    button->setProperty("destructive", true);
+}
+
+QList<QColor> faceColors(const QPushButton* button, const QPalette& palette)
+{
+    // The style's own drawing of the face, over the window as a flat button shows it: styles fill
+    // a button with a gradient of their own making, not with the palette's button colour.
+    const QSize size = button->size().expandedTo(button->sizeHint());
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.palette = palette;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.text = button->text();
+    option.features = QStyleOptionButton::None;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    const int lineHeight = button->fontMetrics().height();
+    QList<QColor> colors;
+    for (const QStyle::State hover : {QStyle::State_None, QStyle::State_MouseOver}) {
+        option.state = (option.state & ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On)) | QStyle::State_Raised
+                       | QStyle::State_Enabled | hover;
+        QImage face(size, QImage::Format_ARGB32);
+        face.fill(palette.color(QPalette::Window));
+        QPainter painter(&face);
+        button->style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, button);
+        painter.end();
+        // Down the middle, where the label's line is.
+        const int top = std::max(0, (size.height() - lineHeight) / 2);
+        const int bottom = std::min(size.height() - 1, top + lineHeight);
+        for (int y = top; y <= bottom; ++y) {
+            const QColor color = face.pixelColor(size.width() / 2, y);
+            if (!colors.contains(color))
+                colors << color;
+        }
+    }
+    return colors;
+}
+
+void setLabelColor(QPushButton* button, Tint ink)
+{
+    PaletteFollower::follow(button, QStringLiteral("labelColor"), [button, ink = std::move(ink)] {
+        const QPalette around = PaletteFollower::inherited(button);
+        const QColor label = TextStyle::readableOn(ink(around), faceColors(button, around));
         QPalette palette = button->palette();
-        palette.setColor(QPalette::Active, QPalette::ButtonText, red);
-        palette.setColor(QPalette::Inactive, QPalette::ButtonText, red);
+        // Disabled, it keeps the palette's disabled text colour.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::ButtonText, label);
         button->setPalette(palette);
     });
-    button->setProperty("destructive", true);
 }
 
 void makeSegments(const QList<QAbstractButton*>& segments)

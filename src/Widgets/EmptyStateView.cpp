@@ -1,7 +1,7 @@
 #include "Widgets/EmptyStateView.h"
 
 #include "Widgets/BusyIndicator.h"
-#include "Widgets/PaletteFollower.h"
+#include "Widgets/ButtonStyle.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
@@ -40,15 +40,8 @@ EmptyStateView::EmptyStateView(QWidget* parent)
     m_title->setObjectName(QStringLiteral("emptyStateTitle"));
     m_subtitle->setObjectName(QStringLiteral("emptyStateSubtitle"));
     m_button->setObjectName(QStringLiteral("emptyStateButton"));
-    m_button->setDefault(true); // the filled, accent-coloured look
-    // The prominent style: filled with the accent colour.
-    PaletteFollower::follow(m_button, QStringLiteral("prominent"), [button = m_button] {
-        const QPalette around = PaletteFollower::inherited(button);
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::Button, TextStyle::accent(around));
-        palette.setColor(QPalette::ButtonText, around.color(QPalette::HighlightedText));
-        button->setPalette(palette);
-    });
+    m_button->setDefault(true);
+    ButtonStyle::makeProminent(m_button);
     connect(m_button, &QPushButton::clicked, this, &EmptyStateView::buttonClicked);
     setContent({});
 }

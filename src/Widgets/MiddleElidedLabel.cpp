@@ -20,6 +20,11 @@ void MiddleElidedLabel::setFullText(const QString& text)
     refit();
 }
 
+QSize MiddleElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_fullText) + 2 * margin() + 1, QLabel::sizeHint().height()};
+}
+
 QSize MiddleElidedLabel::minimumSizeHint() const
 {
     return {fontMetrics().averageCharWidth() * 8, QLabel::minimumSizeHint().height()};

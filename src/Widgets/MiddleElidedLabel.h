@@ -15,6 +15,8 @@ public:
     void setFullText(const QString& text);
     const QString& fullText() const { return m_fullText; }
 
+    // As wide as the whole text, as narrow as a few characters.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:

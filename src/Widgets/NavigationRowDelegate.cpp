@@ -1,11 +1,25 @@
 #include "Widgets/NavigationRowDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace quillmark {
+
+namespace {
+
+QFont trailingFont(const QFont& base)
+{
+    QFont small = base;
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    return small;
+}
+
+} // namespace
 
 QColor NavigationRowDelegate::highlightColor(const QPalette& palette)
 {
@@ -37,8 +51,6 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QPalette& palette = option.palette;
-    const QString title = index.data(Qt::DisplayRole).toString();
-
     if (index.data(HeaderRole).toBool()) {
         QFont font = option.font;
         font.setPointSizeF(font.pointSizeF() * 0.85);
@@ -46,7 +58,7 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setFont(font);
         painter->setPen(palette.color(QPalette::PlaceholderText));
         const QRect textRect = option.rect.adjusted(kInsetHorizontal + kPaddingHorizontal, 6, -kInsetHorizontal, 0);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
         painter->restore();
         return;
     }
@@ -64,7 +76,7 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->fillPath(path, hover);
     }
 
-    QRect content = row.adjusted(kPaddingHorizontal, kPaddingVertical, -kPaddingHorizontal, -kPaddingVertical);
+    const QRect content = row.adjusted(kPaddingHorizontal, kPaddingVertical, -kPaddingHorizontal, -kPaddingVertical);
     const QColor dot = index.data(DotColorRole).value<QColor>();
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (dot.isValid()) {
@@ -72,31 +84,52 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setPen(Qt::NoPen);
         painter->setBrush(dot);
         painter->drawEllipse(dotRect);
-        content.setLeft(content.left() + kDotDiameter + kSpacing);
     } else if (!icon.isNull()) {
         const int size = 16;
         const QRect iconRect(content.left(), content.center().y() - size / 2 + 1, size, size);
         icon.paint(painter, iconRect);
-        content.setLeft(content.left() + size + kSpacing);
     }
 
     const QString trailing = index.data(TrailingTextRole).toString();
     if (!trailing.isEmpty()) {
-        QFont small = option.font;
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        painter->setFont(small);
+        painter->setFont(trailingFont(option.font));
         painter->setPen(palette.color(QPalette::PlaceholderText));
-        const int trailingWidth = QFontMetrics(small).horizontalAdvance(trailing);
         painter->drawText(content, Qt::AlignRight | Qt::AlignVCenter, trailing);
-        content.setRight(content.right() - trailingWidth - kSpacing);
     }
 
     painter->setFont(option.font);
     painter->setPen(index.data(SecondaryTextRole).toBool() ? palette.color(QPalette::PlaceholderText)
                                                            : palette.color(QPalette::Text));
-    const QString elided = QFontMetrics(option.font).elidedText(title, Qt::ElideRight, content.width());
-    painter->drawText(content, Qt::AlignLeft | Qt::AlignVCenter, elided);
+    const QRect title = titleRect(option, index);
+    const QString elided = QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, title.width());
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, elided);
     painter->restore();
+}
+
+QRect NavigationRowDelegate::titleRect(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QRect row = option.rect.adjusted(kInsetHorizontal, kInsetVertical, -kInsetHorizontal, -kInsetVertical);
+    QRect content = row.adjusted(kPaddingHorizontal, kPaddingVertical, -kPaddingHorizontal, -kPaddingVertical);
+    if (index.data(DotColorRole).value<QColor>().isValid())
+        content.setLeft(content.left() + kDotDiameter + kSpacing);
+    else if (!index.data(Qt::DecorationRole).value<QIcon>().isNull())
+        content.setLeft(content.left() + 16 + kSpacing);
+    const QString trailing = index.data(TrailingTextRole).toString();
+    if (!trailing.isEmpty())
+        content.setRight(content.right() - QFontMetrics(trailingFont(option.font)).horizontalAdvance(trailing) - kSpacing);
+    return content;
+}
+
+bool NavigationRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid() || index.data(HeaderRole).toBool())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString title = index.data(Qt::DisplayRole).toString();
+    if (QFontMetrics(option.font).elidedText(title, Qt::ElideRight, titleRect(option, index).width()) == title)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), title, view->viewport(), option.rect);
+    return true;
 }
 
 } // namespace quillmark

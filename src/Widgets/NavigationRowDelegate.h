@@ -32,12 +32,19 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A title cut short shows whole in a tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // The width a row with a symbol needs to show `title` whole in `font`.
     static int widthToShow(const QString& title, const QFont& font);
 
     // The tint behind a highlighted row.
     static QColor highlightColor(const QPalette& palette);
+
+private:
+    // Where a row's title goes: the row less its dot or icon and its trailing count.
+    static QRect titleRect(const QStyleOptionViewItem& option, const QModelIndex& index);
 };
 
 } // namespace quillmark

@@ -1,6 +1,6 @@
 #include "Widgets/Prompter.h"
 
-#include "Widgets/TextStyle.h"
+#include "Widgets/ButtonStyle.h"
 #include "Widgets/WindowTitleWidth.h"
 
 #include <QAbstractButton>
@@ -38,7 +38,8 @@ protected:
     {
         // Sizes the box and centres it on the window; then, before it is mapped, up it goes.
         QMessageBox::showEvent(event);
-        // The box sizes itself by its texts alone; the title bar shows the title too.
+        // The box sizes itself by its texts alone; the title bar shows the title too, with what
+        // the window manager adds to it.
         if (const int needed = windowWidthForTitle(windowTitle()); width() < needed)
             setFixedSize(needed, height());
         QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
@@ -76,9 +77,7 @@ QMessageBox* Prompter::show(QWidget* window, const Alert& alert)
         button->setAutoDefault(false);
         if (choice.role == Role::Destructive) {
             button->setObjectName(QStringLiteral("destructiveButton"));
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::ButtonText, TextStyle::red(palette));
-            button->setPalette(palette);
+            ButtonStyle::makeDestructive(button);
         }
         if (choice.role == Role::Cancel) {
             box->setEscapeButton(button);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillmark::TextStyle {
 
@@ -40,33 +41,11 @@ QFont font(Style style, const QFont& base)
     return result;
 }
 
-QColor color(Tone tone, const QPalette& palette)
-{
-    QColor text = palette.color(QPalette::WindowText);
-    switch (tone) {
-    case Tone::primary:
-        return text;
-    case Tone::secondary:
-        text.setAlphaF(0.62);
-        return text;
-    case Tone::tertiary:
-        text.setAlphaF(0.38);
-        return text;
-    }
-    return text;
-}
-
-QColor accent(const QPalette& palette)
-{
-    return palette.color(QPalette::Highlight);
-}
-
 namespace {
 
-bool isDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
-}
+// Somewhat above the 4.5 asked for: the rounding of a colour to 8 bits and the antialiased
+// edges of thin strokes at small sizes must not undo it.
+constexpr double kWanted = kReadableContrast + 0.5;
 
 double relativeLuminance(const QColor& color)
 {
@@ -77,14 +56,51 @@ double relativeLuminance(const QColor& color)
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
 }
 
-QColor mixed(const QColor& from, const QColor& to, double amount)
+double worstContrast(const QColor& ink, const QList<QColor>& behind)
 {
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+    double worst = 21;
+    for (const QColor& background : behind)
+        worst = std::min(worst, contrastRatio(ink, background));
+    return worst;
+}
+
+// The hues the status colours are toned from.
+const QColor kRed(0xFF, 0x3B, 0x30);
+const QColor kOrange(0xFF, 0x95, 0x00);
+const QColor kGreen(0x34, 0xC7, 0x59);
+const QColor kBlue(0x00, 0x7A, 0xFF);
+
+QColor onWindow(const QColor& ink, const QPalette& palette)
+{
+    return readableOn(ink, {palette.color(QPalette::Window), palette.color(QPalette::Base)});
 }
 
 } // namespace
+
+QColor color(Tone tone, const QPalette& palette)
+{
+    QColor text = palette.color(QPalette::WindowText);
+    if (tone == Tone::primary)
+        return text;
+    // Fainter by its alpha, so that it keeps its look on whatever it is drawn over; as faint as
+    // the tone asks for, unless that no longer reads.
+    const QList<QColor> behind{palette.color(QPalette::Window), palette.color(QPalette::Base)};
+    for (float alpha = tone == Tone::secondary ? 0.62f : 0.38f; alpha < 1; alpha += 0.02f) {
+        text.setAlphaF(alpha);
+        bool reads = true;
+        for (const QColor& background : behind)
+            reads = reads && contrastRatio(tinted(background, text, 1), background) >= kWanted;
+        if (reads)
+            return text;
+    }
+    text.setAlphaF(1);
+    return text;
+}
+
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Highlight);
+}
 
 double contrastRatio(const QColor& a, const QColor& b)
 {
@@ -93,44 +109,74 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor tinted(const QColor& behind, const QColor& tint, double opacity)
+{
+    const double amount = opacity * tint.alphaF();
+    const QColor from = behind.toRgb();
+    const QColor to = tint.toRgb();
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+}
+
+QColor readableOn(const QColor& ink, const QList<QColor>& behind)
+{
+    if (behind.isEmpty())
+        return ink;
+    const QColor start = tinted(behind.front(), ink, 1);
+    if (worstContrast(start, behind) >= kWanted)
+        return start;
+    float hue = 0, saturation = 0, lightness = 0;
+    start.getHslF(&hue, &saturation, &lightness);
+    const auto at = [&](float l) { return QColor::fromHslF(std::max(hue, 0.0f), saturation, l); };
+    // The nearer of the two ways that reads: lighter (towards white) or darker (towards black).
+    std::optional<float> best;
+    for (const float end : {1.0f, 0.0f}) {
+        if (worstContrast(at(end), behind) < kWanted)
+            continue;
+        float fails = lightness;
+        float reads = end;
+        for (int step = 0; step < 24; ++step) {
+            const float middle = (fails + reads) / 2;
+            (worstContrast(at(middle), behind) >= kWanted ? reads : fails) = middle;
+        }
+        if (!best || std::abs(reads - lightness) < std::abs(*best - lightness))
+            best = reads;
+    }
+    if (best)
+        return at(*best).toRgb();
+    // Nothing of this hue reads on all of them: the end that comes nearest.
+    return worstContrast(Qt::white, behind) >= worstContrast(Qt::black, behind) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 QColor accentText(const QPalette& palette)
 {
-    // A little above the 4.5 asked for, so the rounding of a colour to 8 bits cannot undo it.
-    constexpr double kWanted = 4.6;
-    const QColor window = palette.color(QPalette::Window);
-    const QColor base = palette.color(QPalette::Base);
-    const auto worst = [&](const QColor& text) { return std::min(contrastRatio(text, window), contrastRatio(text, base)); };
-    const QColor start = accent(palette).toRgb();
-    if (worst(start) >= kWanted)
-        return start;
-    // Away from the backgrounds: lighter on a dark window, darker on a light one.
-    const QColor end = isDark(palette) ? QColor(Qt::white) : QColor(Qt::black);
-    for (int step = 1; step <= 20; ++step) {
-        const QColor candidate = mixed(start, end, step / 20.0);
-        if (worst(candidate) >= kWanted)
-            return candidate;
-    }
-    return end;
+    return onWindow(accent(palette), palette);
+}
+
+QColor accentFill(const QPalette& palette)
+{
+    return readableOn(accent(palette), {palette.color(QPalette::HighlightedText)});
 }
 
 QColor red(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0xFF, 0x5A, 0x50) : QColor(0xE0, 0x2E, 0x24);
+    return onWindow(kRed, palette);
 }
 
 QColor green(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0x30, 0xD1, 0x58) : QColor(0x34, 0xC7, 0x59);
+    return onWindow(kGreen, palette);
 }
 
 QColor blue(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    return onWindow(kBlue, palette);
 }
 
 QColor orange(const QPalette& palette)
 {
-    return isDark(palette) ? QColor(0xFF, 0xA0, 0x30) : QColor(0xE8, 0x83, 0x00);
+    return onWindow(kOrange, palette);
 }
 
 void apply(QWidget* widget, Style style, Tone tone)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -116,6 +117,13 @@ void check(QWidget* widget, QWidget* window, Bounds bounds, QStringList& faults)
 
 } // namespace
 
+QString titleBarText(const QString& title)
+{
+    // Qt on X11 names the application after the title, and the window manager shows both.
+    const QString name = QGuiApplication::applicationDisplayName();
+    return title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name;
+}
+
 int titleRoom(int windowWidth)
 {
     // A close button, perhaps minimise and maximise, and the margins around them.
@@ -133,13 +141,12 @@ QStringList layoutFaults(QWidget* window)
         if (QScreen* screen = window->screen(); ownWindow && screen && !screen->availableGeometry().contains(window->frameGeometry()))
             faults << QStringLiteral("%1: the window does not fit the screen's available area").arg(nameOf(window));
         if (qobject_cast<QDialog*>(window) && !window->windowTitle().isEmpty()) {
-            const QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-            const int needed = QFontMetrics(titleFont).horizontalAdvance(window->windowTitle());
+            const QString shown = titleBarText(window->windowTitle());
+            QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            titleFont.setBold(true);
+            const int needed = QFontMetrics(titleFont).horizontalAdvance(shown);
             if (needed > titleRoom(window->width()))
-                faults << QStringLiteral("%1: %2 wide, a title bar cuts its title \"%3\"")
-                              .arg(nameOf(window))
-                              .arg(window->width())
-                              .arg(window->windowTitle());
+                faults << QStringLiteral("%1: %2 wide, a title bar cuts its title \"%3\"").arg(nameOf(window)).arg(window->width()).arg(shown);
         }
     }
     return faults;

@@ -14,10 +14,14 @@ namespace quillmark::test {
 // - a one-line label too narrow for its text, a wrapped label too short for its lines, a button
 //   too narrow for its label;
 // - a window larger than the available area of its screen, or (a dialog) too narrow for a title
-//   bar to show its title.
+//   bar to show its title, with the application's name that follows it there, in bold.
 // Labels that shorten their text on purpose (in the middle, with an ellipsis and a tool tip) are
 // not faults. The insides of fields, lists and pickers are theirs to scroll and are not looked at.
 QStringList layoutFaults(QWidget* window);
+
+// What a title bar shows for a window titled `title`: the title, a dash, the application's name
+// (unless the title ends with it).
+QString titleBarText(const QString& title);
 
 // The room a window manager's title bar leaves for the title: the window's width less its
 // buttons. A dialog whose title does not fit there shows it cut in the middle.

@@ -1,6 +1,8 @@
 #include "support/Pixels.h"
 
+#include <QFontMetrics>
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QWidget>
@@ -89,18 +91,38 @@ QColor mostCommonColor(const QImage& image, const QRect& area)
     return QColor::fromRgb(best);
 }
 
-} // namespace
-
-QColor textInk(const QImage& image, const QRect& area)
+// The face beside a label: a column of pixels halfway between the label and the button's edge
+// on either side, clear of the outline even where the label nearly fills the button.
+QList<QColor> faceBeside(const QImage& image, const QRect& label)
 {
-    const QColor background = mostCommonColor(image, area);
-    QColor ink = background;
-    double strongest = 1;
+    QList<QColor> face;
+    for (const int x : {label.left() / 2, (label.right() + image.width()) / 2}) {
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            if (image.rect().contains(x, y))
+                face << QColor::fromRgb(image.pixel(x, y) | 0xFF000000u);
+        }
+    }
+    return face;
+}
+
+double leastContrast(const QColor& ink, const QList<QColor>& face)
+{
+    double least = 21;
+    for (const QColor& c : face)
+        least = std::min(least, contrastRatio(ink, c));
+    return least;
+}
+
+// The pixel of `area` that stands out most from all of `behind`: the ink of a text drawn there.
+QColor strongestInk(const QImage& image, const QRect& area, const QList<QColor>& behind)
+{
+    QColor ink = behind.isEmpty() ? QColor() : behind.front();
+    double strongest = 0;
     const QRect clipped = area.intersected(image.rect());
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
         for (int x = clipped.left(); x <= clipped.right(); ++x) {
             const QColor c = QColor::fromRgb(image.pixel(x, y) | 0xFF000000u);
-            if (const double ratio = contrastRatio(c, background); ratio > strongest) {
+            if (const double ratio = leastContrast(c, behind); ratio > strongest) {
                 strongest = ratio;
                 ink = c;
             }
@@ -109,9 +131,36 @@ QColor textInk(const QImage& image, const QRect& area)
     return ink;
 }
 
+} // namespace
+
+QColor textInk(const QImage& image, const QRect& area)
+{
+    return strongestInk(image, area, {mostCommonColor(image, area)});
+}
+
 double textContrast(const QImage& image, const QRect& area)
 {
     return contrastRatio(textInk(image, area), mostCommonColor(image, area));
+}
+
+QRect centredLabelArea(const QImage& image, const QWidget* button, const QString& label)
+{
+    const QFontMetrics metrics(button->font());
+    const qreal scale = image.devicePixelRatio();
+    const QSize size(int(metrics.horizontalAdvance(label) * scale), int(metrics.ascent() * scale));
+    QRect area(QPoint(0, 0), size);
+    area.moveCenter(image.rect().center());
+    return area;
+}
+
+QColor labelInk(const QImage& image, const QRect& label)
+{
+    return strongestInk(image, label, faceBeside(image, label));
+}
+
+double labelContrast(const QImage& image, const QRect& label)
+{
+    return leastContrast(labelInk(image, label), faceBeside(image, label));
 }
 
 QStringList differingWidgets(QWidget* shown, QWidget* reference)

@@ -28,6 +28,16 @@ double contrastRatio(const QColor& a, const QColor& b);
 double textContrast(const QImage& image, const QRect& area);
 // That strongest pixel: the colour the text is drawn in.
 QColor textInk(const QImage& image, const QRect& area);
+// Where in `image` (the picture of a button) the button's label lies when drawn centred: its
+// advance wide and its ascent high, in the picture's pixels. The outline and the rounded corners,
+// which also stand out from the face, stay outside.
+QRect centredLabelArea(const QImage& image, const QWidget* button, const QString& label);
+// How a button's label drawn in `label` stands out from the face behind it, which may be a
+// gradient: the label's strongest pixel against the face just beside the label on either side, on
+// each of its rows; the least of those contrasts.
+double labelContrast(const QImage& image, const QRect& label);
+// That strongest pixel: the colour the label is drawn in.
+QColor labelInk(const QImage& image, const QRect& label);
 // Where two windows of the same size and content look different: the innermost widget of `shown`
 // under each differing pixel, as "class objectName", each once (empty when they look the same).
 // Scroll bars are left out.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <iterator>
+
 namespace quillmark::test {
 
 ScopedPalette::ScopedPalette(const QPalette& palette) : m_saved(QApplication::palette())
@@ -45,6 +47,32 @@ QPalette ScopedPalette::dark()
     return palette;
 }
 
+QPalette ScopedPalette::darker()
+{
+    // In the order of qt6ct's colour scheme files.
+    const QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::Button,   QPalette::Light,     QPalette::Midlight,
+                                         QPalette::Dark,       QPalette::Mid,      QPalette::Text,      QPalette::BrightText,
+                                         QPalette::ButtonText, QPalette::Base,     QPalette::Window,    QPalette::Shadow,
+                                         QPalette::Highlight,  QPalette::HighlightedText, QPalette::Link, QPalette::LinkVisited,
+                                         QPalette::AlternateBase, QPalette::NoRole, QPalette::ToolTipBase, QPalette::ToolTipText,
+                                         QPalette::PlaceholderText};
+    const char* active[] = {"#ffffff", "#424245", "#979797", "#5e5c5b", "#302f2e", "#4a4947", "#ffffff",
+                            "#ffffff", "#ffffff", "#3d3d3d", "#222020", "#e7e4e0", "#12608a", "#f9f9f9",
+                            "#0986d3", "#a70b06", "#5c5b5a", "#ffffff", "#3f3f36", "#ffffff", "#80ffffff"};
+    QPalette palette;
+    for (std::size_t i = 0; i < std::size(roles); ++i) {
+        if (roles[i] == QPalette::NoRole)
+            continue;
+        const QColor color = QColor::fromString(QLatin1String(active[i]));
+        palette.setColor(QPalette::Active, roles[i], color);
+        palette.setColor(QPalette::Inactive, roles[i], color);
+        palette.setColor(QPalette::Disabled, roles[i], color);
+    }
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    return palette;
+}
+
 std::vector<std::pair<const char*, QPalette>> ScopedPalette::accentTestPalettes()
 {
     QPalette deep = dark();
@@ -56,7 +84,11 @@ std::vector<std::pair<const char*, QPalette>> ScopedPalette::accentTestPalettes(
     pale.setColor(QPalette::Window, QColor(0xEF, 0xF0, 0xF1));
     pale.setColor(QPalette::Base, Qt::white);
     pale.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
-    return {{"default", QApplication::palette()}, {"dark", dark()}, {"dark-deep-accent", deep}, {"light-pale-accent", pale}};
+    return {{"default", QApplication::palette()},
+            {"dark", dark()},
+            {"dark-deep-accent", deep},
+            {"qt6ct-darker", darker()},
+            {"light-pale-accent", pale}};
 }
 
 } // namespace quillmark::test

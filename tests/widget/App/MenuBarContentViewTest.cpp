@@ -10,6 +10,7 @@
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
+#include "Widgets/TextStyle.h"
 #include "Widgets/ToggleSwitch.h"
 #include <QApplication>
 #include <QDir>
@@ -71,17 +72,17 @@ TEST_F(MenuBarContentViewTest, StatusFollowsAccessTapAndSwitch)
         bool tap;
         bool enabled;
         const char* text;
-        QColor color; // invalid: the palette's secondary colour
+        Tint color; // none: the palette's secondary colour
         bool warning;
     };
     const std::vector<Case> cases = {
-        {true, true, true, "Active", QColor(0x34, 0xC7, 0x59), false},
-        {true, true, false, "Paused", QColor(), false},
-        {false, false, true, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
-        {false, false, false, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
+        {true, true, true, "Active", TextStyle::green, false},
+        {true, true, false, "Paused", {}, false},
+        {false, false, true, "Needs Keyboard Access", TextStyle::orange, true},
+        {false, false, false, "Needs Keyboard Access", TextStyle::orange, true},
         // Access was granted, but the tap has ended and waits to be started again.
-        {true, false, true, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
-        {true, false, false, "Needs Keyboard Access", QColor(0xFF, 0x95, 0x00), true},
+        {true, false, true, "Needs Keyboard Access", TextStyle::orange, true},
+        {true, false, false, "Needs Keyboard Access", TextStyle::orange, true},
     };
     store.storedCount = 3;
     auto view = makeView();
@@ -89,7 +90,7 @@ TEST_F(MenuBarContentViewTest, StatusFollowsAccessTapAndSwitch)
         engine.changeState(c.granted, c.enabled, c.tap);
         const std::string label = std::string(c.text) + (c.enabled ? " on" : " off") + (c.tap ? "" : " without tap");
         EXPECT_EQ(child<QLabel>(*view, "statusText")->text(), QString::fromLatin1(c.text)) << label;
-        const QColor expected = c.color.isValid() ? c.color : view->palette().color(QPalette::PlaceholderText);
+        const QColor expected = c.color ? c.color(view->palette()) : view->palette().color(QPalette::PlaceholderText);
         EXPECT_EQ(view->statusColor(), expected) << label;
         EXPECT_EQ(child<QWidget>(*view, "accessibilityWarning")->isVisible(), c.warning) << label;
         EXPECT_EQ(child<ToggleSwitch>(*view, "expansionSwitch")->isChecked(), c.enabled) << label;
@@ -149,6 +150,31 @@ TEST_F(MenuBarContentViewTest, ALibraryThatCouldNotBeOpenedIsSaidInPlaceOfTheCou
     store.openLibrary();
     EXPECT_EQ(child<QLabel>(*view, "countText")->text(), QStringLiteral("1 snippet"));
     EXPECT_EQ(child<QWidget>(*view, "statusRow")->accessibleName(), QStringLiteral("Active. 1 snippet"));
+}
+
+// The orange "Library could not be opened" and the Grant button's label on the accent read on
+// what is behind them, in every palette.
+TEST_F(MenuBarContentViewTest, ColouredTextsReadOnWhatIsBehindThem)
+{
+    store.libraryOpen = false;
+    engine.changeState(false, true);
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        auto view = makeView();
+        view->adjustSize();
+        QApplication::processEvents();
+        const QImage count = picture(child<QLabel>(*view, "countText"));
+        const QColor ink = textInk(count, count.rect());
+        EXPECT_GE(textContrast(count, count.rect()), 4.5) << "ink " << ink.name().toStdString();
+        EXPECT_GT(ink.red(), ink.blue()) << "still orange";
+        auto* grant = child<QPushButton>(*view, "grantButton");
+        const QImage button = picture(grant);
+        const QRect label = centredLabelArea(button, grant, grant->text());
+        EXPECT_GE(labelContrast(button, label), 4.5) << "ink " << labelInk(button, label).name().toStdString();
+        EXPECT_TRUE(view->grab().save(
+            QDir(artifactsDir()).filePath(QStringLiteral("tray-window-library-unopened-%1.png").arg(QLatin1String(paletteName)))));
+    }
 }
 
 TEST_F(MenuBarContentViewTest, SwitchWritesTheEngineFlag)

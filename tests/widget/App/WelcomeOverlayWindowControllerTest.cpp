@@ -8,6 +8,7 @@
 #include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "support/Pixels.h"
 #include "support/RecordingMirror.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
@@ -245,6 +246,26 @@ TEST(WelcomeCallout, TextsAreNeverCut)
     EXPECT_LE(callout->card()->geometry().bottom(), callout->height()) << "the card fits the window";
     EXPECT_EQ(callout->findChild<QLabel*>(QStringLiteral("welcomeCrowdedHint"))->textFormat(), Qt::MarkdownText)
         << "the names of the two helpers are bold";
+}
+
+// The hint in the faintest tone and "Got it" on the accent read on the card, in every palette.
+TEST(WelcomeCallout, TheHintAndGotItReadOnTheCardInEveryPalette)
+{
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        CalloutFixture f;
+        f.controller->show();
+        WelcomeCalloutView* callout = f.callout();
+        ASSERT_NE(callout, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(callout));
+        const QImage hint = picture(callout->findChild<QLabel*>(QStringLiteral("welcomeCrowdedHint")));
+        EXPECT_GE(textContrast(hint, hint.rect()), 4.5) << "ink " << textInk(hint, hint.rect()).name().toStdString();
+        QPushButton* gotIt = callout->gotItButton();
+        const QImage button = picture(gotIt);
+        const QRect label = centredLabelArea(button, gotIt, gotIt->text());
+        EXPECT_GE(labelContrast(button, label), 4.5) << "ink " << labelInk(button, label).name().toStdString();
+    }
 }
 
 TEST(WelcomeCallout, UpwardArrowIsATrianglePointingUp)

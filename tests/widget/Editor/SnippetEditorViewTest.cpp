@@ -8,8 +8,10 @@
 #include "Expansion/TypingBuffer.h"
 #include "RichText/RtfWriter.h"
 #include "Store/SnippetEntity.h"
+#include "Widgets/MiddleElidedLabel.h"
 #include "Widgets/Prompter.h"
 #include "support/Pixels.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
@@ -401,10 +403,28 @@ TEST(SnippetEditorView, AbbreviationCaptionFollowsTheFieldAsTyped)
         pane->abbreviationField()->setText(c.typed);
         EXPECT_EQ(pane->abbreviationCaption()->isVisible(), c.shown) << c.typed.toStdString();
         if (c.shown) {
-            EXPECT_EQ(pane->abbreviationCaption()->text(), c.caption);
+            EXPECT_EQ(pane->abbreviationCaption()->fullText(), c.caption);
             EXPECT_EQ(pane->abbreviationCaption()->textFormat(), Qt::PlainText);
         }
     }
+}
+
+// A larger font in a narrow pane: the abbreviation field keeps room for an abbreviation, and the
+// caption beside it gives way, whole in its tool tip.
+TEST(SnippetEditorView, TheAbbreviationFieldKeepsItsRoomBesideALongCaption)
+{
+    ScopedFont font(ScopedFont::scaled(1.5));
+    ScopedPalette palette(ScopedPalette::darker());
+    EditorFixture f;
+    Pane pane(f, f.snippet(QStringLiteral("Report"), QStringLiteral(";monthly-report"), QStringLiteral("Body")));
+    pane.view->resize(440, pane.view->height());
+    QApplication::processEvents();
+    QLineEdit* field = pane->abbreviationField();
+    EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance(QStringLiteral("mmmmmmmm"))) << field->width() << " wide";
+    MiddleElidedLabel* caption = pane->abbreviationCaption();
+    EXPECT_EQ(caption->toolTip(), caption->fullText());
+    EXPECT_LE(caption->mapTo(pane.view.get(), QPoint(caption->width(), 0)).x(), pane.view->width()) << "the caption stays inside";
+    saveScreenshot(pane.view.get(), QStringLiteral("editor-narrow-larger-font-darker"));
 }
 
 TEST(SnippetEditorView, ConflictWarningNamesTheOtherSnippetAndGoesToIt)
@@ -504,6 +524,46 @@ TEST(SnippetEditorView, SaveLooksEnabledWithAndWithoutEdits)
         const QImage dirty = save->grab().toImage();
         EXPECT_GT(differingPixels(dirty, disabledLook), 15);
         EXPECT_GT(differingPixels(dirty, clean), 15) << "edits are seen on the button";
+    }
+}
+
+// The pane's texts of a colour of their own read on what is really behind them: Save's accent
+// label on the button's face, the conflict warnings' red and orange on their tinted block.
+TEST(SnippetEditorView, TextsOfAColourOfTheirOwnReadOnWhatIsBehindThem)
+{
+    const auto measure = [](QWidget* widget, const char* what) {
+        const QImage image = picture(widget);
+        const QColor ink = textInk(image, image.rect());
+        EXPECT_GE(textContrast(image, image.rect()), 4.5) << what << ", ink " << ink.name().toStdString();
+        return ink;
+    };
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette scoped(given);
+        EditorFixture f;
+        f.snippet(QStringLiteral("Monthly Report Email"), QStringLiteral("mre"), QStringLiteral("Hi"));
+        Pane pane(f, f.snippet(QStringLiteral("Mine"), QStringLiteral("xyz"), QStringLiteral("Body")));
+
+        pane->abbreviationField()->selectAll();
+        QTest::keyClicks(pane->abbreviationField(), "mre");
+        ASSERT_TRUE(pane->isDirty());
+        QPushButton* save = pane->saveButton();
+        const QImage face = picture(save);
+        const QRect label = centredLabelArea(face, save, save->text());
+        const QColor saveInk = labelInk(face, label);
+        EXPECT_GE(labelContrast(face, label), 4.5) << "Save with edits, ink " << saveInk.name().toStdString();
+        EXPECT_GT(saveInk.blue(), saveInk.red()) << "Save keeps the accent's hue";
+        for (const auto kind : {AbbreviationConflict::Kind::duplicate, AbbreviationConflict::Kind::prefixConflict}) {
+            if (kind == AbbreviationConflict::Kind::prefixConflict)
+                QTest::keyClick(pane->abbreviationField(), Qt::Key_Backspace);
+            ConflictWarningRow* row = pane->conflictRow();
+            ASSERT_TRUE(row->isVisible());
+            ASSERT_EQ(row->conflict()->kind, kind);
+            const QColor ink = measure(row->textLabel(), "the warning");
+            measure(row->goButton(), "Go to snippet");
+            EXPECT_GT(ink.red(), ink.blue()) << "red or orange still";
+        }
+        saveScreenshot(pane.view.get(), QStringLiteral("editor-prefix-warning-%1").arg(QLatin1String(paletteName)));
     }
 }
 

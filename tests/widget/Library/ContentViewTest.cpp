@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <gtest/gtest.h>
 
@@ -548,4 +550,33 @@ TEST(ContentView, withoutTheEditorTheSheetRequestsCloseAgain)
     EXPECT_FALSE(f.vm().showingNewSnippet());
     QTest::mouseClick(f.view->sidebar()->newCategoryButton(), Qt::LeftButton);
     EXPECT_FALSE(f.vm().showingCategoryEditor());
+}
+
+// A category name too long for the sidebar is cut with an ellipsis and shows whole in a tool tip
+// over its row; a name that fits has none.
+TEST(ContentView, ASidebarNameCutShortShowsWholeInItsToolTip)
+{
+    LibraryWindowFixture f;
+    const QString longName = QStringLiteral("Customer replies and follow-ups for the quarterly review meetings");
+    CategoryEntity* cut = f.category(longName);
+    CategoryEntity* whole = f.category(QStringLiteral("Work"));
+    f.persistence->save();
+    f.open();
+    auto* model = qobject_cast<SidebarModel*>(f.view->sidebar()->listView()->model());
+    ASSERT_NE(model, nullptr);
+    QListView* list = f.view->sidebar()->listView();
+    const auto toolTipOver = [&](const CategoryEntity* category) {
+        QToolTip::hideText();
+        EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
+        const QPoint at = list->visualRect(model->index(model->rowOfCategory(category))).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &hover);
+        waitUntil([] { return QToolTip::isVisible(); }, 500);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return shown;
+    };
+    ASSERT_LT(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longName)) << "the sidebar cuts the long name";
+    EXPECT_EQ(toolTipOver(cut), longName);
+    EXPECT_EQ(toolTipOver(whole), QString());
 }

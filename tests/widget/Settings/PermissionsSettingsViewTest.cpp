@@ -3,6 +3,8 @@
 #include "Foundation/ProductWebsite.h"
 #include "SettingsPageHost.h"
 #include "Widgets/TextStyle.h"
+#include "support/Pixels.h"
+#include "support/ScopedPalette.h"
 #include "support/SettingsTestServices.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace quillmark;
@@ -66,7 +69,6 @@ TEST(PermissionsPage, CardShowsTheEnginesAccessState)
         const QPalette& palette = f.page->palette();
         const QColor tint = c.granted ? TextStyle::green(palette) : TextStyle::orange(palette);
         EXPECT_EQ(f.page->statusLabel()->text(), c.status);
-        EXPECT_EQ(f.page->statusLabel()->palette().color(QPalette::WindowText), tint);
         EXPECT_EQ(f.page->symbolColor(), tint);
         EXPECT_EQ(f.buttonShown(), c.button);
         const QStringList texts = visibleTexts(f.page);
@@ -75,6 +77,27 @@ TEST(PermissionsPage, CardShowsTheEnginesAccessState)
                                                   "Needs an X11 display with the XInput 2 and XTest extensions.")));
         EXPECT_TRUE(texts.contains(caption)) << "the caption shows in both states";
         EXPECT_TRUE(f.services.openedUrls.isEmpty());
+    }
+}
+
+// "Granted" in green and "Required" in orange read on the card they sit on, in every palette.
+TEST(PermissionsPage, TheStatusReadsOnTheCardInEveryPalette)
+{
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        for (const bool granted : {true, false}) {
+            SCOPED_TRACE(granted ? "granted" : "required");
+            PermissionsPage f(granted);
+            QApplication::processEvents();
+            const QImage image = picture(f.page->statusLabel());
+            const QColor ink = textInk(image, image.rect());
+            EXPECT_GE(textContrast(image, image.rect()), 4.5) << "ink " << ink.name().toStdString();
+            if (granted)
+                EXPECT_GT(ink.green(), std::max(ink.red(), ink.blue())) << "still green";
+            else
+                EXPECT_GT(ink.red(), ink.blue()) << "still orange";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // also at twice the scale
 #include "Widgets/Prompter.h"
 #include "support/LayoutChecks.h"
+#include "support/Pixels.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -106,8 +107,9 @@ TEST(Prompter, TheAlertComesDownFromTheTopOfItsWindowAndLeavesTheContentBelowInV
 }
 
 // The alerts the windows put up, from the shortest title to a long message, at the desktop's font
-// and at one half as large again, light and dark: the title bar shows the whole title, and the
-// texts and buttons show whole.
+// and at one half as large again, light and dark: the title bar shows the whole title with the
+// application's name after it, the texts and buttons show whole, and a destructive button's red
+// reads on its face.
 TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
 {
     struct AlertCase {
@@ -127,10 +129,15 @@ TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
         {"short-error", QStringLiteral("Could not open the library"), QStringLiteral("Disk full."),
          {{QStringLiteral("OK"), Role::Normal}}},
         {"one-word", QStringLiteral("Quit?"), QString(), {{QStringLiteral("Quit"), Role::Normal}, {QStringLiteral("Cancel"), Role::Cancel}}},
+        {"start-empty-library", QStringLiteral("Start with an empty library?"),
+         QStringLiteral("The library file is renamed with today\u2019s date and time and stays in its folder; nothing is deleted."),
+         {{QStringLiteral("Cancel"), Role::Cancel}, {QStringLiteral("Start with an Empty Library"), Role::Destructive}}},
+        {"update-check-failed", QStringLiteral("Could not check for updates"), QStringLiteral("The server could not be reached."),
+         {{QStringLiteral("OK"), Role::Normal}}},
     };
     for (const double fontScale : {1.0, 1.5}) {
         for (const bool dark : {false, true}) {
-            ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+            ScopedPalette palette(dark ? ScopedPalette::darker() : QApplication::palette());
             ScopedFont font(ScopedFont::scaled(fontScale));
             for (const AlertCase& c : alerts) {
                 SCOPED_TRACE(c.name);
@@ -148,6 +155,16 @@ TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
                 QApplication::processEvents();
                 const QStringList faults = layoutFaults(box);
                 EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+                // The red of a destructive choice reads on the button's face.
+                for (QAbstractButton* button : box->buttons()) {
+                    if (box->buttonRole(button) != QMessageBox::DestructiveRole)
+                        continue;
+                    const QImage image = picture(button);
+                    const QRect label = centredLabelArea(image, button, button->text());
+                    const QColor ink = labelInk(image, label);
+                    EXPECT_GE(labelContrast(image, label), 4.5) << "ink " << ink.name().toStdString();
+                    EXPECT_GT(ink.red(), ink.blue()) << "still red";
+                }
                 box->grab().save(QStringLiteral("%1/alert-%2%3%4.png")
                                      .arg(artifactsDir(), QLatin1String(c.name), fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
                                           dark ? QStringLiteral("-dark") : QString()));

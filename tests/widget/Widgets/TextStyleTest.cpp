@@ -1,6 +1,7 @@
 // A text's tone is kept as the palette around it changes, however it changes; restyling a text
 // replaces its tone rather than adding a second one that fights the first.
 
+#include "Widgets/PaletteFollower.h"
 #include "Widgets/TextStyle.h"
 #include "support/ScopedPalette.h"
 
@@ -52,7 +53,8 @@ TEST(TextStyle, ATonedTextFollowsEveryKindOfPaletteChange)
         StyledLabel f;
         c.apply(f);
         QApplication::processEvents();
-        EXPECT_EQ(f.text(), TextStyle::color(TextStyle::Tone::secondary, withText(QPalette(), c.expectedText)));
+        EXPECT_EQ(f.text().rgb(), c.expectedText.rgb()) << "the tone is made of the new text colour";
+        EXPECT_EQ(f.text(), TextStyle::color(TextStyle::Tone::secondary, PaletteFollower::inherited(f.label)));
     }
 }
 
