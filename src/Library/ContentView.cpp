@@ -79,6 +79,10 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
 
     ContentViewModel& vm = *m_viewModel;
     connect(&vm, &ContentViewModel::navigationChanged, this, &ContentView::updateColumns);
+    // "+" acts only while there is a library to add to.
+    auto enableCreation = [this] { m_newSnippetButton->setEnabled(m_viewModel->isLibraryOpen()); };
+    enableCreation();
+    connect(&vm, &ContentViewModel::navigationChanged, this, enableCreation);
     connect(&vm, &ContentViewModel::trashSelectionChanged, this, [this] {
         m_trashList->setSelection(m_viewModel->trashSelection());
         updateDetail();

@@ -392,6 +392,9 @@ void ContentViewModel::guardRelaunch(std::function<void()> relaunch)
 
 void ContentViewModel::newCategory()
 {
+    // Until a library is open there is nowhere to keep what the sheets would create.
+    if (!isLibraryOpen())
+        return;
     m_editingCategory = nullptr;
     m_showingCategoryEditor = true;
     emit presentationChanged();
@@ -451,6 +454,8 @@ void ContentViewModel::cancelDeleteCategory()
 
 void ContentViewModel::showNewSnippet()
 {
+    if (!isLibraryOpen())
+        return;
     m_showingNewSnippet = true;
     emit presentationChanged();
 }

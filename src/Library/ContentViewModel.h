@@ -103,7 +103,9 @@ public:
     // Sidebar.
     bool isAllSnippetsHighlighted() const;
     bool isCategoryHighlighted(const CategoryEntity* category) const;
-    bool isTrashHighlighted() const { return m_showingTrash; }
+    // Like the other rows, not while the settings pages are shown over it: one place at a time
+    // reads as the one on screen.
+    bool isTrashHighlighted() const { return m_showingTrash && !m_showingSettings; }
     static qsizetype liveSnippetCount(const CategoryEntity& category);
 
     // Texts of the window's alerts, from the current state.
@@ -134,6 +136,7 @@ public:
     // unsaved edits it asks first, and after "Save" it runs only if the save went through.
     void guardRelaunch(std::function<void()> relaunch);
 
+    // Both sheets that create only open while a library is open.
     void newCategory();
     void editCategory(CategoryEntity* category);
     void categoryEditorDone();

@@ -173,7 +173,9 @@ TEST(ContentView, sidebarRowsShowHighlightDotsAndCounts)
     EXPECT_FALSE(model->index(model->rowOf(SidebarModel::RowKind::trash)).data(NavigationRowDelegate::SecondaryTextRole).toBool())
         << "primary colour while shown";
     QTest::mouseClick(f.view->sidebar()->settingsButton(), Qt::LeftButton);
-    EXPECT_EQ(highlighted(), QStringList{"Recently Deleted"}) << "still marked under the settings";
+    EXPECT_EQ(highlighted(), QStringList{}) << "no row is marked while the settings are shown";
+    EXPECT_FALSE(model->index(model->rowOf(SidebarModel::RowKind::trash)).data(NavigationRowDelegate::SecondaryTextRole).toBool())
+        << "in the primary colour, as what the settings return to";
     EXPECT_EQ(f.view->currentContentPage(), f.view->settingsNav());
     QTest::mouseClick(f.view->sidebar()->settingsButton(), Qt::LeftButton);
     EXPECT_EQ(f.view->currentContentPage()->objectName(), "trashList");
