@@ -108,10 +108,6 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
         if (isVisible())
             m_viewModel->openSettingsPanelReceived();
     });
-    m_deps.notifications.addObserver(LibraryKeys::openBackupSyncSettings, this, [this] {
-        if (isVisible())
-            m_viewModel->showBackupSettings();
-    });
 
     m_snippetList->setSnippets(vm.filteredSnippets());
     if (!m_deps.preferencesSetAsidePath.isEmpty())

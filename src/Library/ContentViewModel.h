@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library/EditorState.h"
+#include "Library/LibraryPage.h"
 #include "Library/NavigationGuard.h"
 #include "Library/TrashSelection.h"
 #include "Settings/SettingsSection.h"
@@ -112,6 +113,12 @@ public:
     QString deleteSnippetsTitle() const;
     QString deleteCategoryTitle() const;
     QString deleteCategoryMessage() const;
+
+    // Where the window is, to be shown again by a later instance (a relaunch).
+    LibraryPage page() const;
+    // Shows such a page at once, without asking about unsaved edits: for a window that has just
+    // opened. What no longer exists (a category deleted, a snippet trashed meanwhile) is left out.
+    void showPage(const LibraryPage& page);
 
     // --- User actions ---------------------------------------------------------------------
     void setSearchText(const QString& text);

@@ -322,12 +322,8 @@ void BackupSyncSettingsView::iCloudToggleChanged(bool enabled)
     if (!enabled)
         return;
     PersistenceController* persistence = &m_deps.persistence;
-    UserDefaults* defaults = &m_deps.defaults;
     // Bound to the store controller, not to the page: leaving the page does not call it off.
-    m_pendingRelaunch = m_deps.scheduler.after(kRelaunchDelay, persistence, [persistence, defaults] {
-        defaults->setBool(SettingsKeys::reopenBackupSyncAfterRelaunch.key, true);
-        persistence->enableICloudSyncAndRelaunch(); // writes the preferences out before it ends
-    });
+    m_pendingRelaunch = m_deps.scheduler.after(kRelaunchDelay, persistence, [persistence] { persistence->enableICloudSyncAndRelaunch(); });
 }
 
 void BackupSyncSettingsView::refreshFromStore()

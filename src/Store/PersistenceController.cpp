@@ -399,6 +399,8 @@ void PersistenceController::enableICloudSyncAndRelaunch()
 {
     m_deps.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
     m_deps.defaults.synchronize();
+    emit aboutToRelaunch();
+    m_deps.defaults.synchronize();
     // The path and our process id travel as the shell's own arguments "$1" and "$2"; neither is
     // ever part of the command text. The new instance starts only once this one has gone (or after
     // ten seconds at most), so that the single-instance lock does not turn it away.

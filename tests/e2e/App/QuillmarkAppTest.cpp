@@ -1,7 +1,5 @@
 #include "AppSession.h"
 
-#include "App/AppKeys.h"
-#include "Foundation/UserDefaults.h"
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
 #include "support/TargetWindow.h"
@@ -28,12 +26,6 @@ using namespace quillmark::e2e;
 
 namespace {
 
-bool ensureTray()
-{
-    static bool started = XSession::current() && XSession::current()->startTray();
-    return started;
-}
-
 struct Seed {
     const char* abbreviation;
     const char* body;
@@ -52,14 +44,6 @@ void seedStore(const std::vector<Seed>& seeds)
             snippet->setTrashedAt(store.clock.now());
     }
     ASSERT_FALSE(store.context().save().has_value());
-}
-
-// The first-run callout has been seen: it stays away from the tray popup's pictures.
-void markWelcomeShown()
-{
-    UserDefaults preferences(UserDefaults::standardFilePath());
-    preferences.setBool(AppKeys::hasShownWelcome.key, true);
-    ASSERT_TRUE(preferences.synchronize());
 }
 
 // Whether the picture holds a patch of pixels of about this colour (the status dot is 8 by 8).

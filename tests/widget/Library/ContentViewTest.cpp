@@ -385,10 +385,6 @@ TEST(ContentView, windowNotificationsAndTheQuitGuard)
     EXPECT_EQ(f.view->settingsNav()->selected(), SettingsSection::general);
     f.screenshot(QStringLiteral("library-settings"));
     f.vm().toggleSettings();
-    f.center.post(LibraryKeys::openBackupSyncSettings); // after the relaunch that switched sync on
-    EXPECT_TRUE(f.vm().showingSettings());
-    EXPECT_EQ(f.view->settingsNav()->selected(), SettingsSection::backupSync);
-    f.vm().toggleSettings();
 
     bool quit = false;
     f.view->requestQuit([&] { quit = true; });
