@@ -16,8 +16,6 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <csignal>
-
 #include <signal.h>
 
 namespace quillmark::e2e {
@@ -258,6 +256,16 @@ QString openNewSnippetSheet(const RunningApp& app, const QString& libraryWindow)
         }
     }
     return sheet;
+}
+
+bool fillNewSnippetSheet(const RunningApp& app, const QString& sheet, const QString& title, const QString& abbreviation)
+{
+    // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
+    // and Create.
+    const QStringList toCreate(4, QStringLiteral("Tab"));
+    return focusWindow(sheet) && typeText(title) && pressKeys({QStringLiteral("Tab")}) && typeText(abbreviation)
+           && pressKeys(toCreate + QStringList{QStringLiteral("space")})
+           && eventually([&] { return app.windowTitled(QStringLiteral("New Snippet")).isEmpty(); });
 }
 
 QString libraryWindow(const RunningApp& app)

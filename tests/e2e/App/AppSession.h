@@ -72,6 +72,10 @@ QString libraryWindow(const RunningApp& app);
 // the sheet's window, or empty.
 QString openNewSnippetSheet(const RunningApp& app, const QString& libraryWindow);
 
+// Types the title and the abbreviation into the open New Snippet sheet and presses Create; true
+// once the sheet has closed.
+bool fillNewSnippetSheet(const RunningApp& app, const QString& sheet, const QString& title, const QString& abbreviation);
+
 // Activates the window and waits until the window manager reports it active.
 bool focusWindow(const QString& window);
 // A click of the first button at a point of the current display.

@@ -7,7 +7,6 @@
 #include "Foundation/UserDefaults.h"
 #include "Store/StoreKeys.h"
 #include "support/TargetWindow.h"
-#include "support/Typist.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +36,7 @@ TEST(RelaunchEndToEnd, SyncSwitchedOnFromTheFirstSnippetsOfferBringsTheWindowBac
 
     const QString sheet = openNewSnippetSheet(app, library);
     ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
-    ASSERT_TRUE(focusWindow(sheet));
-    // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
-    // and Create.
-    ASSERT_TRUE(typeText(QStringLiteral("Greeting")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
-    ASSERT_TRUE(typeText(QStringLiteral(" ;gr ")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
-    ASSERT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("New Snippet")).isEmpty(); })) << "Create did not close the sheet";
+    ASSERT_TRUE(fillNewSnippetSheet(app, sheet, QStringLiteral("Greeting"), QStringLiteral(" ;gr "))) << "Create did not close the sheet";
 
     QString offer;
     ASSERT_TRUE(eventually([&] { return !(offer = app.windowTitled(QStringLiteral("First snippet saved!"))).isEmpty(); }))
