@@ -13,7 +13,6 @@
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
-#include "Library/LibraryKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 
 #include <QAction>
