@@ -6,13 +6,14 @@
 #include "App/ShellIcons.h"
 #include "App/TrayPopupPlacement.h"
 #include "App/WindowNotifications.h"
+#include "App/WindowReturn.h"
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
-#include "Library/LibraryKeys.h"
+#include "Library/ContentView.h"
+#include "Library/ContentViewModel.h"
 #include "Platform/CheckForUpdatesViewModel.h"
-#include "Settings/SettingsKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,15 +101,15 @@ MenuBarContentView* BrightloomApp::trayWindow() const
 void BrightloomApp::launch()
 {
     m_delegate->applicationDidFinishLaunching();
-    // Switching sync on ended the previous instance; this one takes the user back to that page.
-    const QString reopen = SettingsKeys::reopenBackupSyncAfterRelaunch.key;
-    if (m_services.defaults.boolForKey(reopen)) {
-        m_services.defaults.remove(reopen);
-        m_services.defaults.synchronize();
+    // A relaunch (switching sync on) ended the previous instance with its window open: this one
+    // opens it again where it was, on the page it showed.
+    if (const std::optional<WindowReturn> window = WindowReturn::take(m_services.defaults)) {
+        ensureMainWindow();
+        m_mainWindow->restoreGeometry(window->geometry);
+        if (ContentView* content = libraryContent())
+            content->viewModel().showPage(window->page);
         openMainWindow();
         activate();
-        NotificationCenter* center = &m_services.center;
-        m_services.scheduler.after(settingsPanelDelay, this, [center] { center->post(LibraryKeys::openBackupSyncSettings); });
     }
     const bool trayAvailable = m_services.isSystemTrayAvailable ? m_services.isSystemTrayAvailable()
                                                                 : QSystemTrayIcon::isSystemTrayAvailable();
@@ -205,15 +206,33 @@ bool BrightloomApp::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void BrightloomApp::ensureMainWindow()
+{
+    if (m_mainWindow)
+        return;
+    QWidget* content = m_services.makeMainContent ? m_services.makeMainContent(m_delegate->checkForUpdatesViewModel()) : nullptr;
+    if (!content)
+        content = new MainWindowPlaceholder(m_services.center);
+    m_mainWindow = new MainWindow(content, {m_aboutAction, m_checkForUpdatesAction, m_settingsAction, m_quitAction});
+}
+
+ContentView* BrightloomApp::libraryContent() const
+{
+    return m_mainWindow ? qobject_cast<ContentView*>(m_mainWindow->centralWidget()) : nullptr;
+}
+
+void BrightloomApp::keepWindowForRelaunch()
+{
+    // A window the user had closed stays closed: the next instance starts in the tray.
+    if (!m_mainWindow || !m_mainWindow->isVisible())
+        return;
+    const ContentView* content = libraryContent();
+    WindowReturn::keep(m_services.defaults, {m_mainWindow->saveGeometry(), content ? content->viewModel().page() : LibraryPage{}});
+}
+
 void BrightloomApp::openMainWindow()
 {
-    if (!m_mainWindow) {
-        QWidget* content =
-            m_services.makeMainContent ? m_services.makeMainContent(m_delegate->checkForUpdatesViewModel()) : nullptr;
-        if (!content)
-            content = new MainWindowPlaceholder(m_services.center);
-        m_mainWindow = new MainWindow(content, {m_aboutAction, m_checkForUpdatesAction, m_settingsAction, m_quitAction});
-    }
+    ensureMainWindow();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     else

@@ -21,6 +21,7 @@ namespace quillmark {
 
 class AboutDialog;
 class CheckForUpdatesViewModel;
+class ContentView;
 class MainWindow;
 class MenuBarContentView;
 class NotificationCenter;
@@ -86,6 +87,9 @@ public:
 
     // Opens the main window, creating it on first use, or brings the open one forward.
     void openMainWindow();
+    // Just before a relaunch ends this instance: keeps where the open main window is and what it
+    // shows, for the next launch to open it there again.
+    void keepWindowForRelaunch();
     // Raises and focuses the main window when it is open.
     void activate();
     void settingsCommand();
@@ -105,6 +109,9 @@ protected:
 
 private:
     MenuBarContentView* ensureTrayWindow();
+    void ensureMainWindow();
+    // The library's content of the main window; none before it exists or in its placeholder.
+    ContentView* libraryContent() const;
     void createTrayIcon();
 
     Services m_services;

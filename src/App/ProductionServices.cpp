@@ -388,6 +388,11 @@ void ProductionServices::installQuitGuard(BrightloomApp& app)
     });
 }
 
+void ProductionServices::bringWindowBackAfterRelaunch(BrightloomApp& app)
+{
+    QObject::connect(m_persistence.get(), &PersistenceController::aboutToRelaunch, &app, &BrightloomApp::keepWindowForRelaunch);
+}
+
 void ProductionServices::pointWelcomeAtTrayIcon(BrightloomApp& app)
 {
     m_welcome->setTrayIconGeometry([&app] {

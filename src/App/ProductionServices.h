@@ -87,6 +87,8 @@ public:
     BrightloomApp::Services services();
     // Lets the library window ask about unsaved edits before the application quits.
     void installQuitGuard(BrightloomApp& app);
+    // A relaunch (switching sync on) first keeps where the main window is, for the next instance.
+    void bringWindowBackAfterRelaunch(BrightloomApp& app);
     // Lets the first-run callout point at the application's tray icon where the tray says it is.
     void pointWelcomeAtTrayIcon(BrightloomApp& app);
 

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     quillmark::ProductionServices production;
     quillmark::BrightloomApp app(production.services());
     production.installQuitGuard(app);
+    production.bringWindowBackAfterRelaunch(app);
     production.pointWelcomeAtTrayIcon(app);
     QObject::connect(&instance, &quillmark::SingleInstance::activationRequested, &app, [&app] {
         app.openMainWindow();

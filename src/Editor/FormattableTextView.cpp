@@ -52,7 +52,9 @@ FormattableTextView::FormattableTextView(QWidget* parent) : QTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(10);
-    setMinimumHeight(200);
+    // No minimum height of its own: it scrolls, and a column too short for a minimum (a large
+    // font, the link panel open) would cut its lower part off instead.
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { RichTextFormatting::endLinkAtCaret(*this); });
 }
 
 std::optional<FormattableTextView::Shortcut> FormattableTextView::shortcutFor(const QKeyEvent& event)
@@ -90,6 +92,9 @@ void FormattableTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // The caret may have come to the end of a link without moving: a link set or taken off around it.
+    if (!event->text().isEmpty())
+        RichTextFormatting::endLinkAtCaret(*this);
     QTextEdit::keyPressEvent(event);
 }
 

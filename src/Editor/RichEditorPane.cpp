@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -34,6 +35,17 @@ RichEditorPane::RichEditorPane(QWidget* parent) : QWidget(parent)
     connect(m_panel, &HyperlinkPanel::applyRequested, this, &RichEditorPane::applyLink);
     connect(m_panel, &HyperlinkPanel::removeRequested, this, &RichEditorPane::removeLink);
     connect(m_panel, &HyperlinkPanel::closeRequested, this, &RichEditorPane::closeLinkPanel);
+    // Typing while the panel is open may take the remembered range's link away, or bring one.
+    connect(textView(), &QTextEdit::textChanged, this, [this] {
+        if (m_showingLinkPanel)
+            updateRemove();
+    });
+}
+
+void RichEditorPane::updateRemove()
+{
+    // Taking links off a range that has none would change nothing and still count as an edit.
+    m_panel->removeButton()->setEnabled(m_linkRange.length >= 1 && RichTextFormatting::hasLink(*textView()->document(), m_linkRange));
 }
 
 FormattableTextView* RichEditorPane::textView() const
@@ -100,6 +112,7 @@ void RichEditorPane::rememberSelection()
     if (m_linkRange.length >= 1 && m_linkRange.location < RichTextFormatting::textLength(document))
         address = RichTextFormatting::attributesAt(document, m_linkRange.location).link.value_or(QString());
     m_panel->field()->setText(address);
+    updateRemove();
 }
 
 void RichEditorPane::showLinkPanel(bool shown)

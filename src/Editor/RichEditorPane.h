@@ -17,7 +17,7 @@ class RichTextEditorView;
 // What the body shows in rich mode: the formatting bar, the hyperlink panel while it is open, a
 // divider and the rich text view. The bar's actions format the text view's selection (or what is
 // typed next); the panel puts a link on, or takes it off, the range that was selected when it was
-// opened. Every bar action and every link change that went through reports formatted(), whether or
+// opened ("Remove" is enabled while that range holds a link). Every bar action and every link change that went through reports formatted(), whether or
 // not the text changed.
 class RichEditorPane final : public QWidget {
     Q_OBJECT
@@ -54,6 +54,7 @@ signals:
 private:
     void applyFormatting(const std::function<void(FormattableTextView&)>& operation);
     void rememberSelection();
+    void updateRemove();
     void showLinkPanel(bool shown);
     void finishLinkChange();
 

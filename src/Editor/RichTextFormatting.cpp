@@ -174,4 +174,41 @@ void setLink(QTextDocument& document, TextRange range, const std::optional<QStri
     TextDocumentBridge::modify(cursor, [&](TextAttributes& a) { a.link = link; });
 }
 
+bool hasLink(const QTextDocument& document, TextRange range)
+{
+    const int length = textLength(document);
+    const int from = std::clamp(range.location, 0, length);
+    const int to = std::clamp(range.location + std::max(range.length, 0), from, length);
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < to && fragment.position() + fragment.length() > from && fragment.charFormat().isAnchor())
+                return true;
+        }
+    }
+    return false;
+}
+
+void endLinkAtCaret(QTextEdit& view)
+{
+    const QTextCursor cursor = view.textCursor();
+    if (cursor.hasSelection())
+        return;
+    const QTextCharFormat typing = view.currentCharFormat();
+    if (!typing.isAnchor())
+        return;
+    const QTextBlock block = cursor.block();
+    const int position = cursor.position();
+    // Qt gives the caret the formatting of the character before it, or, at the start of a
+    // paragraph that holds text, of the character after it.
+    if (position < block.position() + block.length() - 1) {
+        const TextAttributes next = attributesAt(*view.document(), position);
+        if (next.link && *next.link == typing.anchorHref())
+            return;
+    }
+    TextAttributes attributes = TextDocumentBridge::attributes(typing, view.document()->defaultFont());
+    attributes.link.reset();
+    view.setCurrentCharFormat(TextDocumentBridge::charFormat(attributes));
+}
+
 } // namespace quillmark::RichTextFormatting

@@ -53,6 +53,12 @@ QFont currentFont(const QTextEdit& view);
 
 // Sets (or, with none, removes) the link over `range`, cut to the text.
 void setLink(QTextDocument& document, TextRange range, const std::optional<QString>& link);
+// Whether a character of `range` (cut to the text) carries a link.
+bool hasLink(const QTextDocument& document, TextRange range);
+// A link ends where its characters end: at the caret just after one, in the same paragraph or at
+// the start of a new one, what is typed next carries no link. Inside a link, or right before
+// one, the caret's formatting is left as it is.
+void endLinkAtCaret(QTextEdit& view);
 
 } // namespace RichTextFormatting
 

@@ -79,6 +79,10 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
 
     ContentViewModel& vm = *m_viewModel;
     connect(&vm, &ContentViewModel::navigationChanged, this, &ContentView::updateColumns);
+    // "+" acts only while there is a library to add to.
+    auto enableCreation = [this] { m_newSnippetButton->setEnabled(m_viewModel->isLibraryOpen()); };
+    enableCreation();
+    connect(&vm, &ContentViewModel::navigationChanged, this, enableCreation);
     connect(&vm, &ContentViewModel::trashSelectionChanged, this, [this] {
         m_trashList->setSelection(m_viewModel->trashSelection());
         updateDetail();
@@ -103,10 +107,6 @@ ContentView::ContentView(QWidget* parent, Dependencies dependencies) : QWidget(p
         // Only a window on screen answers; a post while it is closed changes nothing.
         if (isVisible())
             m_viewModel->openSettingsPanelReceived();
-    });
-    m_deps.notifications.addObserver(LibraryKeys::openBackupSyncSettings, this, [this] {
-        if (isVisible())
-            m_viewModel->showBackupSettings();
     });
 
     m_snippetList->setSnippets(vm.filteredSnippets());

@@ -6,6 +6,7 @@
 #include "Library/DeleteConfirmationText.h"
 #include "Library/LibraryKeys.h"
 #include "Library/SnippetSearch.h"
+#include "Store/CategoryEntity.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
 #include "Store/StoreKeys.h"
@@ -345,6 +346,45 @@ void ContentViewModel::showBackupSettings()
     });
 }
 
+LibraryPage ContentViewModel::page() const
+{
+    LibraryPage page;
+    if (m_showingSettings)
+        page.settingsSection = m_selectedSettingsSection.value_or(SettingsSection::general);
+    page.showingTrash = m_showingTrash;
+    if (m_selectedCategory)
+        page.category = m_selectedCategory->id();
+    for (const SnippetEntity* snippet : m_listSelection) {
+        if (snippet->id())
+            page.selectedSnippets.append(*snippet->id());
+    }
+    return page;
+}
+
+void ContentViewModel::showPage(const LibraryPage& page)
+{
+    CategoryEntity* category = nullptr;
+    for (CategoryEntity* candidate : categories()) {
+        if (page.category && !page.showingTrash && candidate->id() == page.category)
+            category = candidate;
+    }
+    setNavigation([this, &page, category] {
+        m_showingSettings = page.settingsSection.has_value();
+        if (page.settingsSection)
+            m_selectedSettingsSection = *page.settingsSection;
+        m_showingTrash = page.showingTrash;
+        m_selectedCategory = category;
+    });
+    QSet<SnippetEntity*> selection;
+    if (!page.showingTrash) {
+        for (SnippetEntity* snippet : m_filteredSnippets) {
+            if (snippet->id() && page.selectedSnippets.contains(*snippet->id()))
+                selection.insert(snippet);
+        }
+    }
+    setListSelection(selection);
+}
+
 void ContentViewModel::snippetCountChanged()
 {
     const auto count = qsizetype(m_allSnippets->results().size());
@@ -392,6 +432,9 @@ void ContentViewModel::guardRelaunch(std::function<void()> relaunch)
 
 void ContentViewModel::newCategory()
 {
+    // Until a library is open there is nowhere to keep what the sheets would create.
+    if (!isLibraryOpen())
+        return;
     m_editingCategory = nullptr;
     m_showingCategoryEditor = true;
     emit presentationChanged();
@@ -451,6 +494,8 @@ void ContentViewModel::cancelDeleteCategory()
 
 void ContentViewModel::showNewSnippet()
 {
+    if (!isLibraryOpen())
+        return;
     m_showingNewSnippet = true;
     emit presentationChanged();
 }

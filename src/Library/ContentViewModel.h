@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library/EditorState.h"
+#include "Library/LibraryPage.h"
 #include "Library/NavigationGuard.h"
 #include "Library/TrashSelection.h"
 #include "Settings/SettingsSection.h"
@@ -103,13 +104,21 @@ public:
     // Sidebar.
     bool isAllSnippetsHighlighted() const;
     bool isCategoryHighlighted(const CategoryEntity* category) const;
-    bool isTrashHighlighted() const { return m_showingTrash; }
+    // Like the other rows, not while the settings pages are shown over it: one place at a time
+    // reads as the one on screen.
+    bool isTrashHighlighted() const { return m_showingTrash && !m_showingSettings; }
     static qsizetype liveSnippetCount(const CategoryEntity& category);
 
     // Texts of the window's alerts, from the current state.
     QString deleteSnippetsTitle() const;
     QString deleteCategoryTitle() const;
     QString deleteCategoryMessage() const;
+
+    // Where the window is, to be shown again by a later instance (a relaunch).
+    LibraryPage page() const;
+    // Shows such a page at once, without asking about unsaved edits: for a window that has just
+    // opened. What no longer exists (a category deleted, a snippet trashed meanwhile) is left out.
+    void showPage(const LibraryPage& page);
 
     // --- User actions ---------------------------------------------------------------------
     void setSearchText(const QString& text);
@@ -134,6 +143,7 @@ public:
     // unsaved edits it asks first, and after "Save" it runs only if the save went through.
     void guardRelaunch(std::function<void()> relaunch);
 
+    // Both sheets that create only open while a library is open.
     void newCategory();
     void editCategory(CategoryEntity* category);
     void categoryEditorDone();

@@ -13,8 +13,6 @@ namespace LibraryKeys {
 
 // Asks the main window (when its content is on screen) to show its settings pages at General.
 inline const QString openSettingsPanel = QStringLiteral("com.quillmark.openSettingsPanel");
-// Asks the main window (when its content is on screen) to show the Backup & Sync page.
-inline const QString openBackupSyncSettings = QStringLiteral("com.quillmark.openBackupSyncSettings");
 // Posted by the main window's content when it is shown and when it goes away.
 inline const QString mainWindowAppeared = QStringLiteral("com.quillmark.mainWindowAppeared");
 inline const QString mainWindowDisappeared = QStringLiteral("com.quillmark.mainWindowDisappeared");

@@ -34,10 +34,11 @@ QPushButton* bottomBarButton(const QString& text, const QString& symbol, TextSty
     };
     TextStyle::setTextColor(button, color, {QPalette::ButtonText, QPalette::WindowText});
     PaletteFollower::setStyleSheet(button, [=](const QPalette& palette) {
-        return QStringLiteral("QPushButton { text-align: left; padding: %1px 12px %2px 12px; border: none; color: %3; }")
+        return QStringLiteral("QPushButton { text-align: left; padding: %1px 12px %2px 12px; border: none; color: %3; }"
+                              "QPushButton:disabled { color: %4; }")
             .arg(paddingTop)
             .arg(paddingBottom)
-            .arg(color(palette).name(QColor::HexArgb));
+            .arg(color(palette).name(QColor::HexArgb), palette.color(QPalette::Disabled, QPalette::ButtonText).name(QColor::HexArgb));
     });
     return button;
 }
@@ -86,6 +87,9 @@ SidebarView::SidebarView(ContentViewModel& viewModel, QWidget* parent)
     layout->addWidget(m_settings);
 
     connect(m_newCategory, &QPushButton::clicked, this, [this] { m_viewModel.newCategory(); });
+    auto enableNewCategory = [this] { m_newCategory->setEnabled(m_viewModel.isLibraryOpen()); };
+    enableNewCategory();
+    connect(&m_viewModel, &ContentViewModel::navigationChanged, this, enableNewCategory);
     connect(m_settings, &QPushButton::clicked, this, [this] { m_viewModel.toggleSettings(); });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& position) {

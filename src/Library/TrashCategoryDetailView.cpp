@@ -75,12 +75,15 @@ void TrashCategoryDetailView::refresh()
     m_name->setText(DeleteConfirmationText::categoryDisplayName(m_category->name()));
     showTrashState(m_category->trashedAt());
 
-    const std::vector<SnippetEntity*> restored = TrashActions::snippetsInTrash(*m_category);
-    const auto count = qsizetype(restored.size());
-    m_restoreCount->setVisible(count >= 1);
+    // In the trash it lists what a restore brings back; once restored, what the category holds
+    // now, rather than reading as if it had held nothing.
+    const bool inTrash = m_category->trashedAt().has_value();
+    const std::vector<SnippetEntity*> listed = inTrash ? TrashActions::snippetsInTrash(*m_category) : m_category->activeSnippets();
+    const auto count = qsizetype(listed.size());
+    m_restoreCount->setVisible(inTrash && count >= 1);
     m_restoreCount->setText(TrashText::willBeRestored(count));
     m_snippets->clear();
-    for (const SnippetEntity* snippet : restored) {
+    for (const SnippetEntity* snippet : listed) {
         QString title = snippet->displayTitle();
         title.replace(QLatin1Char('\n'), QLatin1Char(' '));
         m_snippets->addItem(title);

@@ -1,6 +1,7 @@
 #include "Settings/BackupSyncSettingsView.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/IcuLocale.h"
 #include "Foundation/UserDefaults.h"
 #include "Settings/BackupFolderBookmark.h"
 #include "Settings/BackupStatusMessage.h"
@@ -50,17 +51,12 @@ QString fromUnicode(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-icu::Locale icuLocale()
-{
-    return icu::Locale(QLocale().name().toUtf8().constData());
-}
-
 // How long ago something happened, in the locale's short units: "12 sec", "3 min, 5 sec".
 QString elapsedText(qint64 seconds)
 {
     seconds = std::max<qint64>(seconds, 0);
     UErrorCode status = U_ZERO_ERROR;
-    icu::MeasureFormat format(icuLocale(), UMEASFMT_WIDTH_SHORT, status);
+    icu::MeasureFormat format(icuLocale(QLocale()), UMEASFMT_WIDTH_SHORT, status);
     if (U_FAILURE(status))
         return QStringLiteral("%1 s").arg(seconds);
     auto measure = [&status](qint64 amount, icu::MeasureUnit* unit) {
@@ -87,7 +83,7 @@ QString elapsedText(qint64 seconds)
 // The abbreviated date and the short time in the local time zone: "Jan 15, 2026, 12:00 PM".
 QString dateTimeText(const QDateTime& moment)
 {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocale()));
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocale(QLocale())));
     if (!format)
         return QLocale().toString(moment.toLocalTime(), QLocale::ShortFormat);
     icu::UnicodeString text;
@@ -325,12 +321,8 @@ void BackupSyncSettingsView::iCloudToggleChanged(bool enabled)
     if (!enabled)
         return;
     PersistenceController* persistence = &m_deps.persistence;
-    UserDefaults* defaults = &m_deps.defaults;
     // Bound to the store controller, not to the page: leaving the page does not call it off.
-    m_pendingRelaunch = m_deps.scheduler.after(kRelaunchDelay, persistence, [persistence, defaults] {
-        defaults->setBool(SettingsKeys::reopenBackupSyncAfterRelaunch.key, true);
-        persistence->enableICloudSyncAndRelaunch(); // writes the preferences out before it ends
-    });
+    m_pendingRelaunch = m_deps.scheduler.after(kRelaunchDelay, persistence, [persistence] { persistence->enableICloudSyncAndRelaunch(); });
 }
 
 void BackupSyncSettingsView::refreshFromStore()

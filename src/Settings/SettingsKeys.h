@@ -20,11 +20,6 @@ inline const Setting<QDateTime> lastBackupDate{QStringLiteral("bl_lastBackupDate
 // which channels it may offer. Its key has no "bl_" prefix.
 inline const Setting<bool> betaUpdatesEnabled{QStringLiteral("betaUpdatesEnabled"), false};
 
-// Set by the Backup & Sync page just before switching sync on relaunches the application; the
-// next launch opens the main window on that page again, so the user sees where they were and the
-// new state, and clears it. One launch reads it once.
-inline const Setting<bool> reopenBackupSyncAfterRelaunch{QStringLiteral("bl_reopenBackupSyncAfterRelaunch"), false};
-
 } // namespace SettingsKeys
 
 } // namespace quillmark

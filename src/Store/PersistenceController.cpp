@@ -421,6 +421,8 @@ void PersistenceController::enableICloudSyncAndRelaunch()
 {
     m_deps.defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
     m_deps.defaults.synchronize();
+    emit aboutToRelaunch();
+    m_deps.defaults.synchronize();
     if (!startRelaunch(m_deps.launcher, m_deps.applicationPath))
         qCWarning(lcPersistence) << "the relaunch could not be started";
     m_deps.scheduler.after(std::chrono::milliseconds(100), this, [this] { m_deps.terminate(); });

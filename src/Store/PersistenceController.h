@@ -129,7 +129,8 @@ public:
     void handleCloudKitEvent(const QVariantMap& userInfo);
 
     // Stores the sync preference, starts the relaunch of this executable one second from now and
-    // ends the application 0.1 seconds later.
+    // ends the application 0.1 seconds later. Between the stored preference and the start it
+    // emits aboutToRelaunch(), and writes the preferences out once more after it.
     void enableICloudSyncAndRelaunch();
     // The shell text of the relaunch: waits a second, then (boundedly) for the process "$2" to end,
     // then runs "$1".
@@ -147,6 +148,9 @@ signals:
     void isSyncingChanged();
     void lastSyncDateChanged();
     void syncDeviceRenewedChanged();
+    // This instance is about to end for a relaunch: what the next one should bring back (the
+    // window where it was) goes into the preferences now, synchronously.
+    void aboutToRelaunch();
 
 private:
     void attachMirror();

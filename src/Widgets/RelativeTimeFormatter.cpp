@@ -1,8 +1,8 @@
 #include "Widgets/RelativeTimeFormatter.h"
 
 #include "Foundation/Clock.h"
+#include "Foundation/IcuLocale.h"
 
-#include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 
 #include <cstdlib>
@@ -47,7 +47,7 @@ const icu::RelativeDateTimeFormatter* formatterFor(const QLocale& locale, Relati
         return slot.formatter.get();
     UErrorCode status = U_ZERO_ERROR;
     auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
-        icu::Locale(name.toUtf8().constData()), nullptr, full ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
+        icuLocale(locale), nullptr, full ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
         UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
         return nullptr;

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -51,6 +52,40 @@ bool shortensOnPurpose(const QLabel* label)
     return label->inherits("quillmark::MiddleElidedLabel") || label->property("elidesOnPurpose").toBool();
 }
 
+// Whether `layout`, or a layout nested in it, places `widget`.
+bool places(const QLayout* layout, const QWidget* widget)
+{
+    if (!layout)
+        return false;
+    if (layout->indexOf(widget) >= 0)
+        return true;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (places(layout->itemAt(i)->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
+// Two controls that a layout puts side by side overlap only when it had less room than they
+// need: the one drawn later then covers part of the other.
+void checkOverlaps(const QWidget* widget, QStringList& faults)
+{
+    QList<const QWidget*> placed;
+    for (const QObject* child : widget->children()) {
+        const auto* childWidget = qobject_cast<const QWidget*>(child);
+        if (childWidget && !childWidget->isWindow() && !childWidget->isHidden() && !childWidget->geometry().isEmpty()
+            && places(widget->layout(), childWidget))
+            placed << childWidget;
+    }
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        for (qsizetype j = i + 1; j < placed.size(); ++j) {
+            const QRect shared = placed[i]->geometry().intersected(placed[j]->geometry());
+            if (shared.width() > kSlack && shared.height() > kSlack)
+                faults << QStringLiteral("%1: runs under %2 (%3 px)").arg(nameOf(placed[i]), nameOf(placed[j])).arg(shared.width());
+        }
+    }
+}
+
 struct Bounds {
     int left, right, top, bottom; // inclusive, window coordinates
 };
@@ -90,6 +125,7 @@ void check(QWidget* widget, QWidget* window, Bounds bounds, QStringList& faults)
 
     if (keepsItsInsides(widget))
         return;
+    checkOverlaps(widget, faults);
     Bounds inner{std::max(bounds.left, rect.left()), std::min(bounds.right, rect.right()), std::max(bounds.top, rect.top()),
                  std::min(bounds.bottom, rect.bottom())};
     // Inside a widget that is itself cut, only what is cut within the widget is news.

@@ -11,6 +11,7 @@ namespace quillmark::test {
 // widget ("class objectName: what"); empty when everything shows whole:
 // - a widget that reaches past the part of its window that can be seen: past an ancestor's edge,
 //   or, inside a scrolling area, past its left or right edge (scrolling up and down is fine);
+// - two widgets that a layout places side by side and that overlap, one running under the other;
 // - a one-line label too narrow for its text, a wrapped label too short for its lines, a button
 //   too narrow for its label;
 // - a window larger than the available area of its screen, or (a dialog) too narrow for a title

@@ -6,6 +6,9 @@
 #include "support/TestEnvironment.h"
 #include "support/XSession.h"
 
+#include "App/AppKeys.h"
+#include "Foundation/UserDefaults.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -16,6 +19,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace quillmark::e2e {
 
@@ -33,6 +37,8 @@ QString activeDisplay(const QString& display)
 {
     return display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display;
 }
+
+QStringList windowIds(const QByteArray& out);
 
 } // namespace
 
@@ -99,8 +105,42 @@ bool RunningApp::start(const QString& display, std::function<void()> inChild)
     return m_process.waitForStarted(10000);
 }
 
+bool RunningApp::isRunning() const
+{
+    if (m_relaunched)
+        return ::kill(pid_t(m_relaunched), 0) == 0;
+    return m_process.state() == QProcess::Running;
+}
+
+bool RunningApp::followRelaunch(const QString& title, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!m_process.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0))))
+        return false;
+    const QString pattern = QStringLiteral("^%1( \u2014 Quillmark)?$").arg(QRegularExpression::escape(title));
+    return eventually(
+        [&] {
+            const auto found = runOn(m_display, QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+            const QStringList ids = windowIds(found.out);
+            if (ids.isEmpty())
+                return false;
+            const auto owner = runOn(m_display, QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), ids.last()});
+            m_relaunched = owner.out.trimmed().toLongLong();
+            return m_relaunched > 0;
+        },
+        int(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
 void RunningApp::stop()
 {
+    if (m_relaunched) {
+        const auto pid = pid_t(m_relaunched);
+        ::kill(pid, SIGTERM);
+        if (!eventually([pid] { return ::kill(pid, 0) != 0; }, 5000))
+            ::kill(pid, SIGKILL);
+        m_relaunched = 0;
+    }
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
@@ -195,6 +235,47 @@ QString RunningApp::windowTitled(const QString& title) const
                               QString::number(pid()), QStringLiteral("--name"), pattern});
     const QStringList ids = windowIds(found.out);
     return ids.isEmpty() ? QString() : ids.last();
+}
+
+bool ensureTray()
+{
+    static const bool started = XSession::current() && XSession::current()->startTray();
+    return started;
+}
+
+void markWelcomeShown()
+{
+    UserDefaults preferences(UserDefaults::standardFilePath());
+    preferences.setBool(AppKeys::hasShownWelcome.key, true);
+    preferences.synchronize();
+}
+
+QString openNewSnippetSheet(const RunningApp& app, const QString& libraryWindow)
+{
+    // Walk down from the detail column's centre until the sheet opens: the text and the symbol
+    // above the button ignore clicks.
+    const QRect window = app.geometry(libraryWindow);
+    const int columnCentre = window.x() + window.width() * 3 / 4;
+    QString sheet;
+    for (int dy = -20; dy <= 140 && sheet.isEmpty(); dy += 8) {
+        for (int dx : {0, -40, 40}) {
+            if (!clickAt(QPoint(columnCentre + dx, window.y() + window.height() / 2 + dy)))
+                return {};
+            if (eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400))
+                break;
+        }
+    }
+    return sheet;
+}
+
+bool fillNewSnippetSheet(const RunningApp& app, const QString& sheet, const QString& title, const QString& abbreviation)
+{
+    // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
+    // and Create.
+    const QStringList toCreate(4, QStringLiteral("Tab"));
+    return focusWindow(sheet) && typeText(title) && pressKeys({QStringLiteral("Tab")}) && typeText(abbreviation)
+           && pressKeys(toCreate + QStringList{QStringLiteral("space")})
+           && eventually([&] { return app.windowTitled(QStringLiteral("New Snippet")).isEmpty(); });
 }
 
 QString libraryWindow(const RunningApp& app)

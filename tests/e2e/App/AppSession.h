@@ -36,9 +36,13 @@ public:
     // Starts the program a second time in the same session; true when that one left at once,
     // as a second instance does.
     bool startSecondInstance();
-    qint64 pid() const { return m_process.processId(); }
+    // After the program relaunched itself: waits for the started process to end, then takes on
+    // the instance that shows a window titled `title` in its place. True when that one shows.
+    bool followRelaunch(const QString& title, int timeoutMs = 60000);
+    // The program's process: the one started, or the one a relaunch brought in its place.
+    qint64 pid() const { return m_relaunched ? m_relaunched : m_process.processId(); }
     QString display() const { return m_display; }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    bool isRunning() const;
 
     // The app's tray icon window once a tray has embedded it, else empty.
     QString trayIconWindow() const;
@@ -55,13 +59,28 @@ private:
 
     QString m_program = QStringLiteral(QUILLMARK_APP_BINARY);
     QProcess m_process;
+    // Not our child: the relaunch started it, detached.
+    qint64 m_relaunched = 0;
     QTemporaryDir m_runtime;
     QString m_display;
 };
 
+// Starts the session's tray, once per test program; false when it cannot.
+bool ensureTray();
+// The first-run callout counts as seen: it stays away from what a test looks at.
+void markWelcomeShown();
+
 // Waits for the library window (without a tray it opens at launch) and gives it the focus; empty
 // when it did not open.
 QString libraryWindow(const RunningApp& app);
+
+// Clicks "New Snippet" in the middle of an empty library's detail column until the sheet opens;
+// the sheet's window, or empty.
+QString openNewSnippetSheet(const RunningApp& app, const QString& libraryWindow);
+
+// Types the title and the abbreviation into the open New Snippet sheet and presses Create; true
+// once the sheet has closed.
+bool fillNewSnippetSheet(const RunningApp& app, const QString& sheet, const QString& title, const QString& abbreviation);
 
 // Activates the window and waits until the window manager reports it active.
 bool focusWindow(const QString& window);

@@ -43,20 +43,8 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
 
     const QString library = libraryWindow(app);
     ASSERT_FALSE(library.isEmpty()) << "the library window did not open";
-    QRect window = app.geometry(library);
-
-    // The empty library shows "New Snippet" in the middle of the detail column, the window's right
-    // half: walk down from the column's centre until the sheet opens (text and icon above ignore
-    // clicks).
-    QString sheet;
-    const int columnCentre = window.x() + window.width() * 3 / 4;
-    for (int dy = -20; dy <= 140 && sheet.isEmpty(); dy += 8) {
-        for (int dx : {0, -40, 40}) {
-            ASSERT_TRUE(clickAt(QPoint(columnCentre + dx, window.y() + window.height() / 2 + dy)));
-            if (eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400))
-                break;
-        }
-    }
+    // The empty library shows "New Snippet" in the middle of the detail column.
+    const QString sheet = openNewSnippetSheet(app, library);
     ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
     ASSERT_TRUE(focusWindow(sheet));
 
@@ -88,7 +76,7 @@ TEST(EditorEndToEnd, ASnippetMadeInTheEditorExpandsInAnotherWindowAfterControlS)
     ASSERT_TRUE(eventually([&] { return !(editor = app.windowTitled(QStringLiteral("Greeting"))).isEmpty(); }))
         << "the window is named after the new snippet while its editor is shown";
     ASSERT_TRUE(focusWindow(editor));
-    window = app.geometry(editor);
+    const QRect window = app.geometry(editor);
     ASSERT_TRUE(clickAt(QPoint(window.x() + window.width() - 160, window.y() + window.height() - 90)));
     ASSERT_TRUE(typeText(QStringLiteral("Hello, world")));
     ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+s")}));

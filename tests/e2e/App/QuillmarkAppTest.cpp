@@ -26,12 +26,6 @@ using namespace quillmark::e2e;
 
 namespace {
 
-bool ensureTray()
-{
-    static bool started = XSession::current() && XSession::current()->startTray();
-    return started;
-}
-
 struct Seed {
     const char* abbreviation;
     const char* body;

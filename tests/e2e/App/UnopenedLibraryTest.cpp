@@ -102,14 +102,7 @@ TEST(UnopenedLibrary, ADamagedFileIsToldWithItsPathAndAnEmptyLibraryTakesItsPlac
         eventually([&] { return !(sheet = app.windowTitled(QStringLiteral("New Snippet"))).isEmpty(); }, 400);
     }
     ASSERT_FALSE(sheet.isEmpty()) << "the New Snippet sheet did not open";
-    ASSERT_TRUE(focusWindow(sheet));
-    // The Title field holds the focus; Tab walks Abbreviation, Category, the plus button, Cancel
-    // and Create.
-    ASSERT_TRUE(typeText(QStringLiteral("Fresh")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Tab")}));
-    ASSERT_TRUE(typeText(QStringLiteral(";fr")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
-    ASSERT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("New Snippet")).isEmpty(); })) << "Create did not close the sheet";
+    ASSERT_TRUE(fillNewSnippetSheet(app, sheet, QStringLiteral("Fresh"), QStringLiteral(";fr"))) << "Create did not close the sheet";
     // The library's first snippet brings the sync offer; Escape is "Maybe Later".
     QString offer;
     ASSERT_TRUE(eventually([&] { return !(offer = app.windowTitled(QStringLiteral("First snippet saved!"))).isEmpty(); }))

@@ -309,7 +309,7 @@ TEST(ContentViewModel, settingsButtonReturnsToWhatWasShownBefore)
 
     vm.toggleSettings();
     EXPECT_EQ(vm.selectedSettingsSection(), SettingsSection::general) << "always opens at General";
-    EXPECT_TRUE(vm.isTrashHighlighted()) << "Recently Deleted stays highlighted under the settings";
+    EXPECT_FALSE(vm.isTrashHighlighted()) << "the settings are what is shown";
     EXPECT_TRUE(vm.lastNavigationAnimated());
     vm.toggleSettings();
     EXPECT_EQ(vm.contentPage(), Content::trashList);
@@ -347,7 +347,9 @@ TEST(ContentViewModel, sidebarHighlightsAndCounts)
         {"a category", [&] { vm.selectCategory(work); }, false, true, false, false},
         {"settings over it", [&] { vm.toggleSettings(); }, false, false, false, false},
         {"recently deleted", [&] { vm.showRecentlyDeleted(); }, false, false, false, true},
-        {"settings over the trash", [&] { vm.toggleSettings(); }, false, false, false, true},
+        {"settings over the trash", [&] { vm.toggleSettings(); }, false, false, false, false},
+        {"the trash again", [&] { vm.toggleSettings(); }, false, false, false, true},
+        {"settings from the tray over it", [&] { vm.openSettingsPanelReceived(); }, false, false, false, false},
         {"all snippets", [&] { vm.selectAllSnippets(); }, true, false, false, false},
     };
     for (const Case& c : cases) {

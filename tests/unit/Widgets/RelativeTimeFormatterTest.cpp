@@ -66,3 +66,26 @@ TEST(RelativeTimeFormatter, fullStyleUsesWholeNamesAndTheLocalesOwnWords)
             << c.secondsFromNow;
     EXPECT_EQ(RelativeTimeFormatter::format(now.addSecs(-86400), now, english), "1 day ago") << "the short style stays numeric";
 }
+
+// LANG=C and C.UTF-8 give the C locale: English, counted as English counts.
+TEST(RelativeTimeFormatter, theCLocaleCountsOneAsOne)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    struct Case {
+        qint64 secondsFromNow;
+        RelativeTimeFormatter::Style style;
+        QString expected;
+    };
+    const Case cases[] = {
+        {-60, RelativeTimeFormatter::Style::full, "1 minute ago"},
+        {-119, RelativeTimeFormatter::Style::full, "1 minute ago"},
+        {-120, RelativeTimeFormatter::Style::full, "2 minutes ago"},
+        {-3600, RelativeTimeFormatter::Style::full, "1 hour ago"},
+        {-1, RelativeTimeFormatter::Style::full, "1 second ago"},
+        {3 * 86400, RelativeTimeFormatter::Style::full, "in 3 days"},
+        {-60, RelativeTimeFormatter::Style::abbreviated, "1 min. ago"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RelativeTimeFormatter::format(now.addSecs(c.secondsFromNow), now, QLocale::c(), c.style), c.expected)
+            << c.secondsFromNow;
+}

@@ -1,22 +1,28 @@
 #include "App/AboutDialog.h"
+#include "App/AppKeys.h"
 #include "App/BrightloomApp.h"
 #include "App/MainWindow.h"
 #include "App/MenuBarContentView.h"
+#include "App/SyncOnboardingView.h"
 #include "App/TrayPopupPlacement.h"
 #include "FakeShellServices.h"
 #include "Foundation/ApplicationVersion.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/UserDefaults.h"
+#include "Library/ContentView.h"
+#include "Library/ContentViewModel.h"
 #include "Library/LibraryKeys.h"
-#include "Settings/SettingsKeys.h"
+#include "Store/StoreKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 #include "Platform/fake/FakeSoftwareUpdater.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
+#include "support/TestStore.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -146,32 +152,164 @@ TEST_F(BrightloomAppTest, TheWindowOpensWithinTheAvailableAreaOfASmallScreen)
     EXPECT_GE(window->centralWidget()->minimumWidth(), 820);
 }
 
-// Switching sync on relaunches the application; the new instance opens the window on the Backup &
-// Sync page again, once: a later launch is an ordinary one.
-TEST_F(BrightloomAppTest, TheLaunchAfterTheSyncRelaunchOpensTheBackupAndSyncPage)
-{
-    int backupPageAsked = 0;
-    QObject context;
-    center.addObserver(LibraryKeys::openBackupSyncSettings, &context, [&] { ++backupPageAsked; });
-    defaults.setBool(SettingsKeys::reopenBackupSyncAfterRelaunch.key, true);
-    {
-        auto app = makeApp(true);
-        app->launch();
-        ASSERT_NE(app->mainWindow(), nullptr) << "with a tray the window opens all the same";
-        EXPECT_TRUE(app->mainWindow()->isVisible());
-        EXPECT_EQ(backupPageAsked, 0) << "once the content is on screen";
-        scheduler.advance(BrightloomApp::settingsPanelDelay);
-        EXPECT_EQ(backupPageAsked, 1);
-        EXPECT_FALSE(defaults.boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key));
-    }
-    UserDefaults reread(QDir(testHome()).filePath(QStringLiteral("prefs.json")));
-    EXPECT_FALSE(reread.boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key)) << "cleared on disk too";
+// One run of the application on a computer whose library and preferences outlive it: the real
+// store and library window in the main window, the tray's services faked, the relaunch wired as
+// the composition root wires it.
+struct Instance {
+    TestStore library{QDir(testHome()).filePath(QStringLiteral("relaunch/Quillmark.sqlite"))};
+    CallLog log;
+    FakeExpansionEngine engine{log};
+    FakeSnippetStore snippets{log};
+    NotificationCenter center;
+    FakeSoftwareUpdater updater;
+    std::unique_ptr<BrightloomApp> app;
 
-    auto later = makeApp(true);
-    later->launch();
-    scheduler.advance(std::chrono::seconds(1));
-    EXPECT_EQ(later->mainWindow(), nullptr);
-    EXPECT_EQ(backupPageAsked, 1);
+    Instance()
+    {
+        app = std::make_unique<BrightloomApp>(BrightloomApp::Services{
+            .engine = engine,
+            .store = snippets,
+            .defaults = *library.defaults,
+            .scheduler = library.scheduler,
+            .center = center,
+            .updater = updater,
+            .makeMainContent =
+                [this](CheckForUpdatesViewModel&) -> QWidget* {
+                    return new ContentView(nullptr, ContentView::Dependencies{
+                                                        .persistence = *library.persistence,
+                                                        .notifications = center,
+                                                        .clock = library.clock,
+                                                        .preferences = *library.preferences,
+                                                        .scheduler = library.scheduler,
+                                                        .makeSyncOnboardingSheet = SyncOnboardingView::factory(
+                                                            {.scheduler = library.scheduler, .persistence = *library.persistence}),
+                                                    });
+                },
+            .terminate = [] {},
+            .isSystemTrayAvailable = [] { return true; },
+        });
+        QObject::connect(library.persistence.get(), &PersistenceController::aboutToRelaunch, app.get(),
+                         &BrightloomApp::keepWindowForRelaunch);
+        app->launch();
+    }
+    ~Instance() { app.reset(); }
+
+    // The store's changes reach the window, as a turn of the event loop brings them.
+    void settle()
+    {
+        library.context().processPendingChanges();
+        QApplication::processEvents();
+    }
+
+    // The library window's content, while the main window exists.
+    ContentView* content() const
+    {
+        return app->mainWindow() ? qobject_cast<ContentView*>(app->mainWindow()->centralWidget()) : nullptr;
+    }
+    ContentViewModel& vm() const { return content()->viewModel(); }
+};
+
+struct RelaunchCase {
+    const char* name;
+    // Takes the open window somewhere and starts the relaunch that switches sync on.
+    std::function<void(Instance&)> goAndRelaunch;
+    // Where the window is then, in the ids the next instance reads.
+    std::function<LibraryPage(Instance&)> page;
+};
+
+// Switching sync on relaunches the application, from the first-snippet offer or from the switch
+// on the Backup & Sync page. The next instance opens the window again where it was, as large as it
+// was and on the page the user left; once: a later launch is an ordinary one again.
+TEST(BrightloomAppRelaunch, TheNextInstanceOpensTheWindowWhereItWasOnThePageTheUserLeft)
+{
+    ASSERT_TRUE(kScreensConfigured);
+    const RelaunchCase cases[] = {
+        {"the first-snippet offer",
+         [](Instance& i) {
+             SnippetEntity* first = i.library.snippet(QStringLiteral("Greeting"), QStringLiteral(";gr"), QStringLiteral("Hello"));
+             i.library.persistence->save();
+             i.settle();
+             i.vm().snippetCreated(first);
+             i.library.scheduler.advance(ContentViewModel::syncPromptDelay);
+             auto* offer = qobject_cast<SyncOnboardingView*>(i.content()->syncOnboardingSheet());
+             ASSERT_NE(offer, nullptr) << "the offer is shown";
+             QTest::mouseClick(offer->enableSyncRow(), Qt::LeftButton);
+             i.library.scheduler.advance(SyncOnboardingView::relaunchDelay);
+         },
+         [](Instance& i) {
+             LibraryPage page;
+             page.selectedSnippets = {*i.library.persistence->fetchActiveSnippets().front()->id()};
+             return page;
+         }},
+        {"the switch on Backup & Sync, over a category",
+         [](Instance& i) {
+             i.library.preferences->write(LibraryKeys::hasShownSyncPrompt, true);
+             CategoryEntity* work = i.library.category(QStringLiteral("Work"));
+             i.library.snippet(QStringLiteral("Greeting"), QStringLiteral(";gr"), QStringLiteral("Hello"), work);
+             i.library.persistence->save();
+             i.settle();
+             i.vm().selectCategory(work);
+             i.vm().toggleSettings();
+             i.vm().setSelectedSettingsSection(SettingsSection::backupSync);
+             // What the switch runs 0.3 s after it moved (the page's own test covers that delay).
+             i.library.persistence->enableICloudSyncAndRelaunch();
+         },
+         [](Instance& i) {
+             LibraryPage page;
+             page.settingsSection = SettingsSection::backupSync;
+             page.category = i.library.persistence->fetchActiveSnippets().front()->category()->id();
+             return page;
+         }},
+    };
+    const QRect placed(QPoint(140, 90), QSize(1000, 660));
+    for (const RelaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(testHome() + QStringLiteral("/relaunch")).removeRecursively();
+        LibraryPage left;
+        {
+            Instance before;
+            ASSERT_EQ(before.app->mainWindow(), nullptr) << "with a tray the launch opens no window";
+            before.app->openMainWindow();
+            MainWindow* window = before.app->mainWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            window->setGeometry(placed);
+            QApplication::processEvents();
+            ASSERT_EQ(window->geometry(), placed);
+            c.goAndRelaunch(before);
+            ASSERT_EQ(before.library.launcher.launches.size(), 1u) << "the relaunch has started";
+            left = c.page(before);
+        }
+        {
+            Instance after;
+            MainWindow* window = after.app->mainWindow();
+            ASSERT_NE(window, nullptr) << "the window comes back";
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->geometry(), placed) << "where it was, as large as it was";
+            ASSERT_NE(after.content(), nullptr);
+            EXPECT_EQ(after.vm().page(), left) << "on the page the user left";
+            EXPECT_TRUE(after.library.defaults->boolForKey(StoreKeys::iCloudSyncEnabled.key));
+            EXPECT_FALSE(after.library.defaults->contains(AppKeys::reopenMainWindow.key));
+            UserDefaults reread(QDir(testHome()).filePath(QStringLiteral("relaunch/preferences.json")));
+            EXPECT_FALSE(reread.contains(AppKeys::reopenMainWindow.key)) << "taken on disk too";
+        }
+        Instance later;
+        EXPECT_EQ(later.app->mainWindow(), nullptr) << "an ordinary launch";
+    }
+}
+
+// A window the user closed before the relaunch stays closed: the next instance starts in the tray.
+TEST(BrightloomAppRelaunch, AClosedWindowStaysClosed)
+{
+    QDir(testHome() + QStringLiteral("/relaunch")).removeRecursively();
+    {
+        Instance before;
+        before.app->openMainWindow();
+        before.app->mainWindow()->close();
+        before.library.persistence->enableICloudSyncAndRelaunch();
+        ASSERT_EQ(before.library.launcher.launches.size(), 1u);
+    }
+    Instance after;
+    EXPECT_EQ(after.app->mainWindow(), nullptr);
 }
 
 TEST_F(BrightloomAppTest, ShowingAndClosingTheWindowSwitchesThePolicy)

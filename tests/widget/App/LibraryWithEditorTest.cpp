@@ -4,7 +4,10 @@
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
 #include "App/EditorViews.h"
+#include "Editor/EditorBody.h"
+#include "Editor/HyperlinkPanel.h"
 #include "Editor/NewSnippetSheet.h"
+#include "Editor/RichEditorPane.h"
 #include "Editor/PlainTextView.h"
 #include "Editor/SnippetEditorView.h"
 #include "Foundation/NotificationCenter.h"
@@ -134,6 +137,12 @@ TEST(LibraryWithEditor, TheColumnsStayPutAndNothingIsCutWhereverTheUserGoes)
         const Step steps[] = {
             {"no selection", [] {}},
             {"a snippet", [&] { f.clickRow(QStringLiteral("Greeting")); }},
+            {"the link panel",
+             [&] {
+                 f.editor()->setContentMode(ContentMode::rich);
+                 f.editor()->body()->richEditorPane()->handleLinkShortcut();
+                 f.editor()->body()->richEditorPane()->linkPanel()->field()->setText(QStringLiteral("https://example.com/a/longer/address"));
+             }},
             {"no selection again", [&] { f.view->viewModel().selectAllSnippets(); }},
             {"recently-deleted", [&] { f.view->viewModel().showRecentlyDeleted(); }},
             {"a trashed snippet", [&] { f.view->viewModel().setTrashSelection({TrashSelection::snippet(trashed->objectID())}); }},

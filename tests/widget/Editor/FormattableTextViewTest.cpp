@@ -185,6 +185,46 @@ TEST(FormattableTextView, ACopyCarriesRtfThatPastesBackExactly)
     EXPECT_EQ(w.body(), selected);
 }
 
+// A text with a link, the caret placed in it, then keys typed.
+struct TypedAtLinkCase {
+    const char* name;
+    AttributedText start;
+    int caret;
+    QString keys; // "\r" is Return
+    AttributedText expected;
+};
+
+const QString kSite = QStringLiteral("https://a.example/site");
+
+class FormattableTextViewTypedAtLink : public ::testing::TestWithParam<TypedAtLinkCase> {};
+
+TEST_P(FormattableTextViewTypedAtLink, ALinkEndsWhereItsCharactersEnd)
+{
+    const TypedAtLinkCase& c = GetParam();
+    Window w;
+    w.load(c.start, c.caret, c.caret);
+    for (const QChar key : c.keys) {
+        if (key == QLatin1Char('\r'))
+            QTest::keyClick(w.view, Qt::Key_Return);
+        else
+            QTest::keyClicks(w.view, QString(key));
+    }
+    EXPECT_EQ(w.body(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormattableTextViewTypedAtLink,
+    ::testing::Values(
+        TypedAtLinkCase{"ReturnAtItsEndThenText", rich({{"see the ", {}}, {"site", {.link = kSite}}}), 12, QStringLiteral("\rnext"),
+                        rich({{"see the ", {}}, {"site", {.link = kSite}}, {"\nnext", {}}})},
+        TypedAtLinkCase{"TextRightAfterIt", rich({{"see the ", {}}, {"site", {.link = kSite}}}), 12, QStringLiteral(" now"),
+                        rich({{"see the ", {}}, {"site", {.link = kSite}}, {" now", {}}})},
+        TypedAtLinkCase{"TextBetweenItAndMore", rich({{"the ", {}}, {"site", {.link = kSite}}, {" now", {}}}), 8, QStringLiteral("s"),
+                        rich({{"the ", {}}, {"site", {.link = kSite}}, {"s now", {}}})},
+        TypedAtLinkCase{"TextInsideItCarriesIt", rich({{"see the ", {}}, {"site", {.link = kSite}}}), 10, QStringLiteral("X"),
+                        rich({{"see the ", {}}, {"siXte", {.link = kSite}}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FormattableTextView, TheFontPanelStartsFromTheSelectionAndItsChoiceAppliesToIt)
 {
     Window w;

@@ -153,7 +153,7 @@ TEST(RichEditorPane, ApplyIsDisabledForBlanksAndWithoutASelectionOnlyCloses)
     EXPECT_EQ(p.field()->text(), QStringLiteral("example.com")) << "the address typed is kept";
 }
 
-TEST(RichEditorPane, RemoveTakesEveryLinkOffTheRangeAndAlwaysCounts)
+TEST(RichEditorPane, RemoveTakesEveryLinkOffTheRange)
 {
     Pane p(rich({{"a", {.link = QStringLiteral("https://one.example")}}, {"b", {}}, {"c", {.underline = true, .link = kSite}}}));
     p.select(0, 3);
@@ -163,11 +163,60 @@ TEST(RichEditorPane, RemoveTakesEveryLinkOffTheRangeAndAlwaysCounts)
     EXPECT_EQ(p.body(), rich({{"ab", {}}, {"c", {.underline = true}}})) << "the text's own underline stays";
     EXPECT_FALSE(p.panelShown());
     EXPECT_EQ(formatted.count(), 1);
+}
 
-    p.pane->openLinkPanel();
-    p.pane->linkPanel()->removeButton()->click();
-    EXPECT_EQ(formatted.count(), 2) << "a range without links still counts as a change";
+struct RemoveCase {
+    const char* name;
+    int start, end;
+    bool enabled;
+};
+
+class RichEditorPaneRemove : public ::testing::TestWithParam<RemoveCase> {};
+
+// "Remove" stands for taking a link off: with none under the selection it would only mark the
+// snippet edited, so it cannot be pressed.
+TEST_P(RichEditorPaneRemove, IsEnabledExactlyWhileALinkIsUnderTheSelection)
+{
+    const RemoveCase& c = GetParam();
+    Pane p(linkedBody());
+    p.select(c.start, c.end);
+    p.pane->handleLinkShortcut();
+    EXPECT_EQ(p.pane->linkPanel()->removeButton()->isEnabled(), c.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RichEditorPaneRemove,
+                         ::testing::Values(RemoveCase{"TheLinkedWord", 8, 12, true}, RemoveCase{"PartOfIt", 10, 11, true},
+                                           RemoveCase{"EndingInIt", 4, 9, true}, RemoveCase{"TextBeforeIt", 0, 8, false},
+                                           RemoveCase{"CaretInIt", 10, 10, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichEditorPane, RemoveFollowsTheTextWhileThePanelIsOpen)
+{
+    Pane p(linkedBody());
+    p.select(4, 12);
+    p.pane->handleLinkShortcut();
+    QPushButton* remove = p.pane->linkPanel()->removeButton();
+    ASSERT_TRUE(remove->isEnabled());
+    QTextCursor cursor(p.text()->document());
+    cursor.setPosition(8);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText(); // the linked word deleted
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST(RichEditorPane, EscapeClosesThePanelAndGivesTheTextTheKeys)
+{
+    Pane p(linkedBody());
+    p.select(8, 12);
+    p.pane->handleLinkShortcut();
+    ASSERT_TRUE(p.field()->hasFocus());
+    QTest::keyClicks(p.field(), "half typed");
+    QSignalSpy formatted(p.pane, &RichEditorPane::formatted);
+    QTest::keyClick(p.field(), Qt::Key_Escape);
     EXPECT_FALSE(p.panelShown());
+    EXPECT_EQ(p.body(), linkedBody()) << "nothing changes";
+    EXPECT_EQ(formatted.count(), 0);
+    EXPECT_TRUE(p.text()->hasFocus());
 }
 
 TEST(RichEditorPane, ARememberedRangeIsCutToTheTextWhenItShrank)

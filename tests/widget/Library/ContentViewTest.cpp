@@ -175,7 +175,9 @@ TEST(ContentView, sidebarRowsShowHighlightDotsAndCounts)
     EXPECT_FALSE(model->index(model->rowOf(SidebarModel::RowKind::trash)).data(NavigationRowDelegate::SecondaryTextRole).toBool())
         << "primary colour while shown";
     QTest::mouseClick(f.view->sidebar()->settingsButton(), Qt::LeftButton);
-    EXPECT_EQ(highlighted(), QStringList{"Recently Deleted"}) << "still marked under the settings";
+    EXPECT_EQ(highlighted(), QStringList{}) << "no row is marked while the settings are shown";
+    EXPECT_FALSE(model->index(model->rowOf(SidebarModel::RowKind::trash)).data(NavigationRowDelegate::SecondaryTextRole).toBool())
+        << "in the primary colour, as what the settings return to";
     EXPECT_EQ(f.view->currentContentPage(), f.view->settingsNav());
     QTest::mouseClick(f.view->sidebar()->settingsButton(), Qt::LeftButton);
     EXPECT_EQ(f.view->currentContentPage()->objectName(), "trashList");
@@ -384,10 +386,6 @@ TEST(ContentView, windowNotificationsAndTheQuitGuard)
     EXPECT_TRUE(f.vm().showingSettings());
     EXPECT_EQ(f.view->settingsNav()->selected(), SettingsSection::general);
     f.screenshot(QStringLiteral("library-settings"));
-    f.vm().toggleSettings();
-    f.center.post(LibraryKeys::openBackupSyncSettings); // after the relaunch that switched sync on
-    EXPECT_TRUE(f.vm().showingSettings());
-    EXPECT_EQ(f.view->settingsNav()->selected(), SettingsSection::backupSync);
     f.vm().toggleSettings();
 
     bool quit = false;

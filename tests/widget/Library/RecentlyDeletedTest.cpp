@@ -239,7 +239,7 @@ TEST(RecentlyDeleted, snippetDetailShowsTheRichBodyReadOnlyAndSurvivesRestoreThe
     rich->setIsRichText(true);
     rich->setExpandedTextRTF(RtfWriter::write(body));
     f.persistence->trashCategory(work);
-    f.clock.advance(5 * 60'000);
+    f.clock.advance(60'000);
     f.open();
     showTrash(f, {TrashSelection::snippet(rich->objectID())});
 
@@ -247,7 +247,7 @@ TEST(RecentlyDeleted, snippetDetailShowsTheRichBodyReadOnlyAndSurvivesRestoreThe
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleLabel()->text(), "Greeting");
     EXPECT_EQ(view->abbreviationLabel()->text(), ";hi");
-    EXPECT_EQ(view->deletedLine()->text(), "Deleted 5 minutes ago");
+    EXPECT_EQ(view->deletedLine()->text(), "Deleted 1 minute ago") << "one counted as one";
     EXPECT_EQ(view->badge()->days(), 30);
     ASSERT_TRUE(view->isShowingRichBody());
     RichTextPreview* preview = view->richPreview();
@@ -356,6 +356,40 @@ TEST(RecentlyDeleted, categoryDetailCountsAndListsOnlyTheSnippetsARestoreBringsB
         EXPECT_EQ(attached->category(), nullptr);
         EXPECT_FALSE(f.context().hasChanges());
         EXPECT_EQ(f.view->currentDetailPage()->objectName(), "trashPlaceholder");
+    }
+}
+
+// After "Restore" the detail stays on screen while the selection names the category: it then
+// shows what the category holds, not an empty category beside an empty "Recently Deleted".
+TEST(RecentlyDeleted, aRestoredCategoryShowsTheSnippetsItHolds)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+        LibraryWindowFixture f;
+        CategoryEntity* work = f.category(QStringLiteral("Work"));
+        f.snippet(QStringLiteral("first"), {}, {}, work);
+        f.clock.advance(1000);
+        f.snippet(QStringLiteral("second"), {}, {}, work);
+        f.persistence->trashCategory(work);
+        f.open();
+        showTrash(f, {TrashSelection::category(work->objectID())});
+        auto* view = shownDetail<TrashCategoryDetailView>(f);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->restoreCountLine()->text(), "2 snippets will be restored");
+
+        QTest::mouseClick(view->restoreButton(), Qt::LeftButton);
+        f.settle();
+        ASSERT_EQ(shownDetail<TrashCategoryDetailView>(f), view) << "the selection still names it";
+        EXPECT_TRUE(f.view->trashList()->isShowingEmptyState());
+        EXPECT_TRUE(view->emptyNote()->isHidden()) << "it did hold snippets";
+        EXPECT_TRUE(view->restoreCountLine()->isHidden()) << "nothing is left to restore";
+        QStringList listed;
+        for (int row = 0; row < view->snippetList()->count(); ++row)
+            listed << view->snippetList()->item(row)->text();
+        EXPECT_EQ(listed, (QStringList{"second", "first"}));
+        EXPECT_FALSE(view->restoreButton()->isEnabled());
+        f.screenshot(dark ? QStringLiteral("trash-category-detail-restored-dark") : QStringLiteral("trash-category-detail-restored"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
+#include "Library/SidebarView.h"
 #include "Library/SnippetListView.h"
 #include "Library/UnopenedLibraryText.h"
 #include "Library/UnopenedLibraryView.h"
@@ -27,7 +28,9 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -218,6 +221,43 @@ TEST(UnopenedLibrary, SettingsAndRecentlyDeletedStayReachableAndTheMessageComesB
     EXPECT_FALSE(w.showsMessage());
     w.view->viewModel().selectAllSnippets();
     EXPECT_TRUE(w.showsMessage());
+}
+
+// Nothing can be created in a library that is not open: "+" and "New Category" cannot be pressed
+// and look it, until a library is open.
+TEST(UnopenedLibrary, TheButtonsThatCreateAreDisabledUntilALibraryIsOpen)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+        QToolButton* newSnippet = w.view->newSnippetButton();
+        QPushButton* newCategory = w.view->sidebar()->newCategoryButton();
+        const QImage disabledLook = newCategory->grab().toImage();
+        EXPECT_FALSE(newSnippet->isEnabled());
+        EXPECT_FALSE(newCategory->isEnabled());
+        QTest::mouseClick(newSnippet, Qt::LeftButton);
+        QTest::mouseClick(newCategory, Qt::LeftButton);
+        w.view->viewModel().showNewSnippet(); // nor from anywhere else
+        w.view->viewModel().newCategory();
+        QApplication::processEvents();
+        EXPECT_FALSE(w.view->viewModel().showingNewSnippet());
+        EXPECT_FALSE(w.view->viewModel().showingCategoryEditor());
+        EXPECT_EQ(w.view->newSnippetSheet(), nullptr);
+        EXPECT_EQ(w.view->categorySheet(), nullptr);
+        w.screenshot(dark ? QStringLiteral("library-unopened-creation-disabled-dark") : QStringLiteral("library-unopened-creation-disabled"));
+
+        QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+        UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+        ASSERT_TRUE(waitUntil([&] { return !w.showsMessage(); }));
+        EXPECT_TRUE(newSnippet->isEnabled());
+        EXPECT_TRUE(newCategory->isEnabled());
+        EXPECT_NE(newCategory->grab().toImage(), disabledLook) << "a disabled button does not look like an enabled one";
+        QSignalSpy asked(&w.view->viewModel(), &ContentViewModel::presentationChanged);
+        QTest::mouseClick(newCategory, Qt::LeftButton);
+        EXPECT_GE(asked.count(), 1) << "the sheet is asked for";
+    }
 }
 
 TEST(UnopenedLibrary, ShowInFolderOpensTheFolderThatHoldsTheFile)

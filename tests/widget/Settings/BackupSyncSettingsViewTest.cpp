@@ -317,11 +317,8 @@ TEST(BackupSyncSettingsView, TurningSyncOnRelaunchesUnlessItIsTurnedOffWithinThr
         EXPECT_TRUE(shows(f.child<QWidget>("syncFolderRow")));
         f.scheduler.advance(std::chrono::milliseconds(299));
         EXPECT_TRUE(f.launcher.launches.empty());
-        EXPECT_FALSE(f.defaults->boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key));
         f.scheduler.advance(std::chrono::milliseconds(1));
         EXPECT_EQ(f.launcher.launches.size(), 1u);
-        EXPECT_TRUE(f.defaults->boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key))
-            << "the new instance is told to come back to this page";
     }
     {
         SCOPED_TRACE("on and off again");
@@ -333,7 +330,6 @@ TEST(BackupSyncSettingsView, TurningSyncOnRelaunchesUnlessItIsTurnedOffWithinThr
         toggle->click();
         f.scheduler.advance(std::chrono::milliseconds(2000));
         EXPECT_TRUE(f.launcher.launches.empty());
-        EXPECT_FALSE(f.defaults->boolForKey(SettingsKeys::reopenBackupSyncAfterRelaunch.key)) << "no relaunch, nothing to come back to";
         EXPECT_EQ(f.defaults->boolValue(StoreKeys::iCloudSyncEnabled.key), std::optional<bool>(false));
         EXPECT_EQ(f.text("syncStatusText"), QStringLiteral("Folder sync is off. Snippets stored locally only."));
         EXPECT_FALSE(shows(f.child<QWidget>("lastSyncedRow")));
