@@ -107,11 +107,9 @@ private:
     std::map<qint64, std::vector<qint64>> m_started;
 };
 
-// XTest presses, telling when the paste's Control+V went out. Through the engine's own keyboard
-// once it is given, as the program posts.
+// XTest presses, telling when the paste's Control+V went out.
 class TimedKeyPoster final : public KeyPoster {
 public:
-    void use(const X11PostingKeyboard& keyboard) { m_poster = std::make_unique<XTestKeyPoster>(&keyboard); }
     std::chrono::milliseconds busyFor() const override { return m_poster->busyFor(); }
     void waitUntilPosted() override { m_poster->waitUntilPosted(); }
     void post(const std::vector<KeyPress>& presses) override
@@ -275,7 +273,6 @@ void BM_ExpansionLatency(benchmark::State& state)
     }
     // Four characters: three gaps of the paced erase, all within the 60 ms before the paste.
     RealEngine real({{"qsig", kBody, false, {}}}, scheduler, poster, clipboard);
-    poster.use(real.postingKeyboard);
     // What the clipboard took in the paste's work item, up to the Control+V: not what was made
     // ready at the match, nor the restore after the paste.
     double savingAtItem = 0;

@@ -41,7 +41,7 @@
 #include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
-#include "Platform/linux/X11PostingKeyboard.h"
+#include "Platform/linux/X11LeftoverKeyboards.h"
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/XdgApplicationMenuEntry.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
@@ -77,11 +77,11 @@ void openInBrowser(const QUrl& url)
 } // namespace
 
 struct ProductionServices::LinuxBackEnds {
-    // Made first and removed last: the tap and the key poster type through it.
-    X11PostingKeyboard postingKeyboard;
-    X11KeyboardTap tap{&postingKeyboard};
+    LinuxBackEnds() { removeLeftoverKeyboards(); }
+
+    X11KeyboardTap tap;
     X11AccessibilityTrust accessibility;
-    XTestKeyPoster keyPoster{&postingKeyboard};
+    XTestKeyPoster keyPoster;
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

@@ -6,6 +6,7 @@
 #include "Expansion/GeneratingIndicator.h"
 #include "Expansion/MacroProcessor.h"
 #include "Expansion/TextExpansionService.h"
+#include "Foundation/Logging.h"
 #include "Foundation/TextHelpers.h"
 #include "Platform/FocusedTextCaret.h"
 #include "Platform/KeyCodes.h"
@@ -21,6 +22,8 @@
 #include <QUuid>
 
 #include <algorithm>
+
+QUILLMARK_LOGGING_CATEGORY(lcPipeline, "quillmark.pipeline")
 
 namespace quillmark {
 
@@ -220,6 +223,8 @@ void TextExpansionService::matched(const SnippetRecord& record, qsizetype charac
     expansion->rtfData = record.rtfData;
     expansion->window = window;
     expansion->paste = PasteAction::forWindowClass(windowClass);
+    qCDebug(lcPipeline) << "match in" << windowClass.value_or(QStringLiteral("(no class)")) << "window" << Qt::hex << window
+                        << (expansion->paste.isTerminal ? "a terminal" : "");
     // Due 50 ms after the match, however long the pasteboard takes to answer now.
     m_deps.scheduler.after(kEraseDelay, this, [this, expansion] { eraseAbbreviation(expansion); });
     // The main thread has nothing else to do until the erase: what the paste will need is made
@@ -486,6 +491,7 @@ void TextExpansionService::releaseHeldKeysAfterOurs(void (KeyboardTap::*release)
 
 void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)
 {
+    qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
     m_deps.keyPoster.post({action.shortcut});
     m_deps.tap.setEnabled(true);
     auto after = std::make_shared<AfterPaste>();
@@ -569,6 +575,7 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
                                [this, saved, checksLeft] { restorePasteboard(saved, checksLeft - 1); });
         return;
     }
+    qCDebug(lcPipeline) << "restoring the clipboard;" << (fetched ? "the paste was fetched" : "nothing fetched the paste");
     for (const SavedSelection* selection : ours) {
         selection->board->clear();
         if (!selection->items.empty())

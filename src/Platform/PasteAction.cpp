@@ -23,15 +23,17 @@ struct Terminal {
 // Window classes as the terminals set them. xfce4-terminal pastes CLIPBOARD on Control+Shift+V,
 // but asks first when the text holds a line break and then reads the clipboard again once the
 // user agrees, by when the user's own clipboard is back: its Shift+Insert paste from PRIMARY
-// asks nothing.
+// asks nothing. gnome-terminal's Control+Shift+V does nothing until it has asked the clipboard's
+// new owner what it offers, which a paste key posted right after the body was written overtakes;
+// its Shift+Insert reads PRIMARY at once.
 constexpr std::array kTerminals{
     Terminal{QLatin1StringView("XTerm"), TerminalPaste::ShiftInsert},
     Terminal{QLatin1StringView("UXTerm"), TerminalPaste::ShiftInsert},
     Terminal{QLatin1StringView("URxvt"), TerminalPaste::ShiftInsert},
     Terminal{QLatin1StringView("Rxvt"), TerminalPaste::ShiftInsert},
     Terminal{QLatin1StringView("Xfce4-terminal"), TerminalPaste::ShiftInsert},
+    Terminal{QLatin1StringView("Gnome-terminal"), TerminalPaste::ShiftInsert},
     // Built on VTE.
-    Terminal{QLatin1StringView("Gnome-terminal"), TerminalPaste::ControlShiftV},
     Terminal{QLatin1StringView("Mate-terminal"), TerminalPaste::ControlShiftV},
     Terminal{QLatin1StringView("Tilix"), TerminalPaste::ControlShiftV},
     Terminal{QLatin1StringView("Terminator"), TerminalPaste::ControlShiftV},

@@ -1,5 +1,7 @@
 #include "Platform/linux/ClipboardPasteboard.h"
 
+#include "Foundation/Logging.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -21,6 +23,8 @@
 #include <optional>
 #include <set>
 #include <utility>
+
+QUILLMARK_LOGGING_CATEGORY(lcClipboard, "quillmark.clipboard")
 
 namespace quillmark {
 
@@ -123,6 +127,13 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             // no paste, nor is asking for one we do not have (GTK asks for its own rich format
             // first and for text only after that fails).
             const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+            if (lcClipboard().isDebugEnabled() && request->selection == clipboardAtom) {
+                xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, request->target), nullptr);
+                qCDebug(lcClipboard) << "asked for"
+                                     << (name ? QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)) : QByteArray())
+                                     << "by window" << Qt::hex << request->requestor << "at" << Qt::dec << request->time;
+                std::free(name);
+            }
             if (request->selection == clipboardAtom && served.count(request->target))
                 fetched = true;
         }

@@ -5,7 +5,6 @@
 #include "Platform/KeyPoster.h"
 #include "Platform/KeyRepeatTracker.h"
 #include "Platform/linux/ModifierKeysyms.h"
-#include "Platform/linux/X11PostingKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -123,11 +122,8 @@ struct SourceKeyboard {
 struct HeldKey {
     unsigned keycode = 0;
     bool press = false;
-    // The modifiers the keyboard had (depressed and latched), for posting the key again, and its
-    // group and locked modifiers (a second layout, Caps Lock) for posting through our own keyboard.
+    // The modifiers the keyboard had (depressed and latched), for posting the key again.
     unsigned modifiers = 0;
-    unsigned group = 0;
-    unsigned lockedModifiers = 0;
     // The server's time of the event, in ms.
     quint32 time = 0;
     int device = 0; // the held keyboard
@@ -171,9 +167,6 @@ struct X11KeyboardTap::Session {
     std::vector<HeldKey> heldKeys;
     // Caught by a hold that ended without posting them, posted by the next release.
     std::vector<HeldKey> setAside;
-    // Our own keyboard, and whether this hold posts through it (and holds the core XTEST keyboard).
-    const X11PostingKeyboard* postingKeyboard = nullptr;
-    bool postThroughOwn = false;
     // What the engine asked for since the tap thread last looked (bits of ReleaseRequest).
     std::atomic<unsigned> requests{0};
     // A held keyboard's master hears nothing of it: a release it missed is told through that
@@ -402,30 +395,57 @@ struct X11KeyboardTap::Session {
         return result;
     }
 
-    void refreshActiveWindow()
+    // The application a top-level window belongs to.
+    ActiveApplication applicationOf(xcb_window_t window)
     {
         ActiveApplication app;
+        if (window == XCB_WINDOW_NONE)
+            return app;
+        app.known = true;
+        app.window = window;
+        // WM_CLASS is "instance\0class\0"; the class names the application.
+        if (const auto wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+            const QByteArray bytes(reinterpret_cast<const char*>(wmClass->data()), static_cast<qsizetype>(wmClass->size()));
+            const QList<QByteArray> parts = bytes.split('\0');
+            if (parts.size() >= 2 && !parts[1].isEmpty())
+                app.identifier = QString::fromUtf8(parts[1]);
+        }
+        if (const auto pid = property(window, pidAtom, XCB_ATOM_CARDINAL); pid && pid->size() >= 4)
+            app.isOwnProcess = *reinterpret_cast<const uint32_t*>(pid->data()) == static_cast<uint32_t>(::getpid());
+        return app;
+    }
+
+    void refreshActiveWindow()
+    {
         const auto root = static_cast<xcb_window_t>(DefaultRootWindow(display));
         const auto value = property(root, activeWindowAtom, XCB_ATOM_WINDOW);
-        if (value && value->size() >= 4) {
-            const xcb_window_t window = *reinterpret_cast<const uint32_t*>(value->data());
-            if (window != XCB_WINDOW_NONE) {
-                app.known = true;
-                app.window = window;
-                // WM_CLASS is "instance\0class\0"; the class names the application.
-                if (const auto wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
-                    const QByteArray bytes(reinterpret_cast<const char*>(wmClass->data()), static_cast<qsizetype>(wmClass->size()));
-                    const QList<QByteArray> parts = bytes.split('\0');
-                    if (parts.size() >= 2 && !parts[1].isEmpty())
-                        app.identifier = QString::fromUtf8(parts[1]);
-                }
-                if (const auto pid = property(window, pidAtom, XCB_ATOM_CARDINAL); pid && pid->size() >= 4)
-                    app.isOwnProcess = *reinterpret_cast<const uint32_t*>(pid->data()) == static_cast<uint32_t>(::getpid());
+        active = applicationOf(value && value->size() >= 4 ? *reinterpret_cast<const uint32_t*>(value->data())
+                                                          : static_cast<xcb_window_t>(XCB_WINDOW_NONE));
+    }
+
+    // A window manager may leave _NET_ACTIVE_WINDOW on a window of ours that has gone (the fill-in
+    // form closed, the focus back in the window the user types in) and never tell of the window
+    // that took the focus then. While it names one of ours, the input focus itself is asked, at
+    // each key: the window holding it, or the first of its parents that names its application.
+    void confirmOwnActiveWindow()
+    {
+        if (!active.isOwnProcess)
+            return;
+        xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
+        xcb_window_t window = focus ? focus->focus : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+        std::free(focus);
+        const auto root = static_cast<xcb_window_t>(DefaultRootWindow(display));
+        for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root; ++depth) {
+            if (property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+                const ActiveApplication focused = applicationOf(window);
+                if (!focused.isOwnProcess)
+                    active = focused;
+                return;
             }
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr);
+            window = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+            std::free(tree);
         }
-        active = app;
-        if (postingKeyboard)
-            postingKeyboard->dropStaleFocus(display);
     }
 
     quint64 flags(xkb_mod_mask_t mods) const
@@ -535,6 +555,7 @@ struct X11KeyboardTap::Session {
             keyboard.repeatsCountable = !composed;
         }
         if (enabled->load()) {
+            confirmOwnActiveWindow();
             pressing = {raw.deviceid, keycode};
             handler(event, active);
             pressing = {};
@@ -634,14 +655,9 @@ struct X11KeyboardTap::Session {
         XISetMask(bits, XI_KeyPress);
         XISetMask(bits, XI_KeyRelease);
         const Window root = DefaultRootWindow(display);
-        XkbStateRec core{};
-        XkbGetState(display, XkbUseCoreKbd, &core);
-        postThroughOwn = postingKeyboard && postingKeyboard->followCoreKeyboard(display, core.group);
-        const int ours = postThroughOwn ? postingKeyboard->xtestKeyboard() : coreXTestKeyboard;
         for (int i = 0; i < count; ++i) {
             const XIDeviceInfo& device = info[i];
-            if (device.use != XISlaveKeyboard || !device.enabled || device.deviceid == ours
-                || (postingKeyboard && device.deviceid == postingKeyboard->xtestKeyboard()))
+            if (device.use != XISlaveKeyboard || !device.enabled || device.deviceid == coreXTestKeyboard)
                 continue;
             XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
             if (XIGrabDevice(display, device.deviceid, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
@@ -670,8 +686,7 @@ struct X11KeyboardTap::Session {
         const unsigned modifiers = event.mods.base | event.mods.latched;
         const unsigned keycode = event.detail;
         const bool press = event.event_type == XCB_INPUT_KEY_PRESS;
-        heldKeys.push_back({keycode, press, modifiers, static_cast<unsigned>(event.group.effective),
-                            static_cast<unsigned>(event.mods.locked), static_cast<quint32>(event.time), event.deviceid, master});
+        heldKeys.push_back({keycode, press, modifiers, static_cast<quint32>(event.time), event.deviceid, master});
         const std::pair<int, unsigned> key{event.deviceid, keycode};
         const auto down = std::find(downInHold.begin(), downInHold.end(), key);
         if (press) {
@@ -731,10 +746,10 @@ struct X11KeyboardTap::Session {
         return isModifierKeysym(xkb_state_key_get_one_sym(state, keycode));
     }
 
-    // Posts the held keys in order, through our own keyboard when this hold does, else through the
-    // core XTEST keyboard. Modifier keys are not posted themselves: before each key the modifiers
-    // it was typed with are brought about, since one held from before the hold may not be in the
-    // posting keyboard's state (our own keyboard's holds none of the user's). Presses go out
+    // Posts the held keys in order through the core XTEST keyboard. Modifier keys are not posted
+    // themselves: before each key the modifiers it was typed with are brought about, since one held
+    // from before the hold may not be in the core keyboard's state any more, and a key typed on
+    // another master (as tests type) has modifiers the core keyboard never had. Presses go out
     // KeyPoster::kKeyGap apart, paced by the X server, for targets that drop keys in a burst.
     void post(std::vector<HeldKey> keys)
     {
@@ -742,22 +757,17 @@ struct X11KeyboardTap::Session {
             return;
         for (const HeldKey& key : keys)
             qCDebug(lcTap) << "posting held key" << key.keycode << (key.press ? "down" : "up") << "mods" << key.modifiers;
-        const bool own = postThroughOwn && postingKeyboard && postingKeyboard->followCoreKeyboard(display, keys.front().group);
         XkbStateRec start{};
-        XkbGetState(display, own ? static_cast<unsigned>(postingKeyboard->master()) : XkbUseCoreKbd, &start);
+        XkbGetState(display, XkbUseCoreKbd, &start);
         // Shift, Control, Mod1 to Mod5; Lock is a lock, posted as the key it is.
         constexpr unsigned kPosted = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
         unsigned current = (start.base_mods | start.latched_mods) & kPosted;
         unsigned ours = 0;
         unsigned long delay = 0;
         bool firstPress = true;
-        std::pair<unsigned, unsigned> locked{~0u, ~0u};
         const HeldKey* previous = nullptr;
         const auto fake = [&](unsigned keycode, bool press) {
-            if (own)
-                postingKeyboard->fakeKey(display, keycode, press, delay);
-            else
-                XTestFakeKeyEvent(display, keycode, press ? True : False, delay);
+            XTestFakeKeyEvent(display, keycode, press ? True : False, delay);
             delay = 0;
         };
         std::vector<unsigned> down;
@@ -785,10 +795,6 @@ struct X11KeyboardTap::Session {
             if (isModifierKey(key.keycode))
                 continue;
             if (key.press) {
-                if (own && locked != std::pair{key.group, key.lockedModifiers}) {
-                    locked = {key.group, key.lockedModifiers};
-                    postingKeyboard->setLockedState(display, key.group, key.lockedModifiers);
-                }
                 if (!firstPress)
                     delay = static_cast<unsigned long>(KeyPoster::kKeyGap.count());
                 // What a shortcut does may take its time (a paste fetches the clipboard, and GTK
@@ -1063,7 +1069,7 @@ struct X11KeyboardTap::Session {
     }
 };
 
-X11KeyboardTap::X11KeyboardTap(const X11PostingKeyboard* keyboard) : m_keyboard(keyboard) {}
+X11KeyboardTap::X11KeyboardTap() = default;
 
 X11KeyboardTap::~X11KeyboardTap()
 {
@@ -1084,7 +1090,6 @@ bool X11KeyboardTap::start(Handler handler, EndHandler ended)
     session->handler = std::move(handler);
     session->ended = std::move(ended);
     session->enabled = &m_enabled;
-    session->postingKeyboard = m_keyboard && m_keyboard->isMade() ? m_keyboard : nullptr;
     Session* raw = session.get();
     session->thread = std::thread([raw] { raw->runThread(); });
     m_session = std::move(session);

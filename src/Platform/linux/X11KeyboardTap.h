@@ -13,13 +13,9 @@ namespace quillmark {
 // remapped keys are picked up), and dead keys and compose sequences through xkb_compose, so that a
 // composed result arrives whole. The frontmost application is cached on the same thread from
 // _NET_ACTIVE_WINDOW changes.
-class X11PostingKeyboard;
-
 class X11KeyboardTap final : public KeyboardTap {
 public:
-    // With a keyboard of our own, held keys are posted again through it and the core XTEST
-    // keyboard is held like the others.
-    explicit X11KeyboardTap(const X11PostingKeyboard* keyboard = nullptr);
+    X11KeyboardTap();
     ~X11KeyboardTap() override;
 
     bool start(Handler handler, EndHandler ended) override;
@@ -27,8 +23,9 @@ public:
     bool isRunning() const override;
     void setEnabled(bool enabled) override { m_enabled.store(enabled); }
     bool isEnabled() const override { return m_enabled.load(); }
-    // Grabs every keyboard device but the XTEST keyboard our own presses come through; a
-    // grab dies with our X connection, so a killed program leaves the keyboards free. Tap thread
+    // Grabs every keyboard device but the core XTEST keyboard our own presses come through, which
+    // other programs (xdotool, remote desktops) type through too: their keys are not held. A grab
+    // dies with our X connection, so a killed program leaves the keyboards free. Tap thread
     // only, from the handler. A modifier pressed during the hold and still down when its release
     // is asked for keeps the hold until that modifier is let go (or the hold's limit).
     void holdKeys() override;
@@ -42,7 +39,6 @@ public:
 private:
     struct Session;
     void request(unsigned kind);
-    const X11PostingKeyboard* m_keyboard = nullptr;
     std::unique_ptr<Session> m_session;
     std::atomic<bool> m_enabled{true};
 };

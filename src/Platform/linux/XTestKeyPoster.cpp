@@ -3,7 +3,6 @@
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/ModifierKeysyms.h"
-#include "Platform/linux/X11PostingKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -110,7 +109,7 @@ private:
 
 } // namespace
 
-XTestKeyPoster::XTestKeyPoster(const X11PostingKeyboard* keyboard) : m_keyboard(keyboard) {}
+XTestKeyPoster::XTestKeyPoster() = default;
 
 XTestKeyPoster::~XTestKeyPoster()
 {
@@ -145,20 +144,15 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
     if (!dpy || presses.empty())
         return;
     const Keymap keymap(dpy);
-    const bool own = m_keyboard && m_keyboard->followCoreKeyboard(dpy, static_cast<unsigned>(keymap.group()));
     // The server waits `delay` ms after the request before it, so the first press waits out the gap
     // after the last batch's and each further press the gap after the one before.
     unsigned long delay = static_cast<unsigned long>(busyFor().count());
     auto sent = std::chrono::milliseconds{static_cast<long>(delay)};
     const auto fake = [&](XKeyCode code, bool press) {
-        if (own)
-            m_keyboard->fakeKey(dpy, code, press, delay);
-        else
-            XTestFakeKeyEvent(dpy, code, press ? True : False, delay);
+        XTestFakeKeyEvent(dpy, code, press ? True : False, delay);
         delay = 0;
     };
-    // Our own keyboard holds none of the user's modifiers; the core one may.
-    const std::vector<XKeyCode> held = own ? std::vector<XKeyCode>{} : keymap.heldModifiers();
+    const std::vector<XKeyCode> held = keymap.heldModifiers();
     for (XKeyCode code : held)
         fake(code, false);
     bool first = true;

@@ -8,17 +8,14 @@ typedef struct _XDisplay Display;
 
 namespace quillmark {
 
-// Key presses through XTest, on an X connection of its own. The key codes are looked up in the
-// current keymap and group (the paste key falls back to the key at the US V position on a layout
-// without a Latin v). Modifiers the user is still holding are released around the batch and
-// pressed again after it, so the target sees exactly the flags of each press. With a keyboard of
-// our own the presses go through it instead, whose modifiers are only the ones we press. Presses
+// Key presses through the core XTEST keyboard, on an X connection of its own. The key codes are
+// looked up in the current keymap and group (the paste key falls back to the key at the US V
+// position on a layout without a Latin v). Modifiers the user is still holding are released around
+// the batch and pressed again after it, so the target sees exactly the flags of each press. Presses
 // are paced kKeyGap apart by the X server (XTest's delay), so the caller never waits. Main thread.
-class X11PostingKeyboard;
-
 class XTestKeyPoster final : public KeyPoster {
 public:
-    explicit XTestKeyPoster(const X11PostingKeyboard* keyboard = nullptr);
+    XTestKeyPoster();
     ~XTestKeyPoster() override;
 
     void post(const std::vector<KeyPress>& presses) override;
@@ -29,7 +26,6 @@ private:
     Display* display();
     Display* m_display = nullptr;
     bool m_opened = false;
-    const X11PostingKeyboard* m_keyboard = nullptr;
     // When the next press may go out at the earliest.
     std::chrono::steady_clock::time_point m_nextPressAt;
 };

@@ -216,3 +216,47 @@ TEST(QuillmarkApp, KilledWhileHoldingTypedOnKeysItLeavesTheKeyboardWorking)
     ASSERT_TRUE(typeText(QStringLiteral(" after")));
     EXPECT_TRUE(eventually([&] { return target.text().endsWith(QStringLiteral(" after")); })) << target.text().toStdString();
 }
+
+namespace {
+
+// The input devices of the session, by name, as `xinput list` shows them.
+QStringList inputDevices()
+{
+    const CommandResult listed = run(QStringLiteral("xinput"), {QStringLiteral("list"), QStringLiteral("--name-only")});
+    QStringList names = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(QuillmarkApp, AddsNoInputDeviceAndRemovesTheKeyboardAnEarlierVersionLeft)
+{
+    ASSERT_TRUE(ensureTray()) << qPrintable(XSession::current()->error());
+    seedStore({{";sig", "Best regards, Ada", false}});
+    markWelcomeShown();
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    // The test's own keyboard is made before the devices are counted.
+    ASSERT_TRUE(typeText(QStringLiteral("x")));
+    ASSERT_TRUE(target.waitForText(QStringLiteral("x")));
+    const QStringList before = inputDevices();
+    // An earlier version, killed, left the master keyboard it typed through; its pid is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString leftover = QStringLiteral("quillmark-keys-%1").arg(gonePid);
+    ASSERT_TRUE(run(QStringLiteral("xinput"), {QStringLiteral("create-master"), leftover}).ok());
+    ASSERT_TRUE(inputDevices().contains(leftover + QStringLiteral(" keyboard")));
+
+    RunningApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(eventually([&] { return !app.trayIconWindow().isEmpty(); }, 30000)) << "the tray icon never appeared";
+    EXPECT_TRUE(eventually([&] { return inputDevices() == before; })) << inputDevices().join(QLatin1String(", ")).toStdString();
+    // Expanding adds none either.
+    ASSERT_TRUE(typeText(QStringLiteral(" ;sig")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("x Best regards, Ada"))) << target.text().toStdString();
+    EXPECT_EQ(inputDevices(), before);
+}

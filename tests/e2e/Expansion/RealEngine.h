@@ -14,7 +14,6 @@
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
-#include "Platform/linux/X11PostingKeyboard.h"
 #include "Platform/linux/X11WindowActivation.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
@@ -48,10 +47,9 @@ struct RealEngine {
     Preferences preferences{defaults, mirror};
     // The engine's work items as the program times them.
     TimerFdScheduler scheduler;
-    X11PostingKeyboard postingKeyboard;
-    X11KeyboardTap tap{&postingKeyboard};
+    X11KeyboardTap tap;
     X11AccessibilityTrust trust;
-    XTestKeyPoster poster{&postingKeyboard};
+    XTestKeyPoster poster;
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

@@ -1,3 +1,4 @@
+// soak: 10
 // The whole engine at a bash prompt in real terminal emulators: the body has to arrive in the
 // shell's line exactly, as one bracketed paste, and leave the line editor as it was, so that
 // nothing runs before the user presses Return, the user's own next paste included.
@@ -7,6 +8,7 @@
 #include "Expansion/Panels/FillInPanel.h"
 #include "support/TargetWindow.h"
 #include "support/TerminalWindow.h"
+#include "support/Typist.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +24,29 @@ bool setForeignPrimary(const QByteArray& text)
         && eventually([&] { return primarySelection() == text; });
 }
 
+// Konsole follows the modifiers of the core keyboard alone, so the keys of the test's own keyboard
+// (a master of its own) would reach it without their Shift or Control: it is typed into through the
+// core keyboard, except for keys typed on during an expansion, which are held only when they come
+// from a keyboard of its own (and then posted again through the core keyboard, Shift and all).
+class TypistKeyboard {
+public:
+    explicit TypistKeyboard(bool throughCore) : m_throughCore(throughCore) { use(m_throughCore); }
+    ~TypistKeyboard() { use(false); }
+    // For keys typed on during an expansion.
+    void own() { use(false); }
+    void usual() { use(m_throughCore); }
+
+private:
+    static void use(bool core) { Typist::shared().run(core ? QStringLiteral("through core") : QStringLiteral("through own")); }
+    bool m_throughCore;
+};
+
 // With text selected in the terminal itself, then with another application's clipboard and
-// selection: one-line and multi-line bodies, a {cursor} body with a key typed on, a body with a
-// fill-in field, and the user's own paste right after an expansion.
+// selection: one-line and multi-line bodies, a {cursor} body with a key typed on, capitals typed
+// on, a body with a fill-in field, and the user's own paste right after an expansion.
 void expandAtThePrompt(TerminalWindow::Kind kind)
 {
+    TypistKeyboard keyboard(kind == TerminalWindow::Kind::Konsole);
     TerminalWindow term(kind);
     ASSERT_TRUE(term.start());
     // Every line that could run creates the marker.
@@ -37,17 +57,27 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
                      {";cur", QStringLiteral("echo \"{cursor}\" done; ") + touch, false, {}},
                      {";dear", QStringLiteral("echo Dear {fill:Name}\n") + touch, false, {}}});
     ASSERT_TRUE(real.engine->hasEventTap());
+    // The line is read through a key of its own, which must not come while the expansion posts
+    // keys with modifiers of its own (the keyboard that reads it may be one the engine never
+    // holds): the expansion is waited for first.
+    int expansions = 0;
+    real.engine->setOnExpansion([&expansions] { ++expansions; });
+    int seen = 0;
+    const auto expanded = [&] { return eventually([&] { return expansions > seen; }) && real.idle() && (seen = expansions, true); };
     // Text selected in the terminal itself: the target owns PRIMARY, and has it back afterwards.
-    ASSERT_TRUE(typeText(QStringLiteral("hello ")));
-    ASSERT_TRUE(term.waitForLine(QStringLiteral("hello ")));
-    ASSERT_TRUE(run(QStringLiteral("xdotool"), {"mousemove", "--window", term.windowId(), "12", "8", "click", "--repeat", "3", "1"}).ok());
-    ASSERT_TRUE(eventually([] { return primarySelection().contains("hello"); })) << primarySelection().toStdString();
-    const QByteArray selectedInTerminal = primarySelection();
-    ASSERT_TRUE(typeText(QStringLiteral(";sig")));
-    EXPECT_TRUE(term.waitForLine(QStringLiteral("hello Best regards")))
-        << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-    ASSERT_TRUE(real.idle());
-    EXPECT_EQ(primarySelection(), selectedInTerminal);
+    // Konsole takes no click of the XTest pointer under Xvfb, so nothing can be selected in it.
+    if (kind != TerminalWindow::Kind::Konsole) {
+        ASSERT_TRUE(typeText(QStringLiteral("hello ")));
+        ASSERT_TRUE(term.waitForLine(QStringLiteral("hello ")));
+        ASSERT_TRUE(run(QStringLiteral("xdotool"), {"mousemove", "--window", term.windowId(), "12", "8", "click", "--repeat", "3", "1"}).ok());
+        ASSERT_TRUE(eventually([] { return primarySelection().contains("hello"); })) << primarySelection().toStdString();
+        const QByteArray selectedInTerminal = primarySelection();
+        ASSERT_TRUE(typeText(QStringLiteral(";sig")));
+        ASSERT_TRUE(expanded());
+        EXPECT_TRUE(term.waitForLine(QStringLiteral("hello Best regards")))
+            << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
+        EXPECT_EQ(primarySelection(), selectedInTerminal);
+    }
 
     const QByteArray userClipboard("user clip");
     const QByteArray userPrimary = (QStringLiteral("echo u1\n") + touch + QStringLiteral("\necho u3")).toUtf8();
@@ -58,18 +88,27 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
         const char* name;
         QString typed;
         QString line;
+        // Keys typed on while the expansion runs, so held and posted again.
+        bool typedOn = false;
+        int paceMs = 30;
     };
     const std::vector<Case> cases{
         {"one line", QStringLiteral(";sig"), QStringLiteral("Best regards")},
         {"several lines, one paste", QStringLiteral(";ml"), multiLine},
-        // The X is typed on at once, while the expansion runs: it lands at the cursor.
-        {"a cursor body, then a key", QStringLiteral(";curX"), QStringLiteral("echo \"X\" done; ") + touch},
+        // The X is typed on at once: it lands at the cursor.
+        {"a cursor body, then a key", QStringLiteral(";curX"), QStringLiteral("echo \"X\" done; ") + touch, true},
+        // Each with the Shift it was typed with.
+        {"capitals typed on", QStringLiteral(";sig Hi Bob! OK"), QStringLiteral("Best regards Hi Bob! OK"), true, 12},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(term.clearLine()) << c.name;
-        ASSERT_TRUE(typeText(c.typed));
+        if (c.typedOn)
+            keyboard.own();
+        const bool typed = typeText(c.typed, c.paceMs);
+        keyboard.usual();
+        ASSERT_TRUE(typed) << c.name;
+        ASSERT_TRUE(expanded()) << c.name;
         EXPECT_TRUE(term.waitForLine(c.line)) << c.name << ": " << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-        ASSERT_TRUE(real.idle());
         EXPECT_FALSE(term.markerExists()) << c.name << ": a line ran";
         EXPECT_EQ(clipboard(), userClipboard) << c.name;
         EXPECT_EQ(primarySelection(), userPrimary) << c.name;
@@ -81,21 +120,22 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
     ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }));
     ASSERT_TRUE(typeText(QStringLiteral("Ada")));
     ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+    ASSERT_TRUE(expanded());
     EXPECT_TRUE(term.waitForLine(QStringLiteral("echo Dear Ada\n") + touch))
         << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-    ASSERT_TRUE(real.idle());
     EXPECT_FALSE(term.markerExists()) << "the form's body ran";
     EXPECT_EQ(clipboard(), userClipboard);
     EXPECT_EQ(primarySelection(), userPrimary);
 
     // The user's own paste right after an expansion is one bracketed paste too, of what the
-    // user had selected.
+    // user had selected (Konsole's Shift+Insert pastes the clipboard).
     ASSERT_TRUE(term.clearLine());
     ASSERT_TRUE(typeText(QStringLiteral(";sig")));
+    ASSERT_TRUE(expanded());
     ASSERT_TRUE(term.waitForLine(QStringLiteral("Best regards")));
-    ASSERT_TRUE(real.idle());
     ASSERT_TRUE(pressKeys({QStringLiteral("shift+Insert")}));
-    const QString expected = QStringLiteral("Best regards") + QString::fromUtf8(userPrimary);
+    const QString expected =
+        QStringLiteral("Best regards") + QString::fromUtf8(kind == TerminalWindow::Kind::Konsole ? userClipboard : userPrimary);
     EXPECT_TRUE(term.waitForLine(expected)) << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
     EXPECT_FALSE(term.markerExists()) << "the user's paste ran a line";
 }
@@ -110,4 +150,14 @@ TEST(TerminalEndToEnd, XTerm)
 TEST(TerminalEndToEnd, Xfce4Terminal)
 {
     expandAtThePrompt(TerminalWindow::Kind::Xfce4Terminal);
+}
+
+TEST(TerminalEndToEnd, GnomeTerminal)
+{
+    expandAtThePrompt(TerminalWindow::Kind::GnomeTerminal);
+}
+
+TEST(TerminalEndToEnd, Konsole)
+{
+    expandAtThePrompt(TerminalWindow::Kind::Konsole);
 }

@@ -1,7 +1,6 @@
 // What the user types while an expansion runs acts as it would have without one: a paste typed
-// right after the abbreviation pastes the user's own clipboard (the one that comes back), not the
-// body, also when typed through the core XTEST keyboard as xdotool and remote-desktop servers do;
-// and keys typed before the fill-in form shows land after the body, in order.
+// at any moment until the user's clipboard is back pastes that clipboard, not the body; and keys
+// typed before the fill-in form shows land after the body, in order.
 
 #include "RealEngine.h"
 
@@ -14,54 +13,32 @@
 using namespace quillmark;
 using namespace quillmark::e2e;
 
-namespace {
-
-// Types through the core keyboard's XTEST device for as long as it lives.
-class ThroughCore {
-public:
-    explicit ThroughCore(bool on) : m_on(on)
-    {
-        if (m_on)
-            Typist::shared().run(QStringLiteral("through core"));
-    }
-    ~ThroughCore()
-    {
-        if (m_on)
-            Typist::shared().run(QStringLiteral("through own"));
-    }
-
-private:
-    bool m_on;
-};
-
-} // namespace
-
-TEST(TypedDuringExpansionEndToEnd, APasteTypedDuringTheExpansionPastesTheUsersOwnClipboard)
+TEST(TypedDuringExpansionEndToEnd, APasteTypedBeforeTheClipboardIsBackPastesTheUsersOwnClipboard)
 {
-    struct Case {
+    struct Kind {
         const char* name;
         TargetWindow::Kind kind;
-        bool throughCore;
     };
-    const std::vector<Case> cases{
-        {"Qt, a keyboard", TargetWindow::Kind::QtTextEdit, false},
-        {"Qt, the core XTEST keyboard", TargetWindow::Kind::QtTextEdit, true},
-        {"GTK, a keyboard", TargetWindow::Kind::GtkTextView, false},
-        {"GTK, the core XTEST keyboard", TargetWindow::Kind::GtkTextView, true},
-    };
-    for (const Case& c : cases) {
-        TargetWindow target(c.kind);
-        ASSERT_TRUE(target.start()) << c.name;
+    // From within the hold of the keys typed on, through the paste's fetch and the caret's time,
+    // to the restore 600 ms after the paste key and beyond it.
+    const std::vector<int> delays{0, 30, 80, 200, 400, 650, 800};
+    for (const Kind& kind : {Kind{"Qt", TargetWindow::Kind::QtTextEdit}, Kind{"GTK", TargetWindow::Kind::GtkTextView}}) {
+        TargetWindow target(kind.kind);
+        ASSERT_TRUE(target.start()) << kind.name;
         RealEngine real({{"qsig", "BODY", false, {}}});
-        ASSERT_TRUE(setForeignClipboard("OLD")) << c.name;
-        {
-            const ThroughCore through(c.throughCore);
+        for (int delay : delays) {
+            ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+            ASSERT_TRUE(target.waitForText(QString()));
+            ASSERT_TRUE(setForeignClipboard("OLD")) << kind.name;
             Typist& typist = Typist::shared();
-            ASSERT_TRUE(typist.waitFor(typist.keys({"q", "s", "i", "g", "ctrl+v", "space", "x"}, 30))) << c.name;
+            typist.keys({"q", "s", "i", "g"}, 30);
+            typist.send(QStringLiteral("sleep %1").arg(delay));
+            ASSERT_TRUE(typist.waitFor(typist.keys({"ctrl+v", "space", "x"}, 30))) << kind.name;
             EXPECT_TRUE(target.waitForText(QStringLiteral("BODYOLD x")) && real.idle())
-                << c.name << ": got \"" << target.text().toStdString() << "\"";
+                << kind.name << ", Control+V " << delay << " ms after the abbreviation: got \""
+                << target.text().toStdString() << "\"";
+            EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("OLD")) << kind.name << ", " << delay << " ms";
         }
-        EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("OLD")) << c.name;
     }
 }
 

@@ -7,8 +7,3 @@ TEST(TypedOnEndToEnd, KeysTypedDuringAnExpansionFollowTheBodyInAGtkTarget)
 {
     quillmark::e2e::expectTypedOnKeysAfterTheBody(quillmark::e2e::TargetWindow::Kind::GtkTextView);
 }
-
-TEST(TypedOnEndToEnd, KeysTypedThroughTheCoreXTestKeyboardFollowTheBodyInAGtkTarget)
-{
-    quillmark::e2e::expectTypedOnKeysAfterTheBody(quillmark::e2e::TargetWindow::Kind::GtkTextView, true);
-}

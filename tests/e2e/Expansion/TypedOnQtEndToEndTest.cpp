@@ -7,8 +7,3 @@ TEST(TypedOnEndToEnd, KeysTypedDuringAnExpansionFollowTheBodyInAQtTarget)
 {
     quillmark::e2e::expectTypedOnKeysAfterTheBody(quillmark::e2e::TargetWindow::Kind::QtTextEdit);
 }
-
-TEST(TypedOnEndToEnd, KeysTypedThroughTheCoreXTestKeyboardFollowTheBodyInAQtTarget)
-{
-    quillmark::e2e::expectTypedOnKeysAfterTheBody(quillmark::e2e::TargetWindow::Kind::QtTextEdit, true);
-}

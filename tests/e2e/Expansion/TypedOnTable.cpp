@@ -4,8 +4,6 @@
 
 #include "support/Typist.h"
 
-#include <QScopeGuard>
-
 #include <gtest/gtest.h>
 
 namespace quillmark::e2e {
@@ -54,7 +52,7 @@ const std::vector<TypedOn>& typedOn()
 
 } // namespace
 
-void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind, bool throughCore)
+void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
 {
     TargetWindow target(kind);
     ASSERT_TRUE(target.start());
@@ -71,9 +69,7 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind, bool throughCore)
     }
     RealEngine real(std::move(records));
     Typist& typist = Typist::shared();
-    ASSERT_TRUE(typist.run(throughCore ? QStringLiteral("through core") : QStringLiteral("through own")));
-    const auto ownAgain = qScopeGuard([&typist] { typist.run(QStringLiteral("through own")); });
-    const std::vector<int> paces = throughCore ? std::vector<int>{12, 30, 120} : std::vector<int>{12, 30, 50, 80, 120, 200};
+    const std::vector<int> paces{12, 30, 50, 80, 120, 200};
     for (int pace : paces) {
         for (std::size_t b = 0; b < lengths.size(); ++b) {
             for (const TypedOn& on : typedOn()) {
@@ -88,7 +84,7 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind, bool throughCore)
                 keys << on.keys;
                 ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace)));
                 EXPECT_TRUE(target.waitForText(expected) && real.idle())
-                    << (throughCore ? "core XTEST keyboard, " : "") << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
+                    << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
                     << target.text().right(40).toStdString() << "\" (" << target.text().size() << " characters, "
                     << expected.size() << " expected)";
             }

@@ -13,6 +13,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
+    quillmark::e2e::adoptOrphans();
     quillmark::e2e::XSession session;
     if (!session.start()) {
         std::fprintf(stderr, "e2e: cannot start the X session: %s\n", qPrintable(session.error()));
@@ -30,5 +31,6 @@ int main(int argc, char** argv)
     }
     quillmark::e2e::XSession::setCurrent(nullptr);
     session.stop();
+    quillmark::e2e::endOrphans();
     return result;
 }

@@ -62,6 +62,15 @@ bool TerminalWindow::start()
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("INPUTRC"), inputrc);
     env.remove(QStringLiteral("BASH_ENV"));
+    if (m_kind == Kind::GnomeTerminal || m_kind == Kind::Konsole) {
+        // The desktop's terminals talk to a session bus; without one of the test's own they
+        // would start one that outlives the test.
+        if (!m_bus.start())
+            return false;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    }
     m_process.setProcessEnvironment(env);
     m_process.setChildProcessModifier(&dieWithParent);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -75,12 +84,23 @@ bool TerminalWindow::start()
         m_process.start(QStringLiteral("xfce4-terminal"),
                         QStringList{QStringLiteral("--disable-server"), QStringLiteral("--hide-menubar"), QStringLiteral("-x")} + shell);
         break;
+    case Kind::GnomeTerminal:
+        // Its windows belong to a terminal server that the session bus starts. Settings stay in
+        // memory.
+        m_process.start(QStringLiteral("gnome-terminal"),
+                        QStringList{QStringLiteral("--wait"), QStringLiteral("--hide-menubar"), QStringLiteral("--")} + shell);
+        break;
+    case Kind::Konsole:
+        m_process.start(QStringLiteral("konsole"), QStringList{QStringLiteral("--nofork"), QStringLiteral("--hide-menubar"),
+                                                               QStringLiteral("--hide-tabbar"), QStringLiteral("-e")} + shell);
+        break;
     }
     if (!m_process.waitForStarted(10000)) {
         std::fprintf(stderr, "terminal: cannot start: %s\n", qPrintable(m_process.errorString()));
         return false;
     }
-    m_windowId = visibleWindowOf(m_process, 30000);
+    m_windowId = m_kind == Kind::GnomeTerminal ? visibleWindowOfClass(QStringLiteral("Gnome-terminal"), 30000)
+                                               : visibleWindowOf(m_process, 30000);
     if (m_windowId.isEmpty()) {
         std::fprintf(stderr, "terminal: no window shown\n");
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SessionBus.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -15,7 +17,7 @@ namespace quillmark::e2e {
 // not what the screen shows.
 class TerminalWindow final {
 public:
-    enum class Kind { XTerm, Xfce4Terminal };
+    enum class Kind { XTerm, Xfce4Terminal, GnomeTerminal, Konsole };
 
     explicit TerminalWindow(Kind kind);
     ~TerminalWindow();
@@ -41,6 +43,8 @@ public:
 private:
     Kind m_kind;
     QTemporaryDir m_dir;
+    // Goes after the terminal, which it may have started a server for.
+    SessionBus m_bus;
     QProcess m_process;
     QString m_windowId;
 };

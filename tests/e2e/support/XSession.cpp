@@ -3,11 +3,13 @@
 #include "support/TargetWindow.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillmark::e2e {
@@ -19,6 +21,35 @@ XSession* currentSession = nullptr;
 void dieWithParent()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void adoptOrphans()
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+void endOrphans()
+{
+    // Children of ours that no QProcess owns: /proc names each process's parent.
+    const pid_t self = ::getpid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so the fields after it are counted
+        // from its closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == self)
+            ::kill(pid, SIGKILL);
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
 }
 
 void stopProcess(QProcess& process)
@@ -216,6 +247,16 @@ QString visibleWindowOf(const QProcess& process, int timeoutMs, CommandResult* l
     }, timeoutMs);
     if (lastSearch)
         *lastSearch = found;
+    return found.ok() ? QString::fromLatin1(found.out.trimmed().split('\n').value(0)) : QString();
+}
+
+QString visibleWindowOfClass(const QString& windowClass, int timeoutMs)
+{
+    CommandResult found;
+    eventually([&] {
+        found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), windowClass}, 10000);
+        return found.ok() && !found.out.trimmed().isEmpty();
+    }, timeoutMs);
     return found.ok() ? QString::fromLatin1(found.out.trimmed().split('\n').value(0)) : QString();
 }
 

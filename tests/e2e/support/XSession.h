@@ -72,11 +72,17 @@ CommandResult runOn(const QString& display, const QString& program, const QStrin
 // The first window `process` shows, looked for until one shows, the process ends or `timeoutMs`
 // has passed; empty when none showed. `lastSearch`, when given, gets the last search's result.
 QString visibleWindowOf(const QProcess& process, int timeoutMs, CommandResult* lastSearch = nullptr);
+// The same for a window of this class (a program whose windows another process shows).
+QString visibleWindowOfClass(const QString& windowClass, int timeoutMs);
 // Raises the window and waits until the window manager reports it active.
 bool activateWindow(const QString& windowId);
 
 // Child processes get this modifier so that they die with the test program.
 void dieWithParent();
+// Makes the test program the parent of whatever its children leave running (services a bus of its
+// own started, say), and ends those once it is done with them.
+void adoptOrphans();
+void endOrphans();
 
 // Asks a child to end, then ends it.
 void stopProcess(QProcess& process);

@@ -62,7 +62,9 @@ TEST(TerminalPaste, EachWindowClassGetsItsPasteKeysAndOnlyTheSelectionsTheyReadA
         {"xterm: Shift+Insert reads PRIMARY", QStringLiteral("XTerm"), "110: press 114+0x20000", true},
         {"xfce4-terminal, whose Control+Shift+V asks first", QStringLiteral("Xfce4-terminal"), "110: press 114+0x20000", true},
         {"konsole", QStringLiteral("konsole"), "110: press 9+0x60000", false},
-        {"a VTE terminal, class in other case", QStringLiteral("gnome-terminal"), "110: press 9+0x60000", false},
+        {"gnome-terminal, whose Control+Shift+V waits to learn what the clipboard offers", QStringLiteral("Gnome-terminal"),
+         "110: press 114+0x20000", true},
+        {"a VTE terminal, class in other case", QStringLiteral("mate-terminal"), "110: press 9+0x60000", false},
         {"a name that only contains a terminal's", QStringLiteral("XTerminal-notes"), "110: press 9+0x100000", false},
     };
     for (const Case& c : cases) {
