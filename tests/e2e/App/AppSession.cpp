@@ -243,13 +243,6 @@ bool ensureTray()
     return started;
 }
 
-void markWelcomeShown()
-{
-    UserDefaults preferences(UserDefaults::standardFilePath());
-    preferences.setBool(AppKeys::hasShownWelcome.key, true);
-    preferences.synchronize();
-}
-
 QString openNewSnippetSheet(const RunningApp& app, const QString& libraryWindow)
 {
     // Walk down from the detail column's centre until the sheet opens: the text and the symbol

@@ -67,8 +67,6 @@ private:
 
 // Starts the session's tray, once per test program; false when it cannot.
 bool ensureTray();
-// The first-run callout counts as seen: it stays away from what a test looks at.
-void markWelcomeShown();
 
 // Waits for the library window (without a tray it opens at launch) and gives it the focus; empty
 // when it did not open.
