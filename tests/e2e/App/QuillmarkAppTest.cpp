@@ -2,6 +2,7 @@
 
 #include "Store/SnippetEntity.h"
 #include "Store/ViewContext.h"
+#include "Widgets/TextStyle.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -61,8 +62,16 @@ bool showsColour(const QImage& image, const QColor& colour)
     return matches >= 12;
 }
 
-const QColor orange(0xFF, 0x95, 0x00);
-const QColor green(0x34, 0xC7, 0x59);
+// The status colours as the program tones them for its palette, which is this one's too.
+QColor orange()
+{
+    return TextStyle::orange(QGuiApplication::palette());
+}
+
+QColor green()
+{
+    return TextStyle::green(QGuiApplication::palette());
+}
 
 // Opens the tray popup by clicking the icon, and returns the popup's window.
 QString openTrayPopup(RunningApp& app)
@@ -114,8 +123,8 @@ TEST(QuillmarkApp, StartsInTheTrayAndExpandsASeededSnippet)
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     EXPECT_TRUE(shot.save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-tray-popup-granted.png"))));
     // Access granted and expansion on: a green dot and no orange warning.
-    EXPECT_TRUE(showsColour(shot, green));
-    EXPECT_FALSE(showsColour(shot, orange));
+    EXPECT_TRUE(showsColour(shot, green()));
+    EXPECT_FALSE(showsColour(shot, orange()));
     // The popup grabs the core keyboard, which the test's own keyboard (a master of its own) is
     // not part of; the core XTEST keyboard is.
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
@@ -149,8 +158,8 @@ TEST(QuillmarkApp, TrayPopupWarnsWithoutKeyboardAccess)
     const QImage shot = grabScreen(display.display(), area);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-tray-popup-missing.png"))));
-    EXPECT_TRUE(showsColour(shot, orange));
-    EXPECT_FALSE(showsColour(shot, green));
+    EXPECT_TRUE(showsColour(shot, orange()));
+    EXPECT_FALSE(showsColour(shot, green()));
     EXPECT_TRUE(app.isRunning());
 }
 
