@@ -12,6 +12,15 @@ if(QUILLMARK_FORCE_ASSERTS)
   add_compile_definitions(QT_FORCE_ASSERTS)
 endif()
 
+# Every test program carries the debug information of the libraries it links; compressed, the
+# build and the sanitizer build beside it fit on a machine with little disk left.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz QUILLMARK_COMPILER_COMPRESSES_DEBUG_INFO)
+if(QUILLMARK_COMPILER_COMPRESSES_DEBUG_INFO)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 if(QUILLMARK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
