@@ -30,6 +30,9 @@ namespace quillmark {
 
 namespace {
 
+// Writes tried before giving up, each stamped with a time asked for just before it.
+constexpr int kOwnAttempts = 3;
+
 QClipboard* clipboard()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
@@ -456,6 +459,13 @@ quint32 ClipboardPasteboard::clipboardOwner()
     return selectionOwner(m_time->connection, m_time->clipboardAtom).value_or(XCB_WINDOW_NONE);
 }
 
+bool ClipboardPasteboard::isQtWindow(quint32 window) const
+{
+    // Qt's windows are made on its connection, so their ids carry that connection's base.
+    const xcb_setup_t* setup = xcb_get_setup(m_time->connection);
+    return window != XCB_WINDOW_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void ClipboardPasteboard::own(const std::function<void()>& write)
 {
     if (!watch())
@@ -466,26 +476,21 @@ void ClipboardPasteboard::own(const std::function<void()>& write)
         const QScopedValueRollback writing(m_writing, true);
         write();
     };
-    // A write stamped with a time just asked for takes. One stamped with the time known ahead is
-    // ignored by the server when another client has stamped the clipboard later and Qt has not
-    // been told yet; only the owner afterwards tells, and only once Qt's window is known.
-    const bool timeAhead = m_qtOwner != XCB_WINDOW_NONE && m_time->seen && m_time->changesTold;
-    if (!timeAhead)
+    // The server ignores a write stamped earlier than the clipboard's last change. The time known
+    // ahead is stale when another client has taken the clipboard since and Qt has not been told
+    // yet (its events run late on a busy machine): the owner as the server has it afterwards says
+    // whether the write took, and one stamped with a time asked for just now always does, unless
+    // yet another client took the clipboard meanwhile.
+    m_time->refresh();
+    for (int attempt = 0; attempt < kOwnAttempts; ++attempt) {
+        writeNow();
+        if (!m_time->connection || isQtWindow(clipboardOwner()))
+            return;
+        qCDebug(lcClipboard) << "the write did not take; once more with the time as it is now";
         m_time->seen = false;
-    m_time->refresh();
-    writeNow();
-    if (!m_time->connection)
-        return;
-    if (!timeAhead) {
-        m_qtOwner = clipboardOwner();
-        return;
+        m_time->refresh();
     }
-    if (clipboardOwner() == m_qtOwner)
-        return;
-    m_time->seen = false;
-    m_time->refresh();
-    writeNow();
-    m_qtOwner = clipboardOwner();
+    qCWarning(lcClipboard) << "the clipboard could not be taken";
 }
 
 void ClipboardPasteboard::setPlainText(const QString& text)

@@ -55,6 +55,8 @@ private:
     bool watch();
     // Makes the clipboard ours with `write`, with a time the server accepts.
     void own(const std::function<void()>& write);
+    // Whether a window is one of Qt's (the clipboard's owner after a write that took).
+    bool isQtWindow(quint32 window) const;
     // Does the clear asked for, unless a write has come since.
     void clearNow();
     // Who owns the clipboard now (a round trip).
@@ -74,8 +76,6 @@ private:
     bool m_clearPending = false;
     bool m_clearQueued = false;
     bool m_written = false;
-    // The window Qt owns the clipboard with, seen after a write that surely took.
-    quint32 m_qtOwner = 0;
 };
 
 } // namespace quillmark
