@@ -205,21 +205,25 @@ void TextExpansionService::handleKeyDown(const KeyDownEvent& event, const Active
     const KeyDownRules::Outcome outcome = KeyDownRules::apply(input, m_buffer, index.get());
     if (!outcome.match)
         return;
-    // The clipboard and the scheduler belong to the main thread. It is told first, so that its
-    // 50 ms start while the hold below waits for the X server.
+    // Keys typed on from here would reach the target before the erase, the paste and the caret
+    // move; they are held back until the body is in place. No key is read between the match and
+    // the hold: both happen here, before the tap reads its next event. Keys the tap read late
+    // reached the target first: typed text goes with the abbreviation, anything else ends it.
+    const KeyboardTap::SlippedKeys slipped = m_deps.tap.holdKeys();
+    if (slipped.irreversible) {
+        m_deps.tap.releaseHeldKeys();
+        return;
+    }
+    // The clipboard and the scheduler belong to the main thread.
     SnippetRecord record = index->records()[outcome.match->index];
-    const qsizetype count = outcome.match->characterCount;
+    const qsizetype count = outcome.match->characterCount + slipped.text.size();
     const quint64 window = application.window;
     QMetaObject::invokeMethod(
         this,
-        [this, record = std::move(record), count, typed = outcome.typed, window, windowClass = application.identifier] {
+        [this, record = std::move(record), count, typed = outcome.typed + slipped.text, window, windowClass = application.identifier] {
             matched(record, count, typed, window, windowClass);
         },
         Qt::QueuedConnection);
-    // Keys typed on from here would reach the target before the erase, the paste and the caret
-    // move; they are held back until the body is in place. No key is read between the match and
-    // the hold: both happen here, before the tap reads its next event.
-    m_deps.tap.holdKeys();
 }
 
 } // namespace quillmark

@@ -59,20 +59,34 @@ public:
     // thread from the handler, so that no key slips past between the one that called it and the
     // hold. A keyboard that cannot be held types on as before; a hold nobody releases ends by
     // itself (kHoldLimit), and stop() releases it too.
-    virtual void holdKeys() {}
+    //
+    // Keys typed after the one that called it may still reach the target before the hold takes
+    // (a busy tap reads its keys late): they are told here. Text among them is in the target after
+    // the abbreviation, so it is erased with it and posted again after the body; any other key (a
+    // shortcut, Backspace, Return, an arrow) has done what it does, and the expansion must not go on.
+    struct SlippedKeys {
+        QString text;
+        bool irreversible = false;
+    };
+    virtual SlippedKeys holdKeys() { return {}; }
     // Ends the hold and posts what it held back, what was set aside first. Any thread; nothing
     // happens without a hold or keys set aside.
     virtual void releaseHeldKeys() {}
     // Posts what the hold caught up to the first shortcut in it (a key typed with Control, Alt or
     // Super, or Shift+Insert): a paste typed during an expansion must act on the clipboard the user
     // gets back, so it and the keys after it stay held until releaseHeldKeys(). Without a shortcut
-    // it is releaseHeldKeys(). Any thread.
+    // the keyboards are let go, but a shortcut typed from here until releaseHeldKeys() is held
+    // there and then, with what follows it. Any thread.
     virtual void releaseHeldKeysBeforeShortcut() { releaseHeldKeys(); }
     // Ends the hold without posting what it caught, so that the keyboards type into a window of
     // ours (the fill-in form); what was caught waits for the release calls above. Any thread.
     virtual void setHeldKeysAside() { releaseHeldKeys(); }
 
     static constexpr int kHoldLimitMs = 1500;
+    // From the end of a hold until the user's clipboard is back, a shortcut typed is held too (see
+    // releaseHeldKeysBeforeShortcut); a watch nobody ends ends by itself after this long, longer
+    // than the clipboard's return waits for the paste to be fetched.
+    static constexpr int kShortcutWatchLimitMs = 3000;
 };
 
 } // namespace quillmark

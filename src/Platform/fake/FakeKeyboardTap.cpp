@@ -53,13 +53,14 @@ void FakeKeyboardTap::setEnabled(bool enabled)
         onEvent(enabled ? QStringLiteral("tap on") : QStringLiteral("tap off"));
 }
 
-void FakeKeyboardTap::holdKeys()
+KeyboardTap::SlippedKeys FakeKeyboardTap::holdKeys()
 {
     if (m_holding)
-        return;
+        return {};
     m_holding = true;
     if (onEvent)
         onEvent(QStringLiteral("keys held"));
+    return std::exchange(slipAtNextHold, {});
 }
 
 void FakeKeyboardTap::releaseHeldKeys()

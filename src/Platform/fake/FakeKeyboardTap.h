@@ -21,11 +21,13 @@ public:
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return m_enabled; }
 
-    void holdKeys() override;
+    SlippedKeys holdKeys() override;
     void releaseHeldKeys() override;
     void releaseHeldKeysBeforeShortcut() override;
     void setHeldKeysAside() override;
     bool isHolding() const { return m_holding; }
+    // What the next hold reports as having reached the target before it took.
+    SlippedKeys slipAtNextHold;
 
     // True when the event reached the handler. While keys are held, an event is kept back and
     // reaches the handler when they are released, as the real tap sees a held key posted again.

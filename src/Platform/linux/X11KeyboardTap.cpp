@@ -34,6 +34,8 @@
 #include <clocale>
 #include <cstring>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -167,6 +169,12 @@ struct X11KeyboardTap::Session {
     std::vector<HeldKey> heldKeys;
     // Caught by a hold that ended without posting them, posted by the next release.
     std::vector<HeldKey> setAside;
+    // From the end of a hold until the user's clipboard is back, a shortcut (a paste among them)
+    // must not reach the target, which would paste the body again: passive grabs on the keyboards
+    // catch it, and the keyboards are held from there on. The keyboards they are on, and when the
+    // watch ends by itself.
+    std::vector<std::pair<int, int>> watchedKeyboards;
+    std::chrono::steady_clock::time_point watchEnds;
     // What the engine asked for since the tap thread last looked (bits of ReleaseRequest).
     std::atomic<unsigned> requests{0};
     // A held keyboard's master hears nothing of it: a release it missed is told through that
@@ -189,6 +197,13 @@ struct X11KeyboardTap::Session {
     std::atomic<bool> alive{true};
     std::atomic<bool> stopping{false};
     std::thread thread;
+
+    struct FreeEvent {
+        void operator()(xcb_generic_event_t* event) const { std::free(event); }
+    };
+    // Events a hold took off the connection to look for keys that slipped past it, handled next
+    // in their turn.
+    std::deque<std::unique_ptr<xcb_generic_event_t, FreeEvent>> taken;
 
     ~Session()
     {
@@ -601,7 +616,9 @@ struct X11KeyboardTap::Session {
         name.insert(name.size() - suffix.size(), " XTEST");
         int id = -1;
         for (int i = 0; i < count; ++i) {
-            if (info[i].use == XISlaveKeyboard && info[i].attachment == master && name == info[i].name)
+            // A grab on a slave floats it until the grab ends: it is still its master's.
+            const bool attached = info[i].use == XISlaveKeyboard && info[i].attachment == master;
+            if ((attached || info[i].use == XIFloatingSlave) && name == info[i].name)
                 id = info[i].deviceid;
         }
         return id;
@@ -634,12 +651,101 @@ struct X11KeyboardTap::Session {
         return std::any_of(heldKeyboards.begin(), heldKeyboards.end(), [device](const auto& k) { return k.first == device; });
     }
 
+    bool watching() const { return !watchedKeyboards.empty(); }
+
+    // The modifier states a shortcut is typed in: Control, Alt or Super, alone or together, with
+    // Shift or not, each also with Caps Lock and Num Lock on; and Shift alone for Shift+Insert.
+    std::vector<XIGrabModifiers> shortcutModifiers(bool shiftInsert) const
+    {
+        std::vector<unsigned> bases;
+        if (shiftInsert) {
+            bases.push_back(ShiftMask);
+        } else {
+            const unsigned held[] = {ControlMask, static_cast<unsigned>(optionMask), static_cast<unsigned>(commandMask)};
+            for (unsigned subset = 1; subset < 8; ++subset) {
+                unsigned mods = 0;
+                for (unsigned bit = 0; bit < 3; ++bit) {
+                    if (subset & (1u << bit))
+                        mods |= held[bit];
+                }
+                bases.push_back(mods);
+                bases.push_back(mods | ShiftMask);
+            }
+        }
+        std::vector<XIGrabModifiers> result;
+        for (unsigned base : bases) {
+            for (unsigned locks : {0u, static_cast<unsigned>(LockMask), static_cast<unsigned>(Mod2Mask),
+                                   static_cast<unsigned>(LockMask | Mod2Mask)})
+                result.push_back({static_cast<int>(base | locks), 0});
+        }
+        return result;
+    }
+
+    void watchShortcuts()
+    {
+        if (!canHold || watching())
+            return;
+        const Window root = DefaultRootWindow(display);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_KeyPress);
+        XISetMask(bits, XI_KeyRelease);
+        std::vector<XIGrabModifiers> any = shortcutModifiers(false);
+        std::vector<XIGrabModifiers> shifted = shortcutModifiers(true);
+        const int insert = XKeysymToKeycode(display, XK_Insert);
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        for (int i = 0; i < count; ++i) {
+            const XIDeviceInfo& device = info[i];
+            // The watch begins while the hold still floats the keyboards it grabbed.
+            int master = device.use == XISlaveKeyboard ? device.attachment : 0;
+            for (const auto& [held, heldMaster] : heldKeyboards) {
+                if (held == device.deviceid)
+                    master = heldMaster;
+            }
+            if (master == 0 || !device.enabled || device.deviceid == coreXTestKeyboard)
+                continue;
+            XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
+            // A combination another client grabs already (a window manager's Alt+Tab) is left to it.
+            const int refused = XIGrabKeycode(display, device.deviceid, XIAnyKeycode, root, XIGrabModeAsync, XIGrabModeAsync, False,
+                                              &mask, static_cast<int>(any.size()), any.data());
+            qCDebug(lcTap) << "watching" << device.name << "for shortcuts;" << refused << "of" << any.size() << "refused";
+            if (insert != 0)
+                XIGrabKeycode(display, device.deviceid, insert, root, XIGrabModeAsync, XIGrabModeAsync, False, &mask,
+                              static_cast<int>(shifted.size()), shifted.data());
+            watchedKeyboards.emplace_back(device.deviceid, master);
+        }
+        XIFreeDeviceInfo(info);
+        watchEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kShortcutWatchLimitMs);
+    }
+
+    void stopWatchingShortcuts()
+    {
+        if (!watching())
+            return;
+        const Window root = DefaultRootWindow(display);
+        std::vector<XIGrabModifiers> any = shortcutModifiers(false);
+        std::vector<XIGrabModifiers> shifted = shortcutModifiers(true);
+        const int insert = XKeysymToKeycode(display, XK_Insert);
+        for (const auto& [device, master] : std::exchange(watchedKeyboards, {})) {
+            XIUngrabKeycode(display, device, XIAnyKeycode, root, static_cast<int>(any.size()), any.data());
+            if (insert != 0)
+                XIUngrabKeycode(display, device, insert, root, static_cast<int>(shifted.size()), shifted.data());
+        }
+        XFlush(display);
+    }
+
+    bool isWatched(int device) const
+    {
+        return std::any_of(watchedKeyboards.begin(), watchedKeyboards.end(), [device](const auto& k) { return k.first == device; });
+    }
+
     // Grabs every keyboard but the one we post through. Their keys now come to us alone.
-    void hold()
+    KeyboardTap::SlippedKeys hold(bool lookForSlips = false)
     {
         if (!canHold || holding())
-            return;
+            return {};
         qCDebug(lcTap) << "holding the keyboards";
+        std::vector<std::pair<int, unsigned long>> grabbedAt;
         int count = 0;
         XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
         masterXTestKeyboards.clear();
@@ -657,25 +763,113 @@ struct X11KeyboardTap::Session {
         const Window root = DefaultRootWindow(display);
         for (int i = 0; i < count; ++i) {
             const XIDeviceInfo& device = info[i];
-            if (device.use != XISlaveKeyboard || !device.enabled || device.deviceid == coreXTestKeyboard)
+            // A keyboard whose shortcut grab began this hold floats for as long as it lasts.
+            int master = device.use == XISlaveKeyboard ? device.attachment : 0;
+            for (const auto& [watched, watchedMaster] : watchedKeyboards) {
+                if (watched == device.deviceid && device.use == XIFloatingSlave)
+                    master = watchedMaster;
+            }
+            if (master == 0 || !device.enabled || device.deviceid == coreXTestKeyboard)
                 continue;
             XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
+            const unsigned long request = NextRequest(display);
             if (XIGrabDevice(display, device.deviceid, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False, &mask)
-                == GrabSuccess)
-                heldKeyboards.emplace_back(device.deviceid, device.attachment);
-            else
+                == GrabSuccess) {
+                heldKeyboards.emplace_back(device.deviceid, master);
+                grabbedAt.emplace_back(device.deviceid, request);
+            } else
                 qCDebug(lcTap) << "keyboard" << device.name << "cannot be held";
         }
         XIFreeDeviceInfo(info);
         downInHold.clear();
         releaseRequested = false;
         holdEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs);
+        return lookForSlips ? takeSlippedKeys(grabbedAt) : KeyboardTap::SlippedKeys{};
+    }
+
+    // A key the server handled before its keyboard's grab went to the target. Its raw event was
+    // read while the grabs waited for their answers, and it is numbered before its grab's request.
+    KeyboardTap::SlippedKeys takeSlippedKeys(const std::vector<std::pair<int, unsigned long>>& grabbedAt)
+    {
+        KeyboardTap::SlippedKeys slipped;
+        std::vector<HeldKey> again;
+        // The modifiers those keys were typed with: the master's, as the slipped keys left them.
+        std::unordered_map<int, xkb_state*> typedWith;
+        const auto stateFor = [&](int master) {
+            auto it = typedWith.find(master);
+            if (it == typedWith.end()) {
+                xkb_state* copy = xkb_state_new(keymap);
+                xkb_state* now = stateOf(master);
+                xkb_state_update_mask(copy, xkb_state_serialize_mods(now, XKB_STATE_MODS_DEPRESSED),
+                                      xkb_state_serialize_mods(now, XKB_STATE_MODS_LATCHED),
+                                      xkb_state_serialize_mods(now, XKB_STATE_MODS_LOCKED), 0, 0,
+                                      xkb_state_serialize_layout(now, XKB_STATE_LAYOUT_LOCKED));
+                it = typedWith.emplace(master, copy).first;
+            }
+            return it->second;
+        };
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(xcb)) {
+            taken.emplace_back(event);
+            if ((event->response_type & 0x7F) != XCB_GE_GENERIC)
+                continue;
+            const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(*event);
+            const bool press = raw.event_type == XCB_INPUT_RAW_KEY_PRESS;
+            if (raw.extension != xiOpcode || (!press && raw.event_type != XCB_INPUT_RAW_KEY_RELEASE))
+                continue;
+            const auto grab = std::find_if(grabbedAt.begin(), grabbedAt.end(), [&](const auto& g) { return g.first == raw.sourceid; });
+            // Sequence numbers wrap at 32 bits.
+            if (grab == grabbedAt.end()
+                || static_cast<int32_t>(event->full_sequence - static_cast<uint32_t>(grab->second)) >= 0)
+                continue;
+            const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
+            xkb_state* keyState = stateFor(raw.deviceid);
+            if (isModifierKey(keycode) || !press) {
+                xkb_state_update_key(keyState, keycode, press ? XKB_KEY_DOWN : XKB_KEY_UP);
+                continue;
+            }
+            const KeyText& key = keyText(keyState, keycode);
+            const bool shortcut = key.mods & (kControlBit | optionMask | commandMask);
+            const bool text = !key.text.isEmpty()
+                && std::none_of(key.text.begin(), key.text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+            if (shortcut || !text) {
+                slipped.irreversible = true;
+                continue;
+            }
+            slipped.text += key.text;
+            const unsigned modifiers = xkb_state_serialize_mods(keyState, static_cast<xkb_state_component>(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED)) & 0xFF;
+            int master = 0;
+            for (const auto& [device, attachment] : heldKeyboards) {
+                if (device == raw.sourceid)
+                    master = attachment;
+            }
+            again.push_back({keycode, true, modifiers, static_cast<quint32>(raw.time), raw.sourceid, master});
+            again.push_back({keycode, false, modifiers, static_cast<quint32>(raw.time), raw.sourceid, master});
+        }
+        for (auto& [master, copy] : typedWith)
+            xkb_state_unref(copy);
+        if (slipped.irreversible) {
+            slipped.text.clear();
+            return slipped;
+        }
+        if (!again.empty())
+            qCDebug(lcTap) << "keys typed before the hold took:" << slipped.text;
+        heldKeys.insert(heldKeys.begin(), again.begin(), again.end());
+        return slipped;
     }
 
     void heldKeyArrived(const xcb_input_key_press_event_t& event)
     {
-        if (!isHeld(event.deviceid) && !holdWasJustReleased)
-            return;
+        if (!isHeld(event.deviceid) && !holdWasJustReleased) {
+            if (event.event_type != XCB_INPUT_KEY_PRESS || !isWatched(event.deviceid))
+                return;
+            // A shortcut while the clipboard still holds the body: it and what follows wait for
+            // the user's clipboard.
+            qCDebug(lcTap) << "a shortcut typed before the clipboard is back: holding the keyboards";
+            hold();
+            holdEnds = std::max(holdEnds, watchEnds);
+            if (!isHeld(event.deviceid))
+                return;
+        }
         int master = 0;
         for (const auto& [device, attachment] : heldKeyboards) {
             if (device == event.deviceid)
@@ -847,6 +1041,8 @@ struct X11KeyboardTap::Session {
 
     void releaseBeforeShortcut()
     {
+        // Set before the grabs end, so that no shortcut slips through between the two.
+        watchShortcuts();
         if (!holding()) {
             if (!postBeforeShortcut(setAside))
                 release();
@@ -907,8 +1103,10 @@ struct X11KeyboardTap::Session {
             setHeldAside();
         if ((asked & BeforeShortcut) && !(asked & All))
             releaseBeforeShortcut();
-        if (asked & All)
+        if (asked & All) {
+            stopWatchingShortcuts();
             requestRelease();
+        }
     }
 
     // Ends the hold: what it caught is posted first and the grabs end in the same batch, so keys
@@ -1013,7 +1211,15 @@ struct X11KeyboardTap::Session {
     // queued meanwhile (the replies of a hold wait for their answers) is handled as well.
     void drain()
     {
-        for (xcb_generic_event_t* event = xcb_poll_for_event(xcb); event; event = xcb_poll_for_queued_event(xcb)) {
+        const auto next = [this](bool first) -> xcb_generic_event_t* {
+            if (!taken.empty()) {
+                xcb_generic_event_t* event = taken.front().release();
+                taken.pop_front();
+                return event;
+            }
+            return first ? xcb_poll_for_event(xcb) : xcb_poll_for_queued_event(xcb);
+        };
+        for (xcb_generic_event_t* event = next(true); event; event = next(false)) {
             process(*event);
             std::free(event);
         }
@@ -1030,11 +1236,21 @@ struct X11KeyboardTap::Session {
             }
             if (releaseRequested)
                 requestRelease();
-            int timeout = -1;
-            if (holding()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(holdEnds - std::chrono::steady_clock::now());
-                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+            const auto now = std::chrono::steady_clock::now();
+            if (watching() && now >= watchEnds && !holding()) {
+                qCDebug(lcTap) << "a watch for shortcuts nobody ended ended by itself";
+                stopWatchingShortcuts();
             }
+            int timeout = -1;
+            const auto until = [&](std::chrono::steady_clock::time_point end) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+                const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left));
+                timeout = timeout < 0 ? ms : std::min(timeout, ms);
+            };
+            if (holding())
+                until(holdEnds);
+            if (watching())
+                until(watchEnds);
             pollfd fds[3] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {releaseFd, POLLIN, 0}};
             const int ready = ::poll(fds, 3, timeout);
             if (ready < 0 && errno != EINTR) {
@@ -1053,7 +1269,7 @@ struct X11KeyboardTap::Session {
                 uint64_t count = 0;
                 [[maybe_unused]] const auto read = ::read(releaseFd, &count, sizeof(count));
                 handleRequests();
-            } else if (ready == 0 && holding()) {
+            } else if (ready == 0 && holding() && std::chrono::steady_clock::now() >= holdEnds) {
                 qCDebug(lcTap) << "a hold nobody released ended by itself";
                 release();
             }
@@ -1108,10 +1324,9 @@ void X11KeyboardTap::stop()
     m_session.reset();
 }
 
-void X11KeyboardTap::holdKeys()
+KeyboardTap::SlippedKeys X11KeyboardTap::holdKeys()
 {
-    if (m_session)
-        m_session->hold();
+    return m_session ? m_session->hold(true) : SlippedKeys{};
 }
 
 void X11KeyboardTap::releaseHeldKeys()

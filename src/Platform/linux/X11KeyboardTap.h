@@ -28,7 +28,7 @@ public:
     // dies with our X connection, so a killed program leaves the keyboards free. Tap thread
     // only, from the handler. A modifier pressed during the hold and still down when its release
     // is asked for keeps the hold until that modifier is let go (or the hold's limit).
-    void holdKeys() override;
+    SlippedKeys holdKeys() override;
     void releaseHeldKeys() override;
     void releaseHeldKeysBeforeShortcut() override;
     void setHeldKeysAside() override;

@@ -176,6 +176,36 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
     EXPECT_FALSE(h.engine->isExpanding());
 }
 
+TEST(TextExpansionPipeline, KeysThatReachedTheTargetBeforeTheHoldTookAreErasedOrEndTheExpansion)
+{
+    struct Case {
+        const char* name;
+        KeyboardTap::SlippedKeys slipped;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"text typed on goes with the abbreviation",
+         {QStringLiteral(" x"), false},
+         {"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x5",
+          "110: pasteboard cleared", "110: pasteboard text Best", "110: press 9+0x100000", "110: tap on", "110: keys released",
+          "110: sound", "710: pasteboard cleared", "710: pasteboard items 1"}},
+        // A paste or a Backspace has acted on the target: erasing now would take the wrong text.
+        {"a key that cannot be taken back ends it", {QString(), true}, {"0: keys held", "0: keys released"}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", QStringLiteral("Best"), false, {}}});
+        h.userClipboard({kUserItem});
+        h.tap.slipAtNextHold = c.slipped;
+        h.type(QStringLiteral("sig"));
+        h.scheduler.advance(2000ms);
+        EXPECT_EQ(h.log, c.expected) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem}) << c.name;
+        EXPECT_FALSE(h.engine->isExpanding()) << c.name;
+    }
+}
+
 TEST(TextExpansionPipeline, ThePasteboardSavedAtTheMatchIsRestoredUnlessItChangedBeforeThePaste)
 {
     const PasteboardItem copiedMeanwhile{{{QStringLiteral("text/plain"), QByteArray("copied meanwhile")}}};
