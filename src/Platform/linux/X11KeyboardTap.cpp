@@ -860,8 +860,15 @@ struct X11KeyboardTap::Session {
     void heldKeyArrived(const xcb_input_key_press_event_t& event)
     {
         if (!isHeld(event.deviceid) && !holdWasJustReleased) {
-            if (event.event_type != XCB_INPUT_KEY_PRESS || !isWatched(event.deviceid))
+            if (event.event_type != XCB_INPUT_KEY_PRESS)
                 return;
+            if (!isWatched(event.deviceid)) {
+                // Caught by the watch for shortcuts as it ended: the key came to us alone. Its
+                // release comes here too, and the post below has let it go already.
+                post({{event.detail, true, event.mods.base | event.mods.latched, static_cast<quint32>(event.time), event.deviceid, 0}});
+                XFlush(display);
+                return;
+            }
             // A shortcut while the clipboard still holds the body: it and what follows wait for
             // the user's clipboard.
             qCDebug(lcTap) << "a shortcut typed before the clipboard is back: holding the keyboards";
