@@ -4,13 +4,17 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "support/TargetWindow.h"
+#include "support/Typist.h"
 #include "support/XSession.h"
 
 #include "XTestKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -170,4 +174,57 @@ TEST(X11KeyboardTap, ClosedGateHandsNothingToTheHandlerAndStopEndsTheThread)
     ASSERT_TRUE(typeText(QStringLiteral("w")));
     ASSERT_TRUE(target.waitForText(QStringLiteral("xyzw")));
     EXPECT_TRUE(recorder.seen().empty());
+}
+
+TEST(X11KeyboardTap, KeysTypedBeforeAHoldTakesAreToldAndTypedTextIsPostedAgainAfterIt)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    struct Case {
+        const char* name;
+        QStringList after;
+        QString slippedText;
+        bool irreversible;
+        // The target once the hold is released: the slipped keys, then what was posted again.
+        QString target;
+    };
+    const std::vector<Case> cases{
+        {"text", {"space", "x"}, QStringLiteral(" x"), false, QStringLiteral("g x x")},
+        {"a capital", {"shift+x"}, QStringLiteral("X"), false, QStringLiteral("gXX")},
+        {"BackSpace", {"BackSpace"}, QString(), true, QString()},
+        {"a shortcut", {"ctrl+a", "x"}, QString(), true, QStringLiteral("x")},
+    };
+    for (const Case& c : cases) {
+        TargetWindow target;
+        ASSERT_TRUE(target.start()) << c.name;
+        X11KeyboardTap tap;
+        std::mutex mutex;
+        std::optional<KeyboardTap::SlippedKeys> slipped;
+        // A tap that reads its keys late: the hold begins long after the keys that follow "g" went out.
+        ASSERT_TRUE(tap.start(
+            [&](const KeyDownEvent& event, const ActiveApplication&) {
+                if (event.characters != QStringLiteral("g"))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const KeyboardTap::SlippedKeys held = tap.holdKeys();
+                std::lock_guard lock(mutex);
+                slipped = held;
+            },
+            {}));
+        Typist& typist = Typist::shared();
+        QStringList keys{QStringLiteral("g")};
+        keys << c.after;
+        ASSERT_TRUE(typist.waitFor(typist.keys(keys, 10))) << c.name;
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(mutex);
+            return slipped.has_value();
+        })) << c.name;
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(slipped->text, c.slippedText) << c.name;
+            EXPECT_EQ(slipped->irreversible, c.irreversible) << c.name;
+        }
+        tap.releaseHeldKeys();
+        EXPECT_TRUE(target.waitForText(c.target)) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        tap.stop();
+    }
 }
