@@ -2,6 +2,7 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/linux/FocusedWindowPing.h"
 #include "Platform/linux/ModifierKeysyms.h"
 
 #include <X11/XKBlib.h>
@@ -113,6 +114,7 @@ XTestKeyPoster::XTestKeyPoster() = default;
 
 XTestKeyPoster::~XTestKeyPoster()
 {
+    m_ping.reset();
     if (m_display)
         XCloseDisplay(m_display);
 }
@@ -122,6 +124,8 @@ Display* XTestKeyPoster::display()
     if (!m_opened) {
         m_opened = true;
         m_display = XOpenDisplay(nullptr);
+        if (m_display)
+            m_ping = std::make_unique<FocusedWindowPing>(m_display);
     }
     return m_display;
 }
@@ -155,6 +159,8 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
     const std::vector<XKeyCode> held = keymap.heldModifiers();
     for (XKeyCode code : held)
         fake(code, false);
+    // Each press waits for the target to have taken the one before, as long as it answers.
+    bool paced = m_ping && m_ping->find();
     bool first = true;
     for (const KeyPress& press : presses) {
         const XKeyCode key = keymap.keyFor(press.keyCode);
@@ -174,6 +180,10 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
         fake(key, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             fake(*it, false);
+        if (paced) {
+            paced = m_ping->roundTrip(kAnswerLimit);
+            sent = std::chrono::milliseconds{0};
+        }
     }
     for (XKeyCode code : held)
         fake(code, true);

@@ -1,0 +1,90 @@
+#include "Platform/linux/FocusedWindowPing.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
+namespace quillmark {
+
+FocusedWindowPing::FocusedWindowPing(Display* display)
+    : m_display(display)
+{
+    m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
+    // The answer goes to the root window, to the window manager's mask and to ours.
+    XWindowAttributes attributes{};
+    const Window root = DefaultRootWindow(m_display);
+    XGetWindowAttributes(m_display, root, &attributes);
+    XSelectInput(m_display, root, attributes.your_event_mask | SubstructureNotifyMask);
+}
+
+unsigned long FocusedWindowPing::answeringAncestor(unsigned long window) const
+{
+    const Window root = DefaultRootWindow(m_display);
+    while (window != None && window != root) {
+        Atom* protocols = nullptr;
+        int count = 0;
+        if (XGetWMProtocols(m_display, window, &protocols, &count)) {
+            bool answers = false;
+            for (int i = 0; i < count; ++i)
+                answers = answers || protocols[i] == m_ping;
+            XFree(protocols);
+            if (answers)
+                return window;
+        }
+        Window parent = None;
+        Window rootReturn = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(m_display, window, &rootReturn, &parent, &children, &childCount))
+            return None;
+        if (children)
+            XFree(children);
+        window = parent;
+    }
+    return None;
+}
+
+bool FocusedWindowPing::find()
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    m_window = focus == PointerRoot ? None : answeringAncestor(focus);
+    return m_window != None;
+}
+
+bool FocusedWindowPing::roundTrip(std::chrono::milliseconds limit)
+{
+    if (m_window == None)
+        return false;
+    const long serial = ++m_serial;
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = m_window;
+    ping.xclient.message_type = m_protocols;
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(m_ping);
+    ping.xclient.data.l[1] = serial;
+    ping.xclient.data.l[2] = static_cast<long>(m_window);
+    XSendEvent(m_display, m_window, False, NoEventMask, &ping);
+    XFlush(m_display);
+    const auto ends = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == ClientMessage && event.xclient.message_type == m_protocols
+                && static_cast<unsigned long>(event.xclient.data.l[0]) == m_ping && event.xclient.data.l[1] == serial)
+                return true;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(ends - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd readable{ConnectionNumber(m_display), POLLIN, 0};
+        ::poll(&readable, 1, static_cast<int>(left.count()));
+    }
+}
+
+} // namespace quillmark
