@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 
@@ -53,6 +54,17 @@ bool FocusedWindowPing::find()
     XGetInputFocus(m_display, &focus, &revert);
     m_window = focus == PointerRoot ? None : answeringAncestor(focus);
     return m_window != None;
+}
+
+QString FocusedWindowPing::windowClass() const
+{
+    XClassHint hint{};
+    if (m_window == None || !XGetClassHint(m_display, m_window, &hint))
+        return {};
+    const QString name = QString::fromLocal8Bit(hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
 }
 
 bool FocusedWindowPing::roundTrip(std::chrono::milliseconds limit)

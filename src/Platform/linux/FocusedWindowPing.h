@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <chrono>
 
 typedef struct _XDisplay Display;
@@ -17,6 +19,8 @@ public:
 
     // Finds the focused window that answers pings; false when there is none.
     bool find();
+    // The class (WM_CLASS) of the window find() found.
+    QString windowClass() const;
     // Pings it and waits for the answer, at most `limit`; false when none came.
     bool roundTrip(std::chrono::milliseconds limit);
 

@@ -108,6 +108,12 @@ private:
     int m_max = 255;
 };
 
+// Word processors that handle a key in idle time and drop the next when it comes before.
+bool dropsKeysWhileBusy(const QString& windowClass)
+{
+    return windowClass.compare(QLatin1String("AbiWord"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 XTestKeyPoster::XTestKeyPoster() = default;
@@ -159,8 +165,11 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
     const std::vector<XKeyCode> held = keymap.heldModifiers();
     for (XKeyCode code : held)
         fake(code, false);
-    // Each press waits for the target to have taken the one before, as long as it answers.
-    bool paced = m_ping && m_ping->find();
+    // In an application that drops a key arriving while it still handles the one before, each
+    // press waits for it to have taken the one before, as long as it answers.
+    bool paced = m_ping && m_ping->find() && dropsKeysWhileBusy(m_ping->windowClass());
+    if (paced)
+        qCDebug(lcKeyPoster) << "each press waits for" << m_ping->windowClass() << "to take the one before";
     bool first = true;
     for (const KeyPress& press : presses) {
         const XKeyCode key = keymap.keyFor(press.keyCode);

@@ -15,9 +15,9 @@ class FocusedWindowPing;
 // looked up in the current keymap and group (the paste key falls back to the key at the US V
 // position on a layout without a Latin v). Modifiers the user is still holding are released around
 // the batch and pressed again after it, so the target sees exactly the flags of each press. Presses
-// are paced kKeyGap apart by the X server (XTest's delay); a target that answers pings also has
-// taken each press before the next goes out, which the caller waits for (a busy application drops
-// a key that comes while it is still handling the one before). Main thread.
+// are paced kKeyGap apart by the X server (XTest's delay). A word processor that drops a key coming
+// while it still handles the one before has also taken each press before the next goes out, which
+// the caller waits for. Main thread.
 class XTestKeyPoster final : public KeyPoster {
 public:
     XTestKeyPoster();
