@@ -325,12 +325,26 @@ QString parseFailure(const char* what)
 
 QByteArray SyncFileCodec::encode(Kind kind, const SyncBatch& batch)
 {
-    QJsonObject root = envelope(kindName(kind), batch.device, batch.sequence);
-    QJsonArray records;
-    for (const SyncRecord& record : batch.records)
-        records.append(encodeRecord(record));
-    root.insert(QStringLiteral("records"), records);
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return encode(kind, batch.device, batch.sequence, batch.records);
+}
+
+QByteArray SyncFileCodec::encode(Kind kind, const QString& device, qint64 sequence, std::span<const SyncRecord> records)
+{
+    // Written a record at a time into the envelope's empty list: a whole library as one JSON tree
+    // takes many times the file's size. The bytes are those the tree would give.
+    QJsonObject root = envelope(kindName(kind), device, sequence);
+    root.insert(QStringLiteral("records"), QJsonArray());
+    const QByteArray whole = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    static const QByteArray emptyList = QByteArrayLiteral("\"records\":[]");
+    const qsizetype listEnd = whole.indexOf(emptyList) + emptyList.size() - 1;
+    QByteArray bytes = whole.first(listEnd);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += QJsonDocument(encodeRecord(records[i])).toJson(QJsonDocument::Compact);
+    }
+    bytes += whole.sliced(listEnd);
+    return bytes;
 }
 
 std::optional<SyncBatch> SyncFileCodec::decode(Kind kind, const QByteArray& bytes, const QString& device, qint64 sequence,

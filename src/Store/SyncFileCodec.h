@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 
 namespace quillmark {
 
@@ -30,6 +31,7 @@ public:
     };
 
     static QByteArray encode(Kind kind, const SyncBatch& batch);
+    static QByteArray encode(Kind kind, const QString& device, qint64 sequence, std::span<const SyncRecord> records);
     // None, with `error` set, when the bytes are not a well-formed file of that kind written by
     // `device` under `sequence` (the name it was found under).
     static std::optional<SyncBatch> decode(Kind kind, const QByteArray& bytes, const QString& device, qint64 sequence,

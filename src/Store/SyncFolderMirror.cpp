@@ -532,7 +532,7 @@ bool SyncFolderMirror::writeFile(SyncFolderLayout::FileKind kind, const std::vec
     QByteArray bytes;
     const auto outcome = WriteOnceFile::writeNumbered(
         m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence, [kind](qint64 number) { return SyncFolderLayout::fileName(kind, number); },
-        [&](qint64 number) { return bytes = SyncFileCodec::encode(fileKind, SyncBatch{m_device, number, records}); }, sequence);
+        [&](qint64 number) { return bytes = SyncFileCodec::encode(fileKind, m_device, number, records); }, sequence);
     error = outcome.error;
     if (outcome.ok())
         noteWritten(SyncFolderLayout::fileName(kind, sequence), bytes);
@@ -548,8 +548,7 @@ void SyncFolderMirror::compactIfDue(qint64 sequence)
     const auto records = SyncExporter(*m_store, *m_state, *m_index, *m_hlc).snapshot(error);
     if (!records)
         return;
-    const SyncBatch snapshot{m_device, sequence, *records};
-    const QByteArray bytes = SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, snapshot);
+    const QByteArray bytes = SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, m_device, sequence, *records);
     const QString name = SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence);
     const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), name, bytes);
     if (outcome.ok()) {
@@ -609,17 +608,19 @@ void SyncFolderMirror::exportNow()
     }
 
     const bool asSnapshot = m_needSnapshot;
-    std::vector<SyncRecord> content = *records;
+    std::optional<std::vector<SyncRecord>> snapshot;
     if (asSnapshot) {
         exporter.adopt(*records);
-        auto snapshot = exporter.snapshot(error);
+        // The snapshot says all of it again; one copy of a whole library is enough.
+        std::vector<SyncRecord>().swap(*records);
+        snapshot = exporter.snapshot(error);
         if (!snapshot) {
             reloadState();
             fail(StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError), error));
             return;
         }
-        content = std::move(*snapshot);
     }
+    const std::vector<SyncRecord>& content = asSnapshot ? *snapshot : *records;
     qint64 sequence = 0;
     int writeFailure = 0;
     if (!writeFile(asSnapshot ? SyncFolderLayout::FileKind::Snapshot : SyncFolderLayout::FileKind::Batch, content, sequence,
@@ -729,7 +730,7 @@ void SyncFolderMirror::importNow()
         return;
     }
     post(CloudEvent::import, false);
-    const SyncImporter::Result result = importer.read();
+    SyncImporter::Result result = importer.read();
     if (!result.expiredDevices.isEmpty()) {
         post(CloudEvent::import, true, folderError(CloudErrorCode::changeTokenExpired));
         post(CloudEvent::import, false);
@@ -747,6 +748,9 @@ void SyncFolderMirror::importNow()
     if (runSql(db, "BEGIN IMMEDIATE", error)) {
         SyncMerger merger(*m_store, *m_state, *m_index, *m_hlc);
         changes = merger.apply(records, error);
+        // What was read is in the store now: let it go before the view context takes its copy.
+        records = {};
+        result.batches = {};
         if (changes) {
             keptEdits = merger.keptEdits();
             for (const auto& [device, sequence] : result.cursors)

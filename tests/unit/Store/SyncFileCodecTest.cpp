@@ -2,6 +2,7 @@
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncSchema.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -67,6 +68,29 @@ TEST(SyncFileCodec, ABatchRoundTripsEveryFieldTypeAndTombstones)
     EXPECT_FALSE(SyncFileCodec::decode(SyncFileCodec::Kind::Snapshot, SyncFileCodec::encode(SyncFileCodec::Kind::Batch, batch), device,
                                        7, error))
         << "a batch is not a snapshot";
+}
+
+TEST(SyncFileCodec, FilesOfNoRecordOneAndSeveralAreWholeDocumentsInOrder)
+{
+    for (const int count : {0, 1, 3}) {
+        SCOPED_TRACE(count);
+        SyncBatch batch{device, 2, {}};
+        for (int i = 0; i < count; ++i)
+            batch.records.push_back(SyncRecord{EntityKind::Snippet, QUuid::createUuid(), {1768478400000 + i, 0, device}, true, {}});
+        const QByteArray bytes = SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, batch);
+
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+        ASSERT_EQ(parseError.error, QJsonParseError::NoError) << bytes.toStdString();
+        EXPECT_EQ(document.object().value(QStringLiteral("records")).toArray().size(), count);
+
+        QString error;
+        const auto decoded = SyncFileCodec::decode(SyncFileCodec::Kind::Snapshot, bytes, device, 2, error);
+        ASSERT_TRUE(decoded) << error.toStdString();
+        ASSERT_EQ(decoded->records.size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(decoded->records[static_cast<size_t>(i)].id, batch.records[static_cast<size_t>(i)].id);
+    }
 }
 
 TEST(SyncFileCodec, HostileFilesAreRefusedWhole)
