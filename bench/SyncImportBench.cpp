@@ -3,7 +3,9 @@
 // its peak ("peak_rss_MB", the whole process, so run one benchmark per process to read it) beside
 // the file's size. Two shapes: a heavy user's library of 100,000 snippets, every field set, and
 // the file of smallest records (one short field each) at the largest size a device reads, the most
-// records per byte a file can hold.
+// records per byte a file can hold. Beside the peak, what the heap still holds once the device has
+// settled ("library_MB": the library itself, in the store's view and the mirror's state), so that
+// what the import needed on top of the library can be told apart from what the library costs.
 #include "SyncBenchDevice.h"
 
 #include "Foundation/Clock.h"
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <functional>
@@ -73,19 +76,28 @@ QByteArray idText()
     return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 }
 
+double heapInUseMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 void importInto(benchmark::State& state, qint64 bytes, qint64 expected)
 {
     const double before = peakResidentMegabytes();
+    double library = 0;
     for (auto _ : state) {
         auto reader = std::make_unique<Device>(QStringLiteral("reader"));
         reader->mirror->start();
         const qint64 arrived = reader->context.count(SnippetEntity::fetchRequest());
         if (arrived != expected)
             state.SkipWithError(QStringLiteral("%1 of %2 snippets arrived").arg(arrived).arg(expected).toUtf8().constData());
+        library = heapInUseMegabytes();
     }
     state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["rss_before_MB"] = before;
     state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["library_MB"] = library;
 }
 
 void BM_ImportALibraryOf100000Snippets(benchmark::State& state)

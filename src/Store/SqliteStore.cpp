@@ -514,6 +514,14 @@ bool SqliteStore::prepareStatements()
 
 std::optional<std::vector<SqliteStore::Row>> SqliteStore::fetchRows(EntityKind entity, const std::vector<qint64>* keys)
 {
+    std::vector<Row> rows;
+    if (!visitRows(entity, keys, [&rows](Row& row) { rows.push_back(std::move(row)); }))
+        return std::nullopt;
+    return rows;
+}
+
+bool SqliteStore::visitRows(EntityKind entity, const std::vector<qint64>* keys, const std::function<void(Row&)>& visit)
+{
     const Table& t = table(entity);
     QStringList columns{QStringLiteral("\"pk\"")};
     for (const auto& c : t.columns)
@@ -528,9 +536,8 @@ std::optional<std::vector<SqliteStore::Row>> SqliteStore::fetchRows(EntityKind e
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
         noteError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        return std::nullopt;
+        return false;
     }
-    std::vector<Row> rows;
     const auto attributeCount = static_cast<int>(t.columns.size());
     auto readAll = [&]() -> bool {
         for (;;) {
@@ -548,7 +555,7 @@ std::optional<std::vector<SqliteStore::Row>> SqliteStore::fetchRows(EntityKind e
                 row.values.push_back(columnValue(statement, i + 1));
             if (!t.toOneColumn.isEmpty())
                 row.toOne = columnValue(statement, attributeCount + 1);
-            rows.push_back(std::move(row));
+            visit(row);
         }
     };
     bool ok = true;
@@ -563,9 +570,7 @@ std::optional<std::vector<SqliteStore::Row>> SqliteStore::fetchRows(EntityKind e
         ok = readAll();
     }
     sqlite3_finalize(statement);
-    if (!ok)
-        return std::nullopt;
-    return rows;
+    return ok;
 }
 
 bool SqliteStore::beginTransaction()

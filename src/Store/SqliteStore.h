@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,6 +60,9 @@ public:
 
     // Every row of the entity, or only those with the given keys; none when reading fails.
     std::optional<std::vector<Row>> fetchRows(EntityKind entity, const std::vector<qint64>* keys = nullptr);
+    // The same rows handed over one at a time as they are read, so that a whole table is never
+    // held at once; false, with the error noted, when reading failed part way.
+    bool visitRows(EntityKind entity, const std::vector<qint64>* keys, const std::function<void(Row&)>& visit);
 
     bool beginTransaction();
     bool commit();

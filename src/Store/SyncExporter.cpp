@@ -88,22 +88,19 @@ bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::ve
 
 bool SyncExporter::eachLiveRow(EntityKind entity, const std::vector<qint64>* keys, QString& error, const RowVisitor& visit)
 {
-    const auto rows = keys ? m_store.fetchRows(entity, keys) : m_store.fetchRows(entity);
-    if (!rows) {
-        error = m_store.lastError();
-        return false;
-    }
-    for (const auto& row : *rows) {
+    const bool read = m_store.visitRows(entity, keys, [&](const SqliteStore::Row& row) {
         const auto id = m_index.id(entity, row.key);
         if (!id)
-            continue;
+            return;
         const auto* state = m_state.find(entity, *id);
         // A tombstone is final: an object that comes back under a deleted id stays on this device.
         if (state && state->deleted)
-            continue;
+            return;
         visit(*id, row, state);
-    }
-    return true;
+    });
+    if (!read)
+        error = m_store.lastError();
+    return read;
 }
 
 void SyncExporter::adopt(const std::vector<SyncRecord>& records)
