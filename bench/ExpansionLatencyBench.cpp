@@ -31,6 +31,7 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/TimerFdScheduler.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "support/ClipboardOwner.h"
 #include "support/TargetWindow.h"
@@ -128,7 +129,8 @@ public:
     std::function<void()> onPaste;
 
 private:
-    std::unique_ptr<XTestKeyPoster> m_poster = std::make_unique<XTestKeyPoster>();
+    std::unique_ptr<PacedKeySender> m_sender = std::make_unique<PacedKeySender>();
+    std::unique_ptr<XTestKeyPoster> m_poster = std::make_unique<XTestKeyPoster>(*m_sender);
     qint64 m_pasted = 0;
     qint64 m_posting = 0;
 };

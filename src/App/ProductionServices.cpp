@@ -37,6 +37,7 @@
 #include "Platform/linux/HomeApplicationsFolder.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
@@ -79,9 +80,10 @@ void openInBrowser(const QUrl& url)
 struct ProductionServices::LinuxBackEnds {
     LinuxBackEnds() { removeLeftoverKeyboards(); }
 
+    PacedKeySender keySender;
     X11KeyboardTap tap;
     X11AccessibilityTrust accessibility;
-    XTestKeyPoster keyPoster;
+    XTestKeyPoster keyPoster{keySender};
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

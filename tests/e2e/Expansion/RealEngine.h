@@ -11,6 +11,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Platform/linux/AtspiFocusedElementFrame.h"
 #include "Platform/linux/AtspiTextCaret.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
@@ -47,9 +48,10 @@ struct RealEngine {
     Preferences preferences{defaults, mirror};
     // The engine's work items as the program times them.
     TimerFdScheduler scheduler;
+    PacedKeySender ownKeySender;
     X11KeyboardTap tap;
     X11AccessibilityTrust trust;
-    XTestKeyPoster poster;
+    XTestKeyPoster poster{ownKeySender};
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

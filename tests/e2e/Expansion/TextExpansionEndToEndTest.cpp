@@ -280,7 +280,8 @@ TEST(TextExpansionEndToEnd, ACopyMadeJustBeforeThePasteIsWhatComesBack)
         }
         bool copied = false;
     } scheduler;
-    XTestKeyPoster poster;
+    PacedKeySender keySender;
+    XTestKeyPoster poster{keySender};
     ClipboardPasteboard pasteboard;
     TargetWindow target;
     ASSERT_TRUE(target.start());
