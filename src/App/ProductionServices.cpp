@@ -80,8 +80,9 @@ void openInBrowser(const QUrl& url)
 struct ProductionServices::LinuxBackEnds {
     LinuxBackEnds() { removeLeftoverKeyboards(); }
 
+    // Every key of ours goes out through it: the expansion's presses and the held keys, posted again.
     PacedKeySender keySender;
-    X11KeyboardTap tap;
+    X11KeyboardTap tap{keySender};
     X11AccessibilityTrust accessibility;
     XTestKeyPoster keyPoster{keySender};
     ClipboardPasteboard pasteboard;

@@ -60,8 +60,9 @@ public:
     virtual bool roundTrip(std::chrono::milliseconds limit) = 0;
 };
 
-// The way Quillmark's own keys reach the X server: the expansion's presses (the erase, the caret
-// moves, the paste key). Whoever sends, the same rule holds for every press: no sooner than KeyPoster::kKeyGap after the press before, across
+// The one way Quillmark's own keys reach the X server: the expansion's presses (the erase, the
+// caret moves, the paste key) and the keys a hold caught, posted again. Whoever sends, the same
+// rule holds for every press: no sooner than KeyPoster::kKeyGap after the press before, across
 // batches and threads too, paced by the X server; and in a word processor known to drop a key that
 // comes while it still handles the one before, each stroke waits for it to have taken the one
 // before. Batches go out whole and in the order sent, since they share one connection. Any thread.

@@ -2,9 +2,10 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/KeyPoster.h"
 #include "Platform/KeyRepeatTracker.h"
+#include "Platform/linux/HeldKeyReplay.h"
 #include "Platform/linux/ModifierKeysyms.h"
+#include "Platform/linux/PacedKeySender.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -120,18 +121,6 @@ struct SourceKeyboard {
     }
 };
 
-// One key event of a held keyboard, as the grab delivered it.
-struct HeldKey {
-    unsigned keycode = 0;
-    bool press = false;
-    // The modifiers the keyboard had (depressed and latched), for posting the key again.
-    unsigned modifiers = 0;
-    // The server's time of the event, in ms.
-    quint32 time = 0;
-    int device = 0; // the held keyboard
-    int master = 0; // the keyboard's master device when the hold began
-};
-
 struct X11KeyboardTap::Session {
     Display* display = nullptr;
     xcb_connection_t* xcb = nullptr;
@@ -191,6 +180,7 @@ struct X11KeyboardTap::Session {
     std::chrono::steady_clock::time_point holdEnds;
     // The first key of each real modifier (Shift, Lock, Control, Mod1..Mod5), for posting.
     std::array<unsigned, 8> modifierKeys{};
+    PacedKeySender* sender = nullptr;
     Handler handler;
     EndHandler ended;
     const std::atomic<bool>* enabled = nullptr;
@@ -866,7 +856,6 @@ struct X11KeyboardTap::Session {
                 // Caught by the watch for shortcuts as it ended: the key came to us alone. Its
                 // release comes here too, and the post below has let it go already.
                 post({{event.detail, true, event.mods.base | event.mods.latched, static_cast<quint32>(event.time), event.deviceid, 0}});
-                XFlush(display);
                 return;
             }
             // A shortcut while the clipboard still holds the body: it and what follows wait for
@@ -947,83 +936,28 @@ struct X11KeyboardTap::Session {
         return isModifierKeysym(xkb_state_key_get_one_sym(state, keycode));
     }
 
-    // Posts the held keys in order through the core XTEST keyboard. Modifier keys are not posted
-    // themselves: before each key the modifiers it was typed with are brought about, since one held
-    // from before the hold may not be in the core keyboard's state any more, and a key typed on
-    // another master (as tests type) has modifiers the core keyboard never had. Presses go out
-    // KeyPoster::kKeyGap apart, paced by the X server, for targets that drop keys in a burst.
+    // Posts the held keys in order through the paced sender, and waits until they have gone out:
+    // the grabs end, and the keys typed then come, only after them.
     void post(std::vector<HeldKey> keys)
     {
         if (keys.empty())
             return;
-        for (const HeldKey& key : keys)
-            qCDebug(lcTap) << "posting held key" << key.keycode << (key.press ? "down" : "up") << "mods" << key.modifiers;
-        XkbStateRec start{};
-        XkbGetState(display, XkbUseCoreKbd, &start);
-        // Shift, Control, Mod1 to Mod5; Lock is a lock, posted as the key it is.
-        constexpr unsigned kPosted = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
-        unsigned current = (start.base_mods | start.latched_mods) & kPosted;
-        unsigned ours = 0;
-        unsigned long delay = 0;
-        bool firstPress = true;
-        const HeldKey* previous = nullptr;
-        const auto fake = [&](unsigned keycode, bool press) {
-            XTestFakeKeyEvent(display, keycode, press ? True : False, delay);
-            delay = 0;
-        };
-        std::vector<unsigned> down;
-        const auto setModifiers = [&](unsigned wanted) {
-            for (unsigned bit = 0; bit < 8; ++bit) {
-                const unsigned mask = 1u << bit;
-                const unsigned key = modifierKeys[bit];
-                if (!(kPosted & mask) || key == 0 || (mask & Mod2Mask))
-                    continue; // NumLock lives on Mod2 and is a lock too
-                if ((wanted & mask) && !(current & mask)) {
-                    fake(key, true);
-                    current |= mask;
-                    ours |= mask;
-                } else if (!(wanted & mask) && (ours & mask)) {
-                    fake(key, false);
-                    current &= ~mask;
-                    ours &= ~mask;
-                }
-            }
-        };
         for (const HeldKey& key : keys) {
+            qCDebug(lcTap) << "posting held key" << key.keycode << (key.press ? "down" : "up") << "mods" << key.modifiers;
             // The keyboard's own master follows what it typed, for its later keys.
             if (key.master != 0 && key.master != deviceId)
                 xkb_state_update_key(stateOf(key.master), key.keycode, key.press ? XKB_KEY_DOWN : XKB_KEY_UP);
-            if (isModifierKey(key.keycode))
-                continue;
-            if (key.press) {
-                if (!firstPress)
-                    delay = static_cast<unsigned long>(KeyPoster::kKeyGap.count());
-                // What a shortcut does may take its time (a paste fetches the clipboard, and GTK
-                // inserts what it fetched when it arrives): the key after it keeps the gap it was
-                // typed with, up to a limit.
-                if (previous && isShortcut(*previous)) {
-                    const quint32 typedGap = key.time - previous->time;
-                    delay = std::clamp<unsigned long>(typedGap, delay, kGapAfterShortcutMs);
-                }
-                previous = &key;
-                firstPress = false;
-                setModifiers(key.modifiers & kPosted);
-                fake(key.keycode, true);
-                if (std::find(down.begin(), down.end(), key.keycode) == down.end())
-                    down.push_back(key.keycode);
-            } else if (auto it = std::find(down.begin(), down.end(), key.keycode); it != down.end()) {
-                fake(key.keycode, false);
-                down.erase(it);
-            }
         }
-        // A key still held by the user is not left down on the XTEST keyboard (it would repeat
-        // there); the keyboard sends its release when the user lets go.
-        for (unsigned keycode : down)
-            fake(keycode, false);
-        setModifiers(0);
+        const ReplayKeymap keyboard{modifierKeys, [this](unsigned keycode) { return isModifierKey(keycode); },
+                                    [this](const HeldKey& key) { return isShortcut(key); }};
+        sender->send([&](Display* senderDisplay) {
+            XkbStateRec core{};
+            if (senderDisplay)
+                XkbGetState(senderDisplay, XkbUseCoreKbd, &core);
+            return HeldKeyReplay::batchOf(keys, core.base_mods | core.latched_mods, keyboard);
+        });
+        sender->waitUntilSent();
     }
-
-    static constexpr unsigned long kGapAfterShortcutMs = 250;
 
     // A key typed as a shortcut: with Control, Alt or Super, or Shift+Insert (a paste too).
     bool isShortcut(const HeldKey& key) const
@@ -1292,7 +1226,7 @@ struct X11KeyboardTap::Session {
     }
 };
 
-X11KeyboardTap::X11KeyboardTap() = default;
+X11KeyboardTap::X11KeyboardTap(PacedKeySender& sender) : m_sender(sender) {}
 
 X11KeyboardTap::~X11KeyboardTap()
 {
@@ -1313,6 +1247,7 @@ bool X11KeyboardTap::start(Handler handler, EndHandler ended)
     session->handler = std::move(handler);
     session->ended = std::move(ended);
     session->enabled = &m_enabled;
+    session->sender = &m_sender;
     Session* raw = session.get();
     session->thread = std::thread([raw] { raw->runThread(); });
     m_session = std::move(session);

@@ -7,6 +7,8 @@
 
 namespace quillmark {
 
+class PacedKeySender;
+
 // The key-down stream of the whole X display: XInput 2 raw key presses on the root window (keys
 // typed through XTest included), read on a thread of its own with an X connection of its own. Key
 // codes become text with xkbcommon, whose keymap and state follow the server's (layout changes and
@@ -15,7 +17,8 @@ namespace quillmark {
 // _NET_ACTIVE_WINDOW changes.
 class X11KeyboardTap final : public KeyboardTap {
 public:
-    X11KeyboardTap();
+    // Held keys are posted again through `sender`, which the engine's own presses go through too.
+    explicit X11KeyboardTap(PacedKeySender& sender);
     ~X11KeyboardTap() override;
 
     bool start(Handler handler, EndHandler ended) override;
@@ -39,6 +42,7 @@ public:
 private:
     struct Session;
     void request(unsigned kind);
+    PacedKeySender& m_sender;
     std::unique_ptr<Session> m_session;
     std::atomic<bool> m_enabled{true};
 };

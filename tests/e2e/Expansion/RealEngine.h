@@ -33,8 +33,10 @@ namespace quillmark::e2e {
 struct RealEngine {
     explicit RealEngine(std::vector<SnippetRecord> records);
     // The same with the engine's work items, key presses and clipboard going through these (a
-    // benchmark times them); the real ones sit beneath.
-    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard);
+    // benchmark times them); the real ones sit beneath. The held keys are posted again through
+    // `keySender`, the one the key presses go through.
+    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard,
+               PacedKeySender& keySender);
 
     // Waits until no expansion runs.
     bool idle();
