@@ -37,7 +37,6 @@
 #include "Platform/linux/HomeApplicationsFolder.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
-#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
@@ -80,11 +79,9 @@ void openInBrowser(const QUrl& url)
 struct ProductionServices::LinuxBackEnds {
     LinuxBackEnds() { removeLeftoverKeyboards(); }
 
-    // Every key of ours goes out through it: the expansion's presses and the held keys, posted again.
-    PacedKeySender keySender;
-    X11KeyboardTap tap{keySender};
+    X11KeyboardTap tap;
     X11AccessibilityTrust accessibility;
-    XTestKeyPoster keyPoster{keySender};
+    XTestKeyPoster keyPoster;
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

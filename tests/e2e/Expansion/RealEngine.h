@@ -11,7 +11,6 @@
 #include "Foundation/UserDefaults.h"
 #include "Platform/linux/AtspiFocusedElementFrame.h"
 #include "Platform/linux/AtspiTextCaret.h"
-#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
@@ -33,10 +32,8 @@ namespace quillmark::e2e {
 struct RealEngine {
     explicit RealEngine(std::vector<SnippetRecord> records);
     // The same with the engine's work items, key presses and clipboard going through these (a
-    // benchmark times them); the real ones sit beneath. The held keys are posted again through
-    // `keySender`, the one the key presses go through.
-    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard,
-               PacedKeySender& keySender);
+    // benchmark times them); the real ones sit beneath.
+    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard);
 
     // Waits until no expansion runs.
     bool idle();
@@ -50,10 +47,9 @@ struct RealEngine {
     Preferences preferences{defaults, mirror};
     // The engine's work items as the program times them.
     TimerFdScheduler scheduler;
-    PacedKeySender ownKeySender;
     X11KeyboardTap tap;
     X11AccessibilityTrust trust;
-    XTestKeyPoster poster{ownKeySender};
+    XTestKeyPoster poster;
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

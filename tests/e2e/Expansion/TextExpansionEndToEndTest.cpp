@@ -280,12 +280,11 @@ TEST(TextExpansionEndToEnd, ACopyMadeJustBeforeThePasteIsWhatComesBack)
         }
         bool copied = false;
     } scheduler;
-    PacedKeySender keySender;
-    XTestKeyPoster poster{keySender};
+    XTestKeyPoster poster;
     ClipboardPasteboard pasteboard;
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    RealEngine real({{"sig", kSignature, false, {}}}, scheduler, poster, pasteboard, keySender);
+    RealEngine real({{"sig", kSignature, false, {}}}, scheduler, poster, pasteboard);
     ASSERT_TRUE(setForeignClipboard("old clip"));
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("sig"), kSignature)) << target.text().toStdString();
     ASSERT_TRUE(scheduler.copied);
