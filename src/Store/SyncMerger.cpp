@@ -13,6 +13,21 @@
 
 namespace quillmark {
 
+namespace {
+
+// What the writer left out of a new object stays at its default, which every reader of the file
+// has alike and nobody wrote. Known under the null clock, it is not announced as this device's own
+// write (under a clock that would beat another device's real edit of it), and any write beats it.
+void knowDefaults(EntityKind entity, const SqliteStore::Row& row, const SyncRowCodec& codec, MirrorState::RecordState& state)
+{
+    for (size_t field = 0; field < state.fields.size(); ++field) {
+        if (!state.fields[field].known)
+            state.fields[field] = {HlcTimestamp{}, SyncSchema::fingerprint(codec.value(entity, row, static_cast<int>(field), &state)), true};
+    }
+}
+
+} // namespace
+
 SyncMerger::SyncMerger(SqliteStore& store, MirrorState& state, StoreRowIndex& index, HybridLogicalClock& clock)
     : m_store(store), m_state(state), m_index(index), m_clock(clock)
 {
@@ -166,6 +181,7 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
         SqliteStore::Row row = SyncRowCodec::newRow(entity, it.key());
         for (const auto& [field, value] : it.value())
             codec.assign(entity, row, field, value);
+        knowDefaults(entity, row, codec, m_state.edit(entity, it.key()));
         const auto key = m_store.insertRow(entity, row.values, row.toOne);
         if (!key) {
             error = m_store.lastError();

@@ -31,9 +31,9 @@ QString folderFor(const char* stem)
     return folder;
 }
 
-QString batchPath(const QString& folder, qint64 sequence)
+QString batchPath(const QString& folder, qint64 sequence, const QString& device = writer)
 {
-    return folder + QLatin1Char('/') + writer + QLatin1Char('/') + SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Batch, sequence);
+    return folder + QLatin1Char('/') + device + QLatin1Char('/') + SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Batch, sequence);
 }
 
 // A new snippet as the other computer writes it: every field, its title naming the case.
@@ -58,13 +58,40 @@ QByteArray snippetRecord(qint64 clock, const QString& title, const QString& abbr
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
-void writeBatch(const QString& folder, qint64 sequence, const QList<QByteArray>& records)
+void writeBatch(const QString& folder, qint64 sequence, const QList<QByteArray>& records, const QString& device = writer)
 {
-    QFile file(batchPath(folder, sequence));
+    QDir().mkpath(folder + QLatin1Char('/') + device);
+    QFile file(batchPath(folder, sequence, device));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("{\"device\":\"%1\",\"format\":\"quillmark-sync\",\"kind\":\"batch\",\"records\":[").arg(writer).toUtf8());
+    file.write(QStringLiteral("{\"device\":\"%1\",\"format\":\"quillmark-sync\",\"kind\":\"batch\",\"records\":[").arg(device).toUtf8());
     file.write(records.join(','));
     file.write(QStringLiteral("],\"sequence\":%1,\"version\":1}").arg(sequence).toUtf8());
+}
+
+// A snippet record of `device` setting only the fields given.
+QByteArray partialRecord(const QUuid& id, qint64 clock, const QString& device, const QJsonObject& fields)
+{
+    const QJsonObject record{{QStringLiteral("entity"), QStringLiteral("snippet")},
+                             {QStringLiteral("id"), id.toString(QUuid::WithoutBraces)},
+                             {QStringLiteral("clock"), QJsonArray{static_cast<double>(clock), 0, device}},
+                             {QStringLiteral("fields"), fields}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+// The records of the device's own files that name `id`.
+std::vector<QJsonObject> ownRecordsOf(const SyncDevice& device, const QUuid& id)
+{
+    std::vector<QJsonObject> found;
+    const QDir own(device.ownFolder());
+    for (const QString& name : own.entryList(QDir::Files)) {
+        QFile file(own.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QJsonValue record : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("records")).toArray())
+            if (record.toObject().value(QStringLiteral("id")).toString() == id.toString(QUuid::WithoutBraces))
+                found.push_back(record.toObject());
+    }
+    return found;
 }
 
 SnippetEntity* titled(const SyncDevice& device, const QString& title)
@@ -207,6 +234,64 @@ TEST(SyncImportLimits, AFileOverTheBoundIsRefusedInWordsAndTheRestArrives)
                                  "sync file may be.")
                       .arg(writer));
     }
+}
+
+// A writer may leave fields of a new snippet out. They stay at the defaults every reader has
+// alike, which nobody wrote: a reader does not announce them as its own write, whose clock would
+// beat another computer's earlier edit of them, and such an edit is what every computer ends with.
+TEST(SyncImport, FieldsAWriterLeftOutAreNobodysWriteAndAnyEditOfThemWins)
+{
+    const QString folder = folderFor("partial");
+    const QUuid id = QUuid::createUuid();
+    const qint64 wall = 1768478400000; // the readers' clocks, which run later than both writers'
+    writeBatch(folder, 1, {partialRecord(id, wall - 10'000, writer, {{QStringLiteral("abbreviation"), QStringLiteral("part")}})});
+
+    SyncDevice reader(QStringLiteral("partialReader"), folder);
+    reader.start();
+    SnippetEntity* snippet = reader.snippet(QStringLiteral("part"));
+    ASSERT_TRUE(snippet);
+    EXPECT_TRUE(ownRecordsOf(reader, id).empty()) << "defaults are not the reader's to announce";
+    reader.reopen();
+    reader.start();
+    EXPECT_TRUE(ownRecordsOf(reader, id).empty()) << "nor after a restart";
+
+    // Another computer titled it before the reader ever saw it.
+    const QString titler = test::deviceName('c');
+    writeBatch(folder, 1, {partialRecord(id, wall - 5'000, titler, {{QStringLiteral("title"), QStringLiteral("from g")}})}, titler);
+    reader.mirror->importNow();
+    snippet = reader.snippet(QStringLiteral("part"));
+    ASSERT_TRUE(snippet);
+    EXPECT_EQ(snippet->title(), QStringLiteral("from g"));
+
+    // What the reader writes into a default field is its own, and goes out.
+    snippet->setExpandedText(QStringLiteral("mine"));
+    reader.save();
+    reader.mirror->exportNow();
+    const auto sent = ownRecordsOf(reader, id);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("fields")).toObject().keys(), QStringList{QStringLiteral("expandedText")});
+
+    // A snapshot says what was written, under its writers' clocks, and no default.
+    ASSERT_TRUE(QDir(reader.ownFolder()).removeRecursively());
+    snippet->setExpandedText(QStringLiteral("mine, again"));
+    reader.save();
+    reader.mirror->exportNow();
+    QStringList written;
+    for (const QJsonObject& record : ownRecordsOf(reader, id)) {
+        EXPECT_FALSE(record.value(QStringLiteral("clock")).toArray().at(2).toString().isEmpty()) << "a writer's clock";
+        written += record.value(QStringLiteral("fields")).toObject().keys();
+    }
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("abbreviation"), QStringLiteral("expandedText"), QStringLiteral("title")}));
+
+    // A fresh computer ends with the same snippet, whichever files it reads.
+    SyncDevice fresh(QStringLiteral("partialFresh"), folder);
+    fresh.start();
+    SnippetEntity* arrived = fresh.snippet(QStringLiteral("part"));
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(arrived->title(), QStringLiteral("from g"));
+    EXPECT_EQ(arrived->expandedText(), QStringLiteral("mine, again"));
+    EXPECT_TRUE(ownRecordsOf(fresh, id).empty());
 }
 
 } // namespace
