@@ -31,6 +31,7 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/TimerFdScheduler.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "support/ClipboardOwner.h"
 #include "support/TargetWindow.h"
@@ -126,9 +127,11 @@ public:
     qint64 pasted() const { return m_pasted; }
     double postingMs() const { return static_cast<double>(m_posting) / 1000.0; }
     std::function<void()> onPaste;
+    PacedKeySender& sender() { return *m_sender; }
 
 private:
-    std::unique_ptr<XTestKeyPoster> m_poster = std::make_unique<XTestKeyPoster>();
+    std::unique_ptr<PacedKeySender> m_sender = std::make_unique<PacedKeySender>();
+    std::unique_ptr<XTestKeyPoster> m_poster = std::make_unique<XTestKeyPoster>(*m_sender);
     qint64 m_pasted = 0;
     qint64 m_posting = 0;
 };
@@ -272,7 +275,7 @@ void BM_ExpansionLatency(benchmark::State& state)
         return;
     }
     // Four characters: three gaps of the paced erase, all within the 60 ms before the paste.
-    RealEngine real({{"qsig", kBody, false, {}}}, scheduler, poster, clipboard);
+    RealEngine real({{"qsig", kBody, false, {}}}, scheduler, poster, clipboard, poster.sender());
     // What the clipboard took in the paste's work item, up to the Control+V: not what was made
     // ready at the match, nor the restore after the paste.
     double savingAtItem = 0;

@@ -37,6 +37,7 @@
 #include "Platform/linux/HomeApplicationsFolder.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/X11CompositingProbe.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
@@ -79,9 +80,11 @@ void openInBrowser(const QUrl& url)
 struct ProductionServices::LinuxBackEnds {
     LinuxBackEnds() { removeLeftoverKeyboards(); }
 
-    X11KeyboardTap tap;
+    // Every key of ours goes out through it: the expansion's presses and the held keys, posted again.
+    PacedKeySender keySender;
+    X11KeyboardTap tap{keySender};
     X11AccessibilityTrust accessibility;
-    XTestKeyPoster keyPoster;
+    XTestKeyPoster keyPoster{keySender};
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

@@ -7,15 +7,16 @@
 
 namespace quillmark {
 
+class PacedKeySender;
+
 // The key-down stream of the whole X display: XInput 2 raw key presses on the root window (keys
-// typed through XTest included), read on a thread of its own with an X connection of its own. Key
-// codes become text with xkbcommon, whose keymap and state follow the server's (layout changes and
-// remapped keys are picked up), and dead keys and compose sequences through xkb_compose, so that a
-// composed result arrives whole. The frontmost application is cached on the same thread from
-// _NET_ACTIVE_WINDOW changes.
+// typed through XTest included), read on a thread of its own with an X connection of its own. The
+// key reader (X11KeyReader) turns them into the key-downs they type, the frontmost application
+// comes from X11ActiveWindowWatcher, and a hold of the keyboards is X11KeyboardHold's.
 class X11KeyboardTap final : public KeyboardTap {
 public:
-    X11KeyboardTap();
+    // Held keys are posted again through `sender`, which the engine's own presses go through too.
+    explicit X11KeyboardTap(PacedKeySender& sender);
     ~X11KeyboardTap() override;
 
     bool start(Handler handler, EndHandler ended) override;
@@ -33,12 +34,10 @@ public:
     void releaseHeldKeysBeforeShortcut() override;
     void setHeldKeysAside() override;
 
-    // The virtual key code and flags of an X keysym and X modifier state (for tests).
-    static quint16 keyCodeForKeysym(quint32 keysym);
-
 private:
     struct Session;
     void request(unsigned kind);
+    PacedKeySender& m_sender;
     std::unique_ptr<Session> m_session;
     std::atomic<bool> m_enabled{true};
 };

@@ -2,12 +2,11 @@
 
 #include "Foundation/Logging.h"
 #include "Platform/KeyCodes.h"
-#include "Platform/linux/FocusedWindowPing.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/ModifierKeysyms.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 // X.h names an event type KeyPress; the key poster has a type of that name.
@@ -108,98 +107,51 @@ private:
     int m_max = 255;
 };
 
-// Word processors that handle a key in idle time and drop the next when it comes before.
-bool dropsKeysWhileBusy(const QString& windowClass)
-{
-    return windowClass.compare(QLatin1String("AbiWord"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
-XTestKeyPoster::XTestKeyPoster() = default;
-
-XTestKeyPoster::~XTestKeyPoster()
-{
-    m_ping.reset();
-    if (m_display)
-        XCloseDisplay(m_display);
-}
-
-Display* XTestKeyPoster::display()
-{
-    if (!m_opened) {
-        m_opened = true;
-        m_display = XOpenDisplay(nullptr);
-        if (m_display)
-            m_ping = std::make_unique<FocusedWindowPing>(m_display);
-    }
-    return m_display;
-}
+XTestKeyPoster::XTestKeyPoster(PacedKeySender& sender) : m_sender(sender) {}
 
 std::chrono::milliseconds XTestKeyPoster::busyFor() const
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_nextPressAt - std::chrono::steady_clock::now());
-    return std::max(left, std::chrono::milliseconds{0});
+    return m_sender.busyFor();
 }
 
 void XTestKeyPoster::waitUntilPosted()
 {
-    if (m_display)
-        XSync(m_display, False);
+    m_sender.waitUntilSent();
 }
 
 void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
 {
-    Display* dpy = display();
-    if (!dpy || presses.empty())
+    if (presses.empty())
         return;
-    const Keymap keymap(dpy);
-    // The server waits `delay` ms after the request before it, so the first press waits out the gap
-    // after the last batch's and each further press the gap after the one before.
-    unsigned long delay = static_cast<unsigned long>(busyFor().count());
-    auto sent = std::chrono::milliseconds{static_cast<long>(delay)};
-    const auto fake = [&](XKeyCode code, bool press) {
-        XTestFakeKeyEvent(dpy, code, press ? True : False, delay);
-        delay = 0;
-    };
-    const std::vector<XKeyCode> held = keymap.heldModifiers();
-    for (XKeyCode code : held)
-        fake(code, false);
-    // In an application that drops a key arriving while it still handles the one before, each
-    // press waits for it to have taken the one before, as long as it answers.
-    bool paced = m_ping && m_ping->find() && dropsKeysWhileBusy(m_ping->windowClass());
-    if (paced)
-        qCDebug(lcKeyPoster) << "each press waits for" << m_ping->windowClass() << "to take the one before";
-    bool first = true;
-    for (const KeyPress& press : presses) {
-        const XKeyCode key = keymap.keyFor(press.keyCode);
-        if (key == 0) {
-            qCDebug(lcKeyPoster) << "no key for code" << press.keyCode;
-            continue;
+    m_sender.send([&presses](Display* dpy) {
+        PacedBatch batch;
+        if (!dpy)
+            return batch;
+        const Keymap keymap(dpy);
+        const std::vector<XKeyCode> held = keymap.heldModifiers();
+        for (XKeyCode code : held)
+            batch.add(code, false);
+        for (const KeyPress& press : presses) {
+            const XKeyCode key = keymap.keyFor(press.keyCode);
+            if (key == 0) {
+                qCDebug(lcKeyPoster) << "no key for code" << press.keyCode;
+                continue;
+            }
+            batch.beginStroke();
+            const std::vector<XKeyCode> modifiers = keymap.modifiersFor(press.flags);
+            for (XKeyCode m : modifiers)
+                batch.add(m, true);
+            batch.add(key, true);
+            batch.add(key, false);
+            for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+                batch.add(*it, false);
         }
-        if (!first) {
-            delay = static_cast<unsigned long>(kKeyGap.count());
-            sent += kKeyGap;
-        }
-        first = false;
-        const std::vector<XKeyCode> modifiers = keymap.modifiersFor(press.flags);
-        for (XKeyCode m : modifiers)
-            fake(m, true);
-        fake(key, true);
-        fake(key, false);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-            fake(*it, false);
-        if (paced) {
-            paced = m_ping->roundTrip(kAnswerLimit);
-            sent = std::chrono::milliseconds{0};
-        }
-    }
-    for (XKeyCode code : held)
-        fake(code, true);
-    m_nextPressAt = std::chrono::steady_clock::now() + sent + kKeyGap;
-    // Flushed, not synced: the server paces the presses, and this thread does not wait for them.
-    // Later requests of this connection (the next batch) come after them all the same.
-    XFlush(dpy);
+        for (XKeyCode code : held)
+            batch.add(code, true);
+        return batch;
+    });
 }
 
 } // namespace quillmark

@@ -18,12 +18,13 @@
 namespace quillmark::e2e {
 
 RealEngine::RealEngine(std::vector<SnippetRecord> records)
-    : RealEngine(std::move(records), scheduler, poster, pasteboard)
+    : RealEngine(std::move(records), scheduler, poster, pasteboard, ownKeySender)
 {
 }
 
-RealEngine::RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard)
-    : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")),
+RealEngine::RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard,
+                       PacedKeySender& keySender)
+    : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")), tap(keySender),
       engine(std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
           preferences, scheduler, tap, trust, keyPoster, clipboard, caret, windows, ai,
           MacroProcessor::Environment::system(), QStringLiteral("Quillmark"), &primarySelection}))

@@ -11,6 +11,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Platform/linux/AtspiFocusedElementFrame.h"
 #include "Platform/linux/AtspiTextCaret.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
@@ -32,8 +33,10 @@ namespace quillmark::e2e {
 struct RealEngine {
     explicit RealEngine(std::vector<SnippetRecord> records);
     // The same with the engine's work items, key presses and clipboard going through these (a
-    // benchmark times them); the real ones sit beneath.
-    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard);
+    // benchmark times them); the real ones sit beneath. The held keys are posted again through
+    // `keySender`, the one the key presses go through.
+    RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler, KeyPoster& keyPoster, Pasteboard& clipboard,
+               PacedKeySender& keySender);
 
     // Waits until no expansion runs.
     bool idle();
@@ -47,9 +50,10 @@ struct RealEngine {
     Preferences preferences{defaults, mirror};
     // The engine's work items as the program times them.
     TimerFdScheduler scheduler;
+    PacedKeySender ownKeySender;
     X11KeyboardTap tap;
     X11AccessibilityTrust trust;
-    XTestKeyPoster poster;
+    XTestKeyPoster poster{ownKeySender};
     ClipboardPasteboard pasteboard;
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;

@@ -280,11 +280,12 @@ TEST(TextExpansionEndToEnd, ACopyMadeJustBeforeThePasteIsWhatComesBack)
         }
         bool copied = false;
     } scheduler;
-    XTestKeyPoster poster;
+    PacedKeySender keySender;
+    XTestKeyPoster poster{keySender};
     ClipboardPasteboard pasteboard;
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    RealEngine real({{"sig", kSignature, false, {}}}, scheduler, poster, pasteboard);
+    RealEngine real({{"sig", kSignature, false, {}}}, scheduler, poster, pasteboard, keySender);
     ASSERT_TRUE(setForeignClipboard("old clip"));
     ASSERT_TRUE(typeAndLand(target, real, QStringLiteral("sig"), kSignature)) << target.text().toStdString();
     ASSERT_TRUE(scheduler.copied);

@@ -2,6 +2,7 @@
 // the key codes, flags and characters the engine's rules are written in.
 
 #include "Platform/KeyCodes.h"
+#include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "support/TargetWindow.h"
 #include "support/Typist.h"
@@ -87,7 +88,8 @@ TEST(X11KeyboardTap, TypedKeysArriveAsKeyCodesFlagsAndCharacters)
     TargetWindow target;
     ASSERT_TRUE(target.start());
     Recorder recorder;
-    X11KeyboardTap tap;
+    PacedKeySender sender;
+    X11KeyboardTap tap{sender};
     ASSERT_TRUE(tap.start(recorder.handler(), {}));
 
     const auto type = [](const char* text) { return [text] { return typeText(QString::fromUtf8(text)); }; };
@@ -156,7 +158,8 @@ TEST(X11KeyboardTap, ClosedGateHandsNothingToTheHandlerAndStopEndsTheThread)
     TargetWindow target;
     ASSERT_TRUE(target.start());
     Recorder recorder;
-    X11KeyboardTap tap;
+    PacedKeySender sender;
+    X11KeyboardTap tap{sender};
     ASSERT_TRUE(tap.start(recorder.handler(), {}));
     tap.setEnabled(false);
     ASSERT_TRUE(typeText(QStringLiteral("xy")));
@@ -196,7 +199,8 @@ TEST(X11KeyboardTap, KeysTypedBeforeAHoldTakesAreToldAndTypedTextIsPostedAgainAf
     for (const Case& c : cases) {
         TargetWindow target;
         ASSERT_TRUE(target.start()) << c.name;
-        X11KeyboardTap tap;
+        PacedKeySender sender;
+    X11KeyboardTap tap{sender};
         std::mutex mutex;
         std::optional<KeyboardTap::SlippedKeys> slipped;
         // A tap that reads its keys late: the hold begins long after the keys that follow "g" went out.

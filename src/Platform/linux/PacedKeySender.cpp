@@ -1,0 +1,147 @@
+#include "Platform/linux/PacedKeySender.h"
+
+#include "Foundation/Logging.h"
+#include "Platform/KeyPoster.h"
+#include "Platform/linux/FocusedWindowPing.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+
+QUILLMARK_LOGGING_CATEGORY(lcKeySender, "quillmark.keysender")
+
+namespace quillmark {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The core XTEST keyboard of a connection of its own, opened when first asked for.
+class XTestKeyLine final : public KeyEventLine {
+public:
+    ~XTestKeyLine() override
+    {
+        m_ping.reset();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    Display* display() override
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_display = XOpenDisplay(nullptr);
+            if (m_display)
+                m_ping = std::make_unique<FocusedWindowPing>(m_display);
+        }
+        return m_display;
+    }
+
+    void fake(const FakeKeyEvent& event, milliseconds delay) override
+    {
+        if (m_display)
+            XTestFakeKeyEvent(m_display, event.keycode, event.down ? True : False, static_cast<unsigned long>(delay.count()));
+    }
+
+    void flush() override
+    {
+        if (m_display)
+            XFlush(m_display);
+    }
+
+    void sync() override
+    {
+        if (m_display)
+            XSync(m_display, False);
+    }
+
+    std::optional<QString> focusedAnsweringWindowClass() override
+    {
+        if (!m_ping || !m_ping->find())
+            return std::nullopt;
+        return m_ping->windowClass();
+    }
+
+    bool roundTrip(milliseconds limit) override { return m_ping && m_ping->roundTrip(limit); }
+
+private:
+    Display* m_display = nullptr;
+    std::unique_ptr<FocusedWindowPing> m_ping;
+    bool m_opened = false;
+};
+
+// Word processors that handle a key in idle time and drop the next when it comes before.
+bool dropsKeysWhileBusy(const QString& windowClass)
+{
+    return windowClass.compare(QLatin1String("AbiWord"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+PacedKeySender::PacedKeySender() : PacedKeySender(std::make_unique<XTestKeyLine>()) {}
+
+PacedKeySender::PacedKeySender(std::unique_ptr<KeyEventLine> line, Clock now)
+    : m_line(std::move(line)), m_now(std::move(now)), m_nextPressAt(m_now())
+{
+}
+
+PacedKeySender::~PacedKeySender() = default;
+
+milliseconds PacedKeySender::busyFor() const
+{
+    const auto left = std::chrono::ceil<milliseconds>(m_nextPressAt.load() - m_now());
+    return std::max(left, milliseconds{0});
+}
+
+void PacedKeySender::waitUntilSent()
+{
+    std::lock_guard lock(m_mutex);
+    m_line->sync();
+}
+
+void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
+{
+    std::lock_guard lock(m_mutex);
+    const PacedBatch batch = compose(m_line->display());
+    if (batch.empty())
+        return;
+    // The server waits `delay` after the request before it, so the batch's first event waits out
+    // the gap after the last batch's press and each further stroke the gap after the one before.
+    milliseconds delay = busyFor();
+    milliseconds sent = delay;
+    const auto fake = [&](const FakeKeyEvent& event) {
+        m_line->fake(event, delay);
+        delay = milliseconds{0};
+    };
+    for (const FakeKeyEvent& event : batch.lead)
+        fake(event);
+    bool paced = false;
+    if (!batch.strokes.empty()) {
+        const std::optional<QString> target = m_line->focusedAnsweringWindowClass();
+        paced = target && dropsKeysWhileBusy(*target);
+        if (paced)
+            qCDebug(lcKeySender) << "each press waits for" << *target << "to take the one before";
+    }
+    bool first = true;
+    for (const PacedBatch::Stroke& stroke : batch.strokes) {
+        if (!first) {
+            const milliseconds gap = std::max(KeyPoster::kKeyGap, stroke.gap);
+            delay += gap;
+            sent += gap;
+        }
+        first = false;
+        for (const FakeKeyEvent& event : stroke.events)
+            fake(event);
+        if (paced) {
+            paced = m_line->roundTrip(kAnswerLimit);
+            sent = milliseconds{0};
+        }
+    }
+    m_nextPressAt.store(m_now() + sent + KeyPoster::kKeyGap);
+    // Flushed, not synced: the server paces the presses, and the caller does not wait for them.
+    // Later batches come after them all the same, on the same connection.
+    m_line->flush();
+}
+
+} // namespace quillmark

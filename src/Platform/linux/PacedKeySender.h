@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace quillmark {
+
+// One key event through the core XTEST keyboard (an X key code, 8 to 255).
+struct FakeKeyEvent {
+    unsigned keycode = 0;
+    bool down = false;
+    friend bool operator==(const FakeKeyEvent&, const FakeKeyEvent&) = default;
+};
+
+// The key events of one batch, stroke by stroke. A stroke is what one key press takes (the
+// modifiers it needs, the key) and what goes with it until the next press (releases); the events
+// before the first stroke (modifiers the user holds, let go) go out with it.
+struct PacedBatch {
+    struct Stroke {
+        std::vector<FakeKeyEvent> events;
+        // Longer than the usual gap after the stroke before (what a shortcut does may take time).
+        std::chrono::milliseconds gap{0};
+    };
+    std::vector<FakeKeyEvent> lead;
+    std::vector<Stroke> strokes;
+
+    // Begins the next stroke.
+    void beginStroke(std::chrono::milliseconds gap = {}) { strokes.push_back({{}, gap}); }
+    // An event of the stroke under way, or of the lead before the first.
+    void add(unsigned keycode, bool down) { (strokes.empty() ? lead : strokes.back().events).push_back({keycode, down}); }
+    bool empty() const { return lead.empty() && strokes.empty(); }
+};
+
+// Where a sender's events go: an X connection of its own (XTestKeyLine), or a recording in tests.
+class KeyEventLine {
+public:
+    virtual ~KeyEventLine() = default;
+    // The connection batches look their keys up on; null when there is no X display.
+    virtual Display* display() = 0;
+    // Queues a key event that the X server handles `delay` after the request before it.
+    virtual void fake(const FakeKeyEvent& event, std::chrono::milliseconds delay) = 0;
+    // Sends what is queued without waiting for it.
+    virtual void flush() = 0;
+    // Returns once the X server has handled everything queued, the delays included.
+    virtual void sync() = 0;
+    // The class (WM_CLASS) of the focused window that answers the window manager's pings; none
+    // when no such window has the focus.
+    virtual std::optional<QString> focusedAnsweringWindowClass() = 0;
+    // Pings that window and waits for the answer, at most `limit`: the answer comes once it has
+    // taken every key sent before. False when none came.
+    virtual bool roundTrip(std::chrono::milliseconds limit) = 0;
+};
+
+// The one way Quillmark's own keys reach the X server: the expansion's presses (the erase, the
+// caret moves, the paste key) and the keys a hold caught, posted again. Whoever sends, the same
+// rule holds for every press: no sooner than KeyPoster::kKeyGap after the press before, across
+// batches and threads too, paced by the X server; and in a word processor known to drop a key that
+// comes while it still handles the one before, each stroke waits for it to have taken the one
+// before. Batches go out whole and in the order sent, since they share one connection. Any thread.
+class PacedKeySender {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // The core XTEST keyboard of an X connection of its own, opened at the first batch.
+    PacedKeySender();
+    explicit PacedKeySender(std::unique_ptr<KeyEventLine> line, Clock now = std::chrono::steady_clock::now);
+    ~PacedKeySender();
+    PacedKeySender(const PacedKeySender&) = delete;
+    PacedKeySender& operator=(const PacedKeySender&) = delete;
+
+    // Sends the batch `compose` makes, which is given the connection to look keys up on (null
+    // without an X display). It returns once the batch is on its way, not when it has gone out,
+    // unless the target is waited for stroke by stroke.
+    void send(const std::function<PacedBatch(Display*)>& compose);
+    // How long from now until every press sent so far has gone out and the gap after the last has
+    // passed: a reckoning.
+    std::chrono::milliseconds busyFor() const;
+    // Returns once the X server has handled every event sent so far.
+    void waitUntilSent();
+
+    // A target that answers no later than this is waited for; past it, the rest of the batch goes
+    // out at the server's pace.
+    static constexpr std::chrono::milliseconds kAnswerLimit{250};
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<KeyEventLine> m_line;
+    Clock m_now;
+    // When the next press may go out at the earliest. Read without the lock, so that asking how
+    // busy the sender is never waits for a batch that waits for its target.
+    std::atomic<std::chrono::steady_clock::time_point> m_nextPressAt;
+};
+
+} // namespace quillmark

@@ -1,0 +1,176 @@
+#include "Platform/KeyPoster.h"
+#include "Platform/linux/PacedKeySender.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace quillmark;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the sender asks of the X server, as a log: "+38 8ms" is key 38 down, handled 8 ms after
+// the request before; "ping" a round trip to the focused window.
+class RecordingLine final : public KeyEventLine {
+public:
+    std::optional<QString> focusedClass;
+    // How many pings the target answers.
+    int answers = 1000;
+
+    Display* display() override { return nullptr; }
+    void fake(const FakeKeyEvent& event, std::chrono::milliseconds delay) override
+    {
+        std::string entry = (event.down ? "+" : "-") + std::to_string(event.keycode);
+        if (delay.count() > 0)
+            entry += " " + std::to_string(delay.count()) + "ms";
+        record(entry);
+    }
+    void flush() override {}
+    void sync() override { record("sync"); }
+    std::optional<QString> focusedAnsweringWindowClass() override { return focusedClass; }
+    bool roundTrip(std::chrono::milliseconds) override
+    {
+        record("ping");
+        return answers-- > 0;
+    }
+
+    std::vector<std::string> take()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_log, {});
+    }
+
+private:
+    void record(std::string entry)
+    {
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(std::move(entry));
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_log;
+};
+
+// A clock that moves only when told to.
+struct ManualClock {
+    std::chrono::steady_clock::time_point now{};
+};
+
+struct SenderFixture {
+    RecordingLine* line = nullptr;
+    ManualClock clock;
+    std::unique_ptr<PacedKeySender> sender;
+
+    explicit SenderFixture(std::optional<QString> focusedClass = std::nullopt, int answers = 1000)
+    {
+        auto recording = std::make_unique<RecordingLine>();
+        recording->focusedClass = std::move(focusedClass);
+        recording->answers = answers;
+        line = recording.get();
+        sender = std::make_unique<PacedKeySender>(std::move(recording), [this] { return clock.now; });
+    }
+    void send(const PacedBatch& batch)
+    {
+        sender->send([&](Display*) { return batch; });
+    }
+};
+
+// Presses of the given keys, one stroke each, and the gap each asks for.
+PacedBatch strokes(std::initializer_list<std::pair<unsigned, std::chrono::milliseconds>> keys)
+{
+    PacedBatch batch;
+    for (const auto& [key, gap] : keys) {
+        batch.beginStroke(gap);
+        batch.add(key, true);
+        batch.add(key, false);
+    }
+    return batch;
+}
+
+} // namespace
+
+TEST(PacedKeySender, EveryStrokeComesTheGapAfterTheOneBeforeAndAWordProcessorIsWaitedForStrokeByStroke)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> focusedClass;
+        int answers;
+        PacedBatch batch;
+        std::vector<std::string> expected;
+    };
+    PacedBatch withLead = strokes({{38, 0ms}});
+    withLead.lead = {{50, false}};
+    const std::vector<Case> cases{
+        {"the first at once, the next a gap later", std::nullopt, 0, strokes({{38, 0ms}, {39, 0ms}, {40, 0ms}}),
+         {"+38", "-38", "+39 8ms", "-39", "+40 8ms", "-40"}},
+        {"a longer gap asked for is kept", std::nullopt, 0, strokes({{38, 0ms}, {39, 120ms}}), {"+38", "-38", "+39 120ms", "-39"}},
+        {"a shorter one is the usual gap", std::nullopt, 0, strokes({{38, 0ms}, {39, 3ms}}), {"+38", "-38", "+39 8ms", "-39"}},
+        {"the lead goes out with the first stroke", std::nullopt, 0, withLead, {"-50", "+38", "-38"}},
+        {"a word processor takes each stroke before the next", QStringLiteral("AbiWord"), 1000, strokes({{38, 0ms}, {39, 0ms}}),
+         {"+38", "-38", "ping", "+39 8ms", "-39", "ping"}},
+        {"its class in any case", QStringLiteral("abiword"), 1000, strokes({{38, 0ms}}), {"+38", "-38", "ping"}},
+        {"one that stops answering is not waited for again", QStringLiteral("AbiWord"), 0, strokes({{38, 0ms}, {39, 0ms}}),
+         {"+38", "-38", "ping", "+39 8ms", "-39"}},
+        {"other applications are not waited for", QStringLiteral("Gedit"), 1000, strokes({{38, 0ms}, {39, 0ms}}),
+         {"+38", "-38", "+39 8ms", "-39"}},
+        {"no focused window that answers", std::nullopt, 1000, strokes({{38, 0ms}}), {"+38", "-38"}},
+    };
+    for (const Case& c : cases) {
+        SenderFixture fixture(c.focusedClass, c.answers);
+        fixture.send(c.batch);
+        EXPECT_EQ(fixture.line->take(), c.expected) << c.name;
+    }
+}
+
+TEST(PacedKeySender, ABatchWaitsOutTheGapAfterTheLastPressOfTheOneBefore)
+{
+    SenderFixture fixture;
+    EXPECT_EQ(fixture.sender->busyFor(), 0ms);
+    fixture.send(strokes({{38, 0ms}, {39, 0ms}, {40, 100ms}}));
+    fixture.line->take();
+    // 8 and 100 ms of gaps, then the gap after the last press.
+    EXPECT_EQ(fixture.sender->busyFor(), 116ms);
+    fixture.clock.now += 100ms;
+    EXPECT_EQ(fixture.sender->busyFor(), 16ms);
+    fixture.send(strokes({{41, 0ms}}));
+    EXPECT_EQ(fixture.line->take(), (std::vector<std::string>{"+41 16ms", "-41"}));
+    fixture.clock.now += 1s;
+    EXPECT_EQ(fixture.sender->busyFor(), 0ms);
+    fixture.send(strokes({{42, 0ms}}));
+    EXPECT_EQ(fixture.line->take(), (std::vector<std::string>{"+42", "-42"}));
+    // Nothing sent: the reckoning stays.
+    const auto busy = fixture.sender->busyFor();
+    fixture.send(PacedBatch{});
+    EXPECT_EQ(fixture.sender->busyFor(), busy);
+    EXPECT_TRUE(fixture.line->take().empty());
+}
+
+TEST(PacedKeySender, AfterAWordProcessorAnsweredOnlyTheGapIsLeftToWaitFor)
+{
+    SenderFixture fixture(QStringLiteral("AbiWord"));
+    fixture.send(strokes({{38, 0ms}, {39, 0ms}, {40, 0ms}}));
+    EXPECT_EQ(fixture.sender->busyFor(), KeyPoster::kKeyGap);
+}
+
+TEST(PacedKeySender, BatchesSentFromTwoThreadsGoOutWholeOneAfterTheOther)
+{
+    SenderFixture fixture;
+    const auto sendMany = [&](unsigned key) {
+        for (int i = 0; i < 200; ++i)
+            fixture.send(strokes({{key, 0ms}, {key + 1, 0ms}}));
+    };
+    std::thread other(sendMany, 10);
+    sendMany(20);
+    other.join();
+    const std::vector<std::string> log = fixture.line->take();
+    ASSERT_EQ(log.size(), 2u * 2 * 200 * 2);
+    for (std::size_t i = 0; i < log.size(); i += 4) {
+        const std::string key = log[i].substr(1, 2);
+        const std::string next = std::to_string(std::stoi(key) + 1);
+        EXPECT_EQ(log[i + 1], "-" + key) << i;
+        EXPECT_EQ(log[i + 2].substr(0, 3), "+" + next) << i;
+        EXPECT_EQ(log[i + 3], "-" + next) << i;
+    }
+}
