@@ -13,6 +13,7 @@
 #undef KeyPress
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using XKeyCode = ::KeyCode;
@@ -36,14 +37,15 @@ public:
         XDisplayKeycodes(display, &m_min, &m_max);
     }
 
-    // The key typing `sym` at the first level of the current group, else of any group.
-    XKeyCode find(KeySym sym) const
+    // The key typing `sym` at the first level of the current group, else `otherwise`, else the
+    // key typing it in any group.
+    XKeyCode find(KeySym sym, std::optional<XKeyCode> otherwise = std::nullopt) const
     {
         for (int code = m_min; code <= m_max; ++code) {
             if (XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(code), m_group, 0) == sym)
                 return static_cast<XKeyCode>(code);
         }
-        return XKeysymToKeycode(m_display, sym);
+        return otherwise ? *otherwise : XKeysymToKeycode(m_display, sym);
     }
 
     XKeyCode keyFor(quint16 code) const
@@ -58,13 +60,8 @@ public:
         case KeyCode::Tab: return find(XK_Tab);
         case KeyCode::Escape: return find(XK_Escape);
         case KeyCode::Insert: return find(XK_Insert);
-        case KeyCode::V: {
-            for (int c = m_min; c <= m_max; ++c) {
-                if (XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(c), m_group, 0) == XK_v)
-                    return static_cast<XKeyCode>(c);
-            }
-            return kUsVKeycode;
-        }
+        // A layout with no v in its group pastes with the key where a US layout has it.
+        case KeyCode::V: return find(XK_v, kUsVKeycode);
         default: return 0;
         }
     }
