@@ -11,6 +11,7 @@ PacedBatch HeldKeyReplay::batchOf(const std::vector<HeldKey>& keys, unsigned cor
     // Shift, Control, Mod1 to Mod5; Lock is a lock, posted as the key it is.
     constexpr unsigned kPosted = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
     PacedBatch batch;
+    batch.typedAlready = true;
     unsigned current = coreModifiers & kPosted;
     unsigned ours = 0;
     const auto setModifiers = [&](unsigned wanted) {

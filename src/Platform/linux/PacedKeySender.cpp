@@ -108,7 +108,7 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
         return;
     // The server waits `delay` after the request before it, so the batch's first event waits out
     // the gap after the last batch's press and each further stroke the gap after the one before.
-    milliseconds delay = busyFor();
+    milliseconds delay = batch.typedAlready ? milliseconds{0} : busyFor();
     milliseconds sent = delay;
     const auto fake = [&](const FakeKeyEvent& event) {
         m_line->fake(event, delay);
@@ -117,7 +117,7 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
     for (const FakeKeyEvent& event : batch.lead)
         fake(event);
     bool paced = false;
-    if (!batch.strokes.empty()) {
+    if (!batch.strokes.empty() && !batch.typedAlready) {
         const std::optional<QString> target = m_line->focusedAnsweringWindowClass();
         paced = target && dropsKeysWhileBusy(*target);
         if (paced)
@@ -138,7 +138,8 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
             sent = milliseconds{0};
         }
     }
-    m_nextPressAt.store(m_now() + sent + KeyPoster::kKeyGap);
+    // Keys typed already may have gone out ahead of the reckoning; it is never moved earlier.
+    m_nextPressAt.store(std::max(m_nextPressAt.load(), m_now() + sent + KeyPoster::kKeyGap));
     // Flushed, not synced: the server paces the presses, and the caller does not wait for them.
     // Later batches come after them all the same, on the same connection.
     m_line->flush();

@@ -32,6 +32,10 @@ struct PacedBatch {
     };
     std::vector<FakeKeyEvent> lead;
     std::vector<Stroke> strokes;
+    // Keys the user has typed already, caught by a hold: they race the keys typed after them,
+    // which nothing holds any more, so they go at once, without waiting out the gap after the
+    // last batch or asking which window has the focus (round trips, slow on a busy server).
+    bool typedAlready = false;
 
     // Begins the next stroke.
     void beginStroke(std::chrono::milliseconds gap = {}) { strokes.push_back({{}, gap}); }
@@ -65,7 +69,7 @@ public:
 // rule holds for every press: no sooner than KeyPoster::kKeyGap after the press before, across
 // batches and threads too, paced by the X server; and in a word processor known to drop a key that
 // comes while it still handles the one before, each stroke waits for it to have taken the one
-// before. Batches go out whole and in the order sent, since they share one connection. Any thread.
+// before. Keys typed already go at once, paced only among themselves. Batches go out whole and in the order sent, since they share one connection. Any thread.
 class PacedKeySender {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

@@ -81,8 +81,12 @@ TEST(HeldKeyReplay, EachKeyComesAgainWithTheModifiersItWasTypedWith)
         {"a release whose press the hold never saw is not posted", {up(kX), down(kY), up(kY)}, 0, "+29 -29"},
         {"modifier keys alone post nothing", {down(kShiftKey), up(kShiftKey)}, 0, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(describe(HeldKeyReplay::batchOf(c.keys, c.coreModifiers, usKeyboard())), c.expected) << c.name;
+    for (const Case& c : cases) {
+        const PacedBatch batch = HeldKeyReplay::batchOf(c.keys, c.coreModifiers, usKeyboard());
+        EXPECT_EQ(describe(batch), c.expected) << c.name;
+        // They race the keys typed after them.
+        EXPECT_TRUE(batch.typedAlready || batch.empty()) << c.name;
+    }
 }
 
 TEST(HeldKeyReplay, TheKeyAfterAShortcutKeepsTheGapItWasTypedWithUpToALimit)

@@ -147,6 +147,21 @@ TEST(PacedKeySender, ABatchWaitsOutTheGapAfterTheLastPressOfTheOneBefore)
     EXPECT_TRUE(fixture.line->take().empty());
 }
 
+TEST(PacedKeySender, KeysTypedAlreadyGoAtOnceWithoutAskingForTheTarget)
+{
+    SenderFixture fixture(QStringLiteral("AbiWord"));
+    fixture.send(strokes({{38, 0ms}}));
+    fixture.line->take();
+    const auto busy = fixture.sender->busyFor();
+    ASSERT_GT(busy, 0ms);
+    PacedBatch typed = strokes({{41, 0ms}, {42, 0ms}, {43, 120ms}});
+    typed.typedAlready = true;
+    fixture.send(typed);
+    EXPECT_EQ(fixture.line->take(), (std::vector<std::string>{"+41", "-41", "+42 8ms", "-42", "+43 120ms", "-43"}));
+    // The next of our own presses waits out the gap after the last of them.
+    EXPECT_EQ(fixture.sender->busyFor(), 8ms + 120ms + KeyPoster::kKeyGap);
+}
+
 TEST(PacedKeySender, AfterAWordProcessorAnsweredOnlyTheGapIsLeftToWaitFor)
 {
     SenderFixture fixture(QStringLiteral("AbiWord"));
