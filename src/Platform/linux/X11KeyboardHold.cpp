@@ -292,6 +292,45 @@ void X11KeyboardHold::endGrabs()
     m_holdWasJustReleased = false;
 }
 
+// A modifier the hold caught going down that the user holds still (it went down while the ungrab
+// was on its way, or the hold ran out first): its master never heard of it, and the keys typed
+// from now on reach the target through that master, which would type them without it. Its XTEST
+// keyboard presses it for the user, and lets go when the user does.
+void X11KeyboardHold::pressModifiersStillDown()
+{
+    for (const auto& [device, keycode] : std::exchange(m_downInHold, {})) {
+        const int xtestKeyboard = xtestKeyboardOfMaster(m_released.masterOf(device));
+        if (!m_keys.isModifierKey(keycode) || xtestKeyboard < 0)
+            continue;
+        qCDebug(lcHold) << "modifier" << keycode << "still down after the hold: pressed for the user";
+        // A keyboard that is that XTEST keyboard (another program typing through it) has the key
+        // down already, and the server drops a press of a key down: let go of it first. That
+        // release comes back to us as the keyboard's, and is not the user's.
+        const bool ownRelease = xtestKeyboard == device;
+        if (ownRelease)
+            fakeThrough(xtestKeyboard, keycode, false);
+        fakeThrough(xtestKeyboard, keycode, true);
+        m_pressedForUser.push_back({device, keycode, xtestKeyboard, ownRelease});
+    }
+    // Before the held keys go out on the sender's connection, which bring their own modifiers
+    // about from what the core keyboard has then.
+    XSync(m_connection.display, False);
+}
+
+void X11KeyboardHold::keyWentUp(int device, unsigned keycode)
+{
+    const auto pressed = std::find_if(m_pressedForUser.begin(), m_pressedForUser.end(),
+                                      [&](const PressedForUser& key) { return key.device == device && key.keycode == keycode; });
+    if (pressed == m_pressedForUser.end())
+        return;
+    if (std::exchange(pressed->ownReleaseComing, false))
+        return;
+    // Its master has let go already; this lets go of the XTEST keyboard's own press.
+    fakeThrough(pressed->xtestKeyboard, keycode, false);
+    XFlush(m_connection.display);
+    m_pressedForUser.erase(pressed);
+}
+
 void X11KeyboardHold::setAside()
 {
     if (!holding())
@@ -303,7 +342,7 @@ void X11KeyboardHold::setAside()
     m_setAside.insert(m_setAside.end(), m_heldKeys.begin(), m_heldKeys.end());
     m_heldKeys.clear();
     payOwedReleases();
-    m_downInHold.clear();
+    pressModifiersStillDown();
     m_releaseRequested = false;
     XSync(m_connection.display, False);
 }
@@ -322,10 +361,10 @@ void X11KeyboardHold::release()
     m_heldKeys.clear();
     post(std::move(keys));
     endGrabs();
+    payOwedReleases();
+    pressModifiersStillDown();
     if (!m_heldKeys.empty())
         post(std::exchange(m_heldKeys, {}));
-    payOwedReleases();
-    m_downInHold.clear();
     XSync(m_connection.display, False);
 }
 

@@ -96,6 +96,10 @@ TEST(HeldKeysEndToEnd, NoKeyStaysDownAcrossTheHoldOfTypedOnKeysAndNoModifierIsLo
         {"Control pressed during the hold, its key typed after the hold would have ended",
          {"type 0 rb", "down Control_L", "sleep 400", "keys 0 a", "up Control_L"},
          QStringLiteral("x")},
+        // The hold ends by its limit with Control down: the key after it still comes with it.
+        {"Control pressed during the hold and held past its limit",
+         {"type 0 rb", "down Control_L", "sleep 1800", "keys 0 a", "up Control_L"},
+         QStringLiteral("x")},
     };
     Typist& typist = Typist::shared();
     for (const Case& c : cases) {
