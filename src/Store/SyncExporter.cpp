@@ -145,10 +145,12 @@ bool SyncExporter::snapshotOf(EntityKind entity, std::vector<SyncRecord>& record
         std::map<HlcTimestamp, SyncRecord> byClock;
         for (int field = 0; field < fieldCount; ++field) {
             const auto& known = state->fields[static_cast<size_t>(field)];
+            // A default nobody wrote is every reader's already.
+            if (!known.known || known.clock.isNull())
+                continue;
             const QJsonValue value = codec.value(entity, row, field, state);
-            // A value saved since the last export goes out with the next batch, under its own clock;
-            // a default nobody wrote is every reader's already.
-            if (!known.known || known.clock.isNull() || known.fingerprint != SyncSchema::fingerprint(value))
+            // A value saved since the last export goes out with the next batch, under its own clock.
+            if (known.fingerprint != SyncSchema::fingerprint(value))
                 continue;
             auto& record = byClock[known.clock];
             record.entity = entity;

@@ -69,7 +69,8 @@ public:
 // rule holds for every press: no sooner than KeyPoster::kKeyGap after the press before, across
 // batches and threads too, paced by the X server; and in a word processor known to drop a key that
 // comes while it still handles the one before, each stroke waits for it to have taken the one
-// before. Keys typed already go at once, paced only among themselves. Batches go out whole and in the order sent, since they share one connection. Any thread.
+// before. Keys typed already go at once, paced only among themselves. Batches go out whole and
+// in the order sent, since they share one connection. Any thread.
 class PacedKeySender {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
