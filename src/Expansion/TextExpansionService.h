@@ -166,8 +166,9 @@ private:
     void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
     void endWithoutPaste();
     // Held keys are posted on another X connection than ours: they wait until our own presses,
-    // which the X server paces, have all gone out.
+    // which the X server paces, have all gone out. Releases go in the order they were asked for.
     void releaseHeldKeysAfterOurs(void (KeyboardTap::*release)());
+    void runWaitingReleases();
     void moveCursorBack(const QString& textAfterCaret, bool byKeys);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, int checksLeft);
 
@@ -177,6 +178,8 @@ private:
     std::atomic<bool> m_appActive{false};
     bool m_accessibilityGranted = false;
     std::function<void()> m_onExpansion;
+    // Releases of held keys waiting for our presses to go out, oldest first.
+    std::vector<void (KeyboardTap::*)()> m_waitingReleases;
 
     // Main thread: which start of the tap an end report speaks of, and the restart after one.
     quint64 m_tapGeneration = 0;

@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 QUILLMARK_LOGGING_CATEGORY(lcPipeline, "quillmark.pipeline")
 
@@ -478,15 +479,27 @@ void TextExpansionService::endWithoutPaste()
 
 void TextExpansionService::releaseHeldKeysAfterOurs(void (KeyboardTap::*release)())
 {
+    // Each wait is reckoned when it is asked for, and a later reckoning can be the shorter: a
+    // release that overtook the one before it would undo it (the full release first, and the
+    // watch for shortcuts the partial one begins after it, left to nobody).
+    m_waitingReleases.push_back(release);
+    if (m_waitingReleases.size() > 1)
+        return;
     const std::chrono::milliseconds busy = m_deps.keyPoster.busyFor();
     if (busy <= 0ms) {
-        (m_deps.tap.*release)();
+        runWaitingReleases();
         return;
     }
-    m_deps.scheduler.after(busy, this, [this, release] {
+    m_deps.scheduler.after(busy, this, [this] {
         m_deps.keyPoster.waitUntilPosted();
-        (m_deps.tap.*release)();
+        runWaitingReleases();
     });
+}
+
+void TextExpansionService::runWaitingReleases()
+{
+    for (const auto release : std::exchange(m_waitingReleases, {}))
+        (m_deps.tap.*release)();
 }
 
 void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)

@@ -18,6 +18,8 @@ public:
             onEvent(describe(presses));
     }
 
+    std::chrono::milliseconds busyFor() const override { return busy ? busy() : std::chrono::milliseconds{0}; }
+
     std::vector<KeyPress> allPresses() const
     {
         std::vector<KeyPress> all;
@@ -31,6 +33,9 @@ public:
 
     std::vector<std::vector<KeyPress>> batches;
     std::function<void(const QString&)> onEvent;
+    // How long the presses posted so far still take to go out, as the poster reckons it now;
+    // nothing by default.
+    std::function<std::chrono::milliseconds()> busy;
 };
 
 } // namespace quillmark

@@ -632,6 +632,34 @@ TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
     }
 }
 
+TEST(TextExpansionPipeline, ReleasesOfHeldKeysKeepTheirOrderWhateverOurKeysAreReckonedToTake)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", QStringLiteral("Hi{cursor} there"), false, {}}});
+    h.userClipboard({kUserItem});
+    // The caret's Left presses at 460 ms are reckoned to take until 760 ms; by the restore at
+    // 710 ms they are known to be out by 720 ms.
+    h.poster.busy = [&] {
+        const std::chrono::milliseconds now = h.scheduler.now();
+        if (now < 460ms)
+            return 0ms;
+        return now < 700ms ? 760ms - now : std::max(720ms - now, 0ms);
+    };
+    h.type(QStringLiteral("sig"));
+    h.tap.type(QStringLiteral(" "));
+    h.tap.deliver({KeyCode::V, KeyFlag::Control, QStringLiteral("v")});
+    h.scheduler.advance(2000ms);
+    const qsizetype caret = h.log.indexOf(QStringLiteral("460: press 123x6"));
+    const qsizetype restore = h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard items 1")));
+    const QStringList releases = h.log.filter(QStringLiteral("keys released"));
+    ASSERT_GE(caret, 0) << h.log.join('\n').toStdString();
+    ASSERT_GE(restore, caret);
+    EXPECT_EQ(releases, (QStringList{QStringLiteral("760: keys released before a shortcut"), QStringLiteral("760: keys released")}))
+        << h.log.join('\n').toStdString();
+    EXPECT_FALSE(h.tap.isHolding());
+}
+
 TEST(TextExpansionPipeline, AShortcutTypedDuringTheExpansionWaitsForTheClipboardToComeBack)
 {
     struct Case {
