@@ -154,7 +154,7 @@ private:
     struct AfterPaste;
     struct SavedSelection;
     using SavedSelections = std::vector<SavedSelection>;
-    void watchPasteFetch(std::shared_ptr<AfterPaste> after, int checksLeft);
+    void watchPasteFetch(std::shared_ptr<AfterPaste> after);
     void continueAfterPaste(const std::shared_ptr<AfterPaste>& after);
     void insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body);
     void aiReplyArrived(std::shared_ptr<Expansion> expansion);
@@ -170,7 +170,7 @@ private:
     void releaseHeldKeysAfterOurs(void (KeyboardTap::*release)());
     void runWaitingReleases();
     void moveCursorBack(const QString& textAfterCaret, bool byKeys);
-    void restorePasteboard(std::shared_ptr<const SavedSelections> saved, int checksLeft);
+    void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
 
     Dependencies m_deps;
     std::atomic<bool> m_enabled{true};

@@ -44,10 +44,9 @@ constexpr int kRefocusAttempts = 25;
 constexpr auto kFetchCheckInterval = 50ms;
 constexpr int kFetchChecks = 40;
 // Keys typed on after the abbreviation are held until the target has fetched the paste (and the
-// caret has moved, which waits for the fetch too): looked for this often, for at most a second
-// after the paste.
+// caret has moved, which waits for the fetch too), looked for this often; a target that never
+// fetches has them once the restore stops waiting for it.
 constexpr auto kHeldKeysCheckInterval = 5ms;
-constexpr int kHeldKeysChecks = 200;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -513,33 +512,33 @@ void TextExpansionService::finishPaste(SavedSelections saved, const QString& tex
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
-    m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems] { restorePasteboard(savedItems, kFetchChecks); });
+    m_deps.scheduler.after(kRestoreDelay, this, [this, savedItems, after] { restorePasteboard(savedItems, after, kFetchChecks); });
     if (!textAfterCaret.isEmpty()) {
         m_deps.scheduler.after(kCaretDelay, this, [this, after] {
             after->caretDue = true;
             continueAfterPaste(after);
         });
     }
-    watchPasteFetch(after, kHeldKeysChecks);
+    watchPasteFetch(after);
     if (m_onExpansion)
         m_onExpansion();
 }
 
-void TextExpansionService::watchPasteFetch(std::shared_ptr<AfterPaste> after, int checksLeft)
+void TextExpansionService::watchPasteFetch(std::shared_ptr<AfterPaste> after)
 {
     // A target that pastes asynchronously would otherwise take the keys, or the caret move, before
-    // the body. Once another owner has the clipboard, nothing more of ours will be fetched; a
-    // target that never fetches is waited for a second.
+    // the body; a busy one may ask for it seconds after the paste key. Once another owner has the
+    // clipboard, nothing more of ours will be fetched.
+    if (after->done)
+        return;
     const auto& boards = after->boards;
     after->pasteDelivered = std::any_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->contentsDelivered(); })
-                            || std::none_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->ownsContents(); })
-                            || checksLeft <= 0;
+                            || std::none_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->ownsContents(); });
     if (after->pasteDelivered) {
         continueAfterPaste(after);
         return;
     }
-    m_deps.scheduler.after(kHeldKeysCheckInterval, this,
-                           [this, after, checksLeft] { watchPasteFetch(after, checksLeft - 1); });
+    m_deps.scheduler.after(kHeldKeysCheckInterval, this, [this, after] { watchPasteFetch(after); });
 }
 
 void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>& after)
@@ -566,7 +565,8 @@ void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool by
     m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
 }
 
-void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelections> saved, int checksLeft)
+void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelections> saved,
+                                             std::shared_ptr<AfterPaste> after, int checksLeft)
 {
     // The user copied something meanwhile: that copy stays, and nothing of ours is left to wait for.
     std::vector<const SavedSelection*> ours;
@@ -574,7 +574,18 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
         if (selection.board->ownsContents())
             ours.push_back(&selection);
     }
+    // Nothing more of the body will be fetched: what waited for it goes on now, after our answer
+    // to a fetch the watch has not looked at yet.
+    const auto stopWaitingForTheFetch = [&] {
+        if (after->done)
+            return;
+        for (Pasteboard* board : after->boards)
+            board->contentsDelivered();
+        after->pasteDelivered = true;
+        continueAfterPaste(after);
+    };
     if (ours.empty()) {
+        stopWaitingForTheFetch();
         releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
         m_expanding.store(false);
         return;
@@ -585,10 +596,11 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
     });
     if (checksLeft > 0 && !fetched) {
         m_deps.scheduler.after(kFetchCheckInterval, this,
-                               [this, saved, checksLeft] { restorePasteboard(saved, checksLeft - 1); });
+                               [this, saved, after, checksLeft] { restorePasteboard(saved, after, checksLeft - 1); });
         return;
     }
     qCDebug(lcPipeline) << "restoring the clipboard;" << (fetched ? "the paste was fetched" : "nothing fetched the paste");
+    stopWaitingForTheFetch();
     for (const SavedSelection* selection : ours) {
         selection->board->clear();
         if (!selection->items.empty())

@@ -82,7 +82,9 @@ public:
     // ours (the fill-in form); what was caught waits for the release calls above. Any thread.
     virtual void setHeldKeysAside() { releaseHeldKeys(); }
 
-    static constexpr int kHoldLimitMs = 1500;
+    // Longer than an expansion holds the keys: the erase, the paste, and the wait for a busy
+    // target to fetch it (2.6 s after the paste at most), with room for a busy machine.
+    static constexpr int kHoldLimitMs = 4000;
     // From the end of a hold until the user's clipboard is back, a shortcut typed is held too (see
     // releaseHeldKeysBeforeShortcut); a watch nobody ends ends by itself after this long, longer
     // than the clipboard's return waits for the paste to be fetched.

@@ -98,7 +98,7 @@ TEST(HeldKeysEndToEnd, NoKeyStaysDownAcrossTheHoldOfTypedOnKeysAndNoModifierIsLo
          QStringLiteral("x")},
         // The hold ends by its limit with Control down: the key after it still comes with it.
         {"Control pressed during the hold and held past its limit",
-         {"type 0 rb", "down Control_L", "sleep 1800", "keys 0 a", "up Control_L"},
+         {"type 0 rb", "down Control_L", "sleep 4300", "keys 0 a", "up Control_L"},
          QStringLiteral("x")},
     };
     Typist& typist = Typist::shared();

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace quillmark::e2e {
@@ -18,6 +19,7 @@ TargetWindow::TargetWindow(Kind kind) : m_kind(kind) {}
 
 TargetWindow::~TargetWindow()
 {
+    resume();
     stopProcess(m_process);
 }
 
@@ -53,6 +55,16 @@ bool TargetWindow::start()
 bool TargetWindow::activate()
 {
     return activateWindow(m_windowId);
+}
+
+bool TargetWindow::pause()
+{
+    return m_process.processId() > 0 && ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP) == 0;
+}
+
+bool TargetWindow::resume()
+{
+    return m_process.processId() > 0 && ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT) == 0;
 }
 
 QJsonObject TargetWindow::state() const

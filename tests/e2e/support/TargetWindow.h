@@ -23,6 +23,10 @@ public:
     bool start();
     bool activate();
     QString windowId() const { return m_windowId; }
+    // Stops the window's process, as a busy machine may: what the server sends it waits unread
+    // until resume().
+    bool pause();
+    bool resume();
 
     QString text() const;
     int caret() const;

@@ -593,12 +593,14 @@ TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
     const std::vector<Case> cases{
         {"fetched with the paste", "Best", 0, kNever, 110, kNever},
         {"a slow target: once it has fetched", "Best", 203, kNever, 205, kNever},
-        {"a target that never fetches: a second after the paste", "Best", kNever, kNever, 1110, kNever},
+        // A busy machine may keep the target from asking for seconds; it pastes what it asked.
+        {"a busy target: once it has fetched, however late", "Best", 1610, kNever, 1615, kNever},
+        {"a target that never fetches: once the restore stops waiting for it", "Best", kNever, kNever, 2710, kNever},
         {"another owner took the clipboard: nothing more to wait for", "Best", kNever, 301, 305, kNever},
         {"{cursor}: after the caret has moved", QStringLiteral("Hi{cursor}!"), 0, kNever, 460, 460},
         // Moving the caret before the body is in would move it in the old text.
         {"{cursor} with a slow target: the caret waits for the fetch too", QStringLiteral("Hi{cursor}!"), 600, kNever, 605, 605},
-        {"{cursor} with a target that never fetches", QStringLiteral("Hi{cursor}!"), kNever, kNever, 1110, 1110},
+        {"{cursor} with a target that never fetches", QStringLiteral("Hi{cursor}!"), kNever, kNever, 2710, 2710},
     };
     for (const Case& c : cases) {
         EngineHarness h;
@@ -608,7 +610,7 @@ TEST(TextExpansionPipeline, KeysTypedOnAreHeldUntilTheTargetHasTheBody)
         h.pasteboard.fetched = c.fetchedAt == 0;
         h.type(QStringLiteral("sig"));
         EXPECT_TRUE(h.tap.isHolding()) << c.name << ": held from the match";
-        for (int t = 1; t <= 1500; ++t) {
+        for (int t = 1; t <= 3000; ++t) {
             h.scheduler.advance(1ms);
             if (t == c.fetchedAt)
                 h.pasteboard.fetched = true;
