@@ -123,6 +123,7 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
         if (paced)
             qCDebug(lcKeySender) << "each press waits for" << *target << "to take the one before";
     }
+    milliseconds answerTimeLeft = kAnswerLimit;
     bool first = true;
     for (const PacedBatch::Stroke& stroke : batch.strokes) {
         if (!first) {
@@ -134,7 +135,10 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
         for (const FakeKeyEvent& event : stroke.events)
             fake(event);
         if (paced) {
-            paced = m_line->roundTrip(kAnswerLimit);
+            const auto asked = m_now();
+            paced = m_line->roundTrip(answerTimeLeft);
+            answerTimeLeft = paced ? answerTimeLeft - std::chrono::ceil<milliseconds>(m_now() - asked) : milliseconds{0};
+            paced = paced && answerTimeLeft > milliseconds{0};
             sent = milliseconds{0};
         }
     }

@@ -92,9 +92,10 @@ public:
     // Returns once the X server has handled every event sent so far.
     void waitUntilSent();
 
-    // A target that answers no later than this is waited for; past it, the rest of the batch goes
-    // out at the server's pace.
-    static constexpr std::chrono::milliseconds kAnswerLimit{250};
+    // A target is waited for, stroke by stroke, this long in all for one batch: a busy one answers
+    // late now and then, and a key sent without waiting for it would be lost. Past it (a target
+    // that no longer answers), the rest of the batch goes out at the server's pace.
+    static constexpr std::chrono::milliseconds kAnswerLimit{1000};
 
 private:
     std::mutex m_mutex;

@@ -12,13 +12,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A clock that moves only when told to.
+struct ManualClock {
+    std::chrono::steady_clock::time_point now{};
+};
+
 // What the sender asks of the X server, as a log: "+38 8ms" is key 38 down, handled 8 ms after
 // the request before; "ping" a round trip to the focused window.
 class RecordingLine final : public KeyEventLine {
 public:
     std::optional<QString> focusedClass;
-    // How many pings the target answers.
+    // How many pings the target answers, at once.
     int answers = 1000;
+    // How long the target takes to answer each of the first pings; the clock moves by that, or
+    // by the limit when the answer would come later.
+    std::vector<std::chrono::milliseconds> answerTimes;
+    ManualClock* clock = nullptr;
 
     Display* display() override { return nullptr; }
     void fake(const FakeKeyEvent& event, std::chrono::milliseconds delay) override
@@ -31,9 +40,15 @@ public:
     void flush() override {}
     void sync() override { record("sync"); }
     std::optional<QString> focusedAnsweringWindowClass() override { return focusedClass; }
-    bool roundTrip(std::chrono::milliseconds) override
+    bool roundTrip(std::chrono::milliseconds limit) override
     {
         record("ping");
+        if (!answerTimes.empty()) {
+            const auto takes = answerTimes.front();
+            answerTimes.erase(answerTimes.begin());
+            clock->now += std::min(takes, limit);
+            return takes <= limit;
+        }
         return answers-- > 0;
     }
 
@@ -53,21 +68,19 @@ private:
     std::vector<std::string> m_log;
 };
 
-// A clock that moves only when told to.
-struct ManualClock {
-    std::chrono::steady_clock::time_point now{};
-};
-
 struct SenderFixture {
     RecordingLine* line = nullptr;
     ManualClock clock;
     std::unique_ptr<PacedKeySender> sender;
 
-    explicit SenderFixture(std::optional<QString> focusedClass = std::nullopt, int answers = 1000)
+    explicit SenderFixture(std::optional<QString> focusedClass = std::nullopt, int answers = 1000,
+                           std::vector<std::chrono::milliseconds> answerTimes = {})
     {
         auto recording = std::make_unique<RecordingLine>();
         recording->focusedClass = std::move(focusedClass);
         recording->answers = answers;
+        recording->answerTimes = std::move(answerTimes);
+        recording->clock = &clock;
         line = recording.get();
         sender = std::make_unique<PacedKeySender>(std::move(recording), [this] { return clock.now; });
     }
@@ -99,6 +112,7 @@ TEST(PacedKeySender, EveryStrokeComesTheGapAfterTheOneBeforeAndAWordProcessorIsW
         int answers;
         PacedBatch batch;
         std::vector<std::string> expected;
+        std::vector<std::chrono::milliseconds> answerTimes = {};
     };
     PacedBatch withLead = strokes({{38, 0ms}});
     withLead.lead = {{50, false}};
@@ -113,12 +127,17 @@ TEST(PacedKeySender, EveryStrokeComesTheGapAfterTheOneBeforeAndAWordProcessorIsW
         {"its class in any case", QStringLiteral("abiword"), 1000, strokes({{38, 0ms}}), {"+38", "-38", "ping"}},
         {"one that stops answering is not waited for again", QStringLiteral("AbiWord"), 0, strokes({{38, 0ms}, {39, 0ms}}),
          {"+38", "-38", "ping", "+39 8ms", "-39"}},
+        // A busy machine keeps it from answering at once; a key sent meanwhile would be lost.
+        {"one slow to answer is waited for", QStringLiteral("AbiWord"), 1000, strokes({{38, 0ms}, {39, 0ms}, {40, 0ms}}),
+         {"+38", "-38", "ping", "+39 8ms", "-39", "ping", "+40 8ms", "-40", "ping"}, {400ms, 400ms}},
+        {"until its answers have taken a second in all", QStringLiteral("AbiWord"), 1000, strokes({{38, 0ms}, {39, 0ms}, {40, 0ms}}),
+         {"+38", "-38", "ping", "+39 8ms", "-39", "ping", "+40 8ms", "-40"}, {600ms, 600ms}},
         {"other applications are not waited for", QStringLiteral("Gedit"), 1000, strokes({{38, 0ms}, {39, 0ms}}),
          {"+38", "-38", "+39 8ms", "-39"}},
         {"no focused window that answers", std::nullopt, 1000, strokes({{38, 0ms}}), {"+38", "-38"}},
     };
     for (const Case& c : cases) {
-        SenderFixture fixture(c.focusedClass, c.answers);
+        SenderFixture fixture(c.focusedClass, c.answers, c.answerTimes);
         fixture.send(c.batch);
         EXPECT_EQ(fixture.line->take(), c.expected) << c.name;
     }
