@@ -216,8 +216,15 @@ TEST(QuillmarkApp, KilledWhileHoldingTypedOnKeysItLeavesTheKeyboardWorking)
     ASSERT_TRUE(eventually([&] { return !app.trayIconWindow().isEmpty(); }, 30000)) << "the tray icon never appeared";
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    ASSERT_TRUE(typeText(QStringLiteral(";cur")));
-    ASSERT_TRUE(eventually([] { return Typist::shared().isHeldElsewhere(); }, 5000)) << "the keys were never held";
+    // Looking for the hold grabs the keyboard for a moment: a look at the very moment the program
+    // holds it keeps it from being held (it then types on), and the attempt is made again.
+    const bool held = eventually([&] {
+        if (!target.text().isEmpty())
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        typeText(QStringLiteral(";cur"));
+        return eventually([] { return Typist::shared().isHeldElsewhere(); }, 3000);
+    }, 60000);
+    ASSERT_TRUE(held) << "the keys were never held";
     ::kill(static_cast<pid_t>(app.pid()), SIGKILL);
     ASSERT_TRUE(eventually([&] { return !app.isRunning(); }));
     // The grab died with the program's X connection.
