@@ -3,6 +3,7 @@
 // paste count to the file named by its first argument after every change, so that a test sees
 // exactly what a GTK application received (GTK erases, selects and pastes by its own rules).
 
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 #include <string>
@@ -52,7 +53,13 @@ void writeState(Target* target)
     const std::string state = "{\"text\":" + jsonString(text) + ",\"caret\":" + std::to_string(caret)
         + ",\"pastes\":" + std::to_string(target->pastes) + ",\"formats\":[]}";
     g_free(text);
-    g_file_set_contents(target->statePath.c_str(), state.c_str(), static_cast<gssize>(state.size()), nullptr);
+    // Replaced whole, so that a reader never sees half of it, but not synced to disk: a sync after
+    // every key stalls the window for seconds on a machine busy writing, and a test would see a
+    // slow target where there is none.
+    const std::string written = target->statePath + ".new";
+    if (g_file_set_contents_full(written.c_str(), state.c_str(), static_cast<gssize>(state.size()), G_FILE_SET_CONTENTS_NONE,
+                                 0644, nullptr))
+        g_rename(written.c_str(), target->statePath.c_str());
 }
 
 void changed(gpointer, gpointer data)
