@@ -137,7 +137,7 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
         if (paced) {
             const auto asked = m_now();
             paced = m_line->roundTrip(answerTimeLeft);
-            answerTimeLeft = paced ? answerTimeLeft - std::chrono::ceil<milliseconds>(m_now() - asked) : milliseconds{0};
+            answerTimeLeft -= std::chrono::ceil<milliseconds>(m_now() - asked);
             paced = paced && answerTimeLeft > milliseconds{0};
             sent = milliseconds{0};
         }
