@@ -171,6 +171,8 @@ private:
     void runWaitingReleases();
     void moveCursorBack(const QString& textAfterCaret, bool byKeys);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
+    // After the restore: what the keys held after the user's own paste wait for.
+    void waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft);
 
     Dependencies m_deps;
     std::atomic<bool> m_enabled{true};

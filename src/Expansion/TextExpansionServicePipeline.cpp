@@ -47,6 +47,9 @@ constexpr int kFetchChecks = 40;
 // caret has moved, which waits for the fetch too), looked for this often; a target that never
 // fetches has them once the restore stops waiting for it.
 constexpr auto kHeldKeysCheckInterval = 5ms;
+// A paste the user typed during the expansion goes out once their clipboard is back; the keys they
+// typed after it wait, as often as the keys typed on, this many times, for the target to fetch it.
+constexpr int kUsersPasteChecks = 200;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -601,10 +604,32 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
     }
     qCDebug(lcPipeline) << "restoring the clipboard;" << (fetched ? "the paste was fetched" : "nothing fetched the paste");
     stopWaitingForTheFetch();
+    std::vector<Pasteboard*> restored;
     for (const SavedSelection* selection : ours) {
         selection->board->clear();
-        if (!selection->items.empty())
+        if (!selection->items.empty()) {
             selection->board->writeItems(selection->items);
+            restored.push_back(selection->board);
+        }
+    }
+    if (restored.empty()) {
+        releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
+        m_expanding.store(false);
+        return;
+    }
+    releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysThroughShortcut);
+    waitForTheUsersPaste(std::move(restored), kUsersPasteChecks);
+}
+
+void TextExpansionService::waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft)
+{
+    // Nothing is held when no shortcut was: the keyboards are let go at once.
+    const auto fetched = [&] { return std::any_of(restored.begin(), restored.end(), [](Pasteboard* b) { return b->contentsDelivered(); }); };
+    if (checksLeft > 0 && m_deps.tap.holdsKeys() && !fetched()) {
+        m_deps.scheduler.after(kHeldKeysCheckInterval, this, [this, restored = std::move(restored), checksLeft]() mutable {
+            waitForTheUsersPaste(std::move(restored), checksLeft - 1);
+        });
+        return;
     }
     releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
     m_expanding.store(false);

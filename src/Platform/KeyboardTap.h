@@ -78,6 +78,14 @@ public:
     // the keyboards are let go, but a shortcut typed from here until releaseHeldKeys() is held
     // there and then, with what follows it. Any thread.
     virtual void releaseHeldKeysBeforeShortcut() { releaseHeldKeys(); }
+    // Posts what the hold caught up to and with its first shortcut (and the key releases right
+    // after it); the keys after it, and those typed from now on, stay held until releaseHeldKeys().
+    // An application may read on while it fetches what it pastes (GTK does): keys the user typed
+    // after a paste, posted right behind it, would land before the pasted text. Without a shortcut
+    // in the hold, the same as releaseHeldKeys(). Any thread.
+    virtual void releaseHeldKeysThroughShortcut() { releaseHeldKeys(); }
+    // Whether the keyboards are held; a release asked for counts once it has run. Any thread.
+    virtual bool holdsKeys() const { return false; }
     // Ends the hold without posting what it caught, so that the keyboards type into a window of
     // ours (the fill-in form); what was caught waits for the release calls above. Any thread.
     virtual void setHeldKeysAside() { releaseHeldKeys(); }

@@ -8,6 +8,15 @@
 
 namespace quillmark {
 
+namespace {
+
+bool isShortcut(const std::pair<KeyDownEvent, ActiveApplication>& key)
+{
+    return key.first.flags & (KeyFlag::Control | KeyFlag::Option | KeyFlag::Command);
+}
+
+} // namespace
+
 bool FakeKeyboardTap::start(Handler handler, EndHandler ended)
 {
     if (failToStart)
@@ -84,9 +93,7 @@ void FakeKeyboardTap::releaseHeldKeysBeforeShortcut()
         m_aside.insert(m_aside.end(), m_held.begin(), m_held.end());
         m_held = std::exchange(m_aside, {});
     }
-    const auto shortcut = std::find_if(keys.begin(), keys.end(), [](const auto& key) {
-        return key.first.flags & (KeyFlag::Control | KeyFlag::Option | KeyFlag::Command);
-    });
+    const auto shortcut = std::find_if(keys.begin(), keys.end(), isShortcut);
     if (shortcut == keys.end()) {
         releaseHeldKeys();
         return;
@@ -99,6 +106,29 @@ void FakeKeyboardTap::releaseHeldKeysBeforeShortcut()
     for (const auto& [event, application] : before)
         deliver(event, application);
     m_holding = holding;
+}
+
+void FakeKeyboardTap::releaseHeldKeysThroughShortcut()
+{
+    if (!m_holding) {
+        releaseHeldKeys();
+        return;
+    }
+    m_held.insert(m_held.begin(), m_aside.begin(), m_aside.end());
+    m_aside.clear();
+    const auto shortcut = std::find_if(m_held.begin(), m_held.end(), isShortcut);
+    if (shortcut == m_held.end()) {
+        releaseHeldKeys();
+        return;
+    }
+    if (onEvent)
+        onEvent(QStringLiteral("keys released through a shortcut"));
+    std::vector<std::pair<KeyDownEvent, ActiveApplication>> through(m_held.begin(), std::next(shortcut));
+    m_held.erase(m_held.begin(), std::next(shortcut));
+    m_holding = false;
+    for (const auto& [event, application] : through)
+        deliver(event, application);
+    m_holding = true;
 }
 
 void FakeKeyboardTap::setHeldKeysAside()

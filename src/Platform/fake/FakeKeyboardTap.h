@@ -24,7 +24,9 @@ public:
     SlippedKeys holdKeys() override;
     void releaseHeldKeys() override;
     void releaseHeldKeysBeforeShortcut() override;
+    void releaseHeldKeysThroughShortcut() override;
     void setHeldKeysAside() override;
+    bool holdsKeys() const override { return m_holding; }
     bool isHolding() const { return m_holding; }
     // What the next hold reports as having reached the target before it took.
     SlippedKeys slipAtNextHold;
@@ -42,7 +44,7 @@ public:
     int startCount = 0;
     // Told "tap on" / "tap off" at every change of the gate, "tap started" / "tap stopped" /
     // "tap ended", and "keys held" / "keys released" / "keys released before a shortcut" / "keys
-    // set aside".
+    // released through a shortcut" / "keys set aside".
     std::function<void(const QString&)> onEvent;
 
 private:

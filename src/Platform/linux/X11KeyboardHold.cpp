@@ -273,6 +273,34 @@ void X11KeyboardHold::releaseBeforeShortcut()
     XSync(m_connection.display, False);
 }
 
+void X11KeyboardHold::releaseThroughShortcut()
+{
+    m_watch.end();
+    // Keys set aside with the keyboards free have nothing to wait behind: they all go.
+    if (!holding()) {
+        requestRelease();
+        return;
+    }
+    m_drain();
+    std::vector<HeldKey> keys = std::exchange(m_setAside, {});
+    keys.insert(keys.end(), m_heldKeys.begin(), m_heldKeys.end());
+    m_heldKeys = std::move(keys);
+    auto through = std::find_if(m_heldKeys.begin(), m_heldKeys.end(), [this](const HeldKey& key) { return m_keys.isShortcut(key); });
+    if (through == m_heldKeys.end()) {
+        requestRelease();
+        return;
+    }
+    // The shortcut's key, and its modifiers, let go with it.
+    ++through;
+    while (through != m_heldKeys.end() && !through->press)
+        ++through;
+    std::vector<HeldKey> shortcut(m_heldKeys.begin(), through);
+    m_heldKeys.erase(m_heldKeys.begin(), through);
+    post(std::move(shortcut));
+    m_holdEnds = std::max(m_holdEnds, std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs));
+    XSync(m_connection.display, False);
+}
+
 void X11KeyboardHold::releaseAll()
 {
     m_watch.end();

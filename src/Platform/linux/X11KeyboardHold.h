@@ -57,6 +57,7 @@ public:
     // The release calls of KeyboardTap.
     void setAside();
     void releaseBeforeShortcut();
+    void releaseThroughShortcut();
     void releaseAll();
     // Ends the hold: what it caught is posted first and the grabs end after, so keys typed after
     // the release come after the held ones.

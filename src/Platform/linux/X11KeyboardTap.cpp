@@ -57,6 +57,8 @@ struct X11KeyboardTap::Session {
     EndHandler ended;
     const std::atomic<bool>* enabled = nullptr;
     std::atomic<bool> alive{true};
+    // What the hold was doing when the tap thread last looked, for other threads.
+    std::atomic<bool> holding{false};
     std::atomic<bool> stopping{false};
     std::thread thread;
 
@@ -170,7 +172,7 @@ struct X11KeyboardTap::Session {
             deliverRepeats(keyboard, repeats);
     }
 
-    enum ReleaseRequest : unsigned { SetAside = 1, BeforeShortcut = 2, All = 4 };
+    enum ReleaseRequest : unsigned { SetAside = 1, BeforeShortcut = 2, ThroughShortcut = 4, All = 8 };
 
     void handleRequests()
     {
@@ -179,6 +181,8 @@ struct X11KeyboardTap::Session {
             hold->setAside();
         if ((asked & BeforeShortcut) && !(asked & All))
             hold->releaseBeforeShortcut();
+        if ((asked & ThroughShortcut) && !(asked & All))
+            hold->releaseThroughShortcut();
         if (asked & All)
             hold->releaseAll();
     }
@@ -247,6 +251,7 @@ struct X11KeyboardTap::Session {
                 return;
             }
             hold->afterEvents();
+            holding.store(hold->holding());
             int timeout = -1;
             if (const auto deadline = hold->deadline()) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
@@ -273,6 +278,7 @@ struct X11KeyboardTap::Session {
             } else if (ready == 0) {
                 hold->timedOut();
             }
+            holding.store(hold->holding());
         }
     }
 
@@ -326,7 +332,11 @@ void X11KeyboardTap::stop()
 
 KeyboardTap::SlippedKeys X11KeyboardTap::holdKeys()
 {
-    return m_session ? m_session->hold->hold(true) : SlippedKeys{};
+    if (!m_session)
+        return {};
+    SlippedKeys slipped = m_session->hold->hold(true);
+    m_session->holding.store(m_session->hold->holding());
+    return slipped;
 }
 
 void X11KeyboardTap::releaseHeldKeys()
@@ -337,6 +347,16 @@ void X11KeyboardTap::releaseHeldKeys()
 void X11KeyboardTap::releaseHeldKeysBeforeShortcut()
 {
     request(Session::BeforeShortcut);
+}
+
+void X11KeyboardTap::releaseHeldKeysThroughShortcut()
+{
+    request(Session::ThroughShortcut);
+}
+
+bool X11KeyboardTap::holdsKeys() const
+{
+    return m_session && m_session->alive.load() && m_session->holding.load();
 }
 
 void X11KeyboardTap::setHeldKeysAside()

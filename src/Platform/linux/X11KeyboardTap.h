@@ -32,6 +32,8 @@ public:
     SlippedKeys holdKeys() override;
     void releaseHeldKeys() override;
     void releaseHeldKeysBeforeShortcut() override;
+    void releaseHeldKeysThroughShortcut() override;
+    bool holdsKeys() const override;
     void setHeldKeysAside() override;
 
 private:

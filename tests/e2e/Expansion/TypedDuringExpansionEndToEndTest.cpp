@@ -8,6 +8,8 @@
 #include "support/TargetWindow.h"
 #include "support/Typist.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 using namespace quillmark;
@@ -33,9 +35,13 @@ TEST(TypedDuringExpansionEndToEnd, APasteTypedBeforeTheClipboardIsBackPastesTheU
             Typist& typist = Typist::shared();
             typist.keys({"q", "s", "i", "g"}, 30);
             typist.send(QStringLiteral("sleep %1").arg(delay));
-            typist.keys({"ctrl+v"}, 30);
-            // An application fetches what it pastes while the keys after it come in: a user's
-            // next key comes a moment later, or it may land before the paste does.
+            ASSERT_TRUE(typist.waitFor(typist.keys({"ctrl+v"}, 30))) << kind.name;
+            // A paste that reached the target unheld is the target's alone: GTK reads the keys
+            // after it on while it fetches, and on a busy machine a key typed a moment later
+            // can land first, with us or without. A held one, and keys typed while it is, are ours
+            // to keep in order.
+            if (!real.engine->isExpanding())
+                eventually([&] { return target.text().endsWith(QStringLiteral("OLD")); });
             typist.send(QStringLiteral("sleep 250"));
             ASSERT_TRUE(typist.waitFor(typist.keys({"space", "x"}, 30))) << kind.name;
             // A paste typed at the very moment of the abbreviation may reach the target before the
@@ -50,6 +56,27 @@ TEST(TypedDuringExpansionEndToEnd, APasteTypedBeforeTheClipboardIsBackPastesTheU
             EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("OLD")) << kind.name << ", " << delay << " ms";
         }
     }
+}
+
+// A paste typed during the expansion goes out once the user's clipboard is back, and GTK, which
+// fetches it in several round trips, reads on meanwhile: keys typed after it must wait for that
+// fetch, or a busy target puts them before what it pastes.
+TEST(TypedDuringExpansionEndToEnd, KeysTypedAfterAPasteFollowWhatItPastesInAGtkTargetSlowToFetchIt)
+{
+    TargetWindow target(TargetWindow::Kind::GtkTextView);
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"qsig", "BODY", false, {}}});
+    ASSERT_TRUE(setForeignClipboard("OLD"));
+    Typist& typist = Typist::shared();
+    ASSERT_TRUE(typist.waitFor(typist.keys({"q", "s", "i", "g", "ctrl+v", "space", "x"}, 30)));
+    ASSERT_TRUE(target.waitForText(QStringLiteral("BODY")));
+    // Busy from before the clipboard is back (600 ms after the paste key) until a while after.
+    ASSERT_TRUE(target.pause());
+    const QDeadlineTimer busy(800);
+    eventually([&] { return busy.hasExpired(); });
+    ASSERT_TRUE(target.resume());
+    EXPECT_TRUE(eventually([&] { return target.text() == QStringLiteral("BODYOLD x"); }) && real.idle())
+        << "got \"" << target.text().toStdString() << "\"";
 }
 
 TEST(TypedDuringExpansionEndToEnd, KeysTypedBeforeTheFillInFormShowsLandAfterTheBody)

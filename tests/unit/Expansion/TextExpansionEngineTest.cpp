@@ -657,7 +657,8 @@ TEST(TextExpansionPipeline, ReleasesOfHeldKeysKeepTheirOrderWhateverOurKeysAreRe
     const QStringList releases = h.log.filter(QStringLiteral("keys released"));
     ASSERT_GE(caret, 0) << h.log.join('\n').toStdString();
     ASSERT_GE(restore, caret);
-    EXPECT_EQ(releases, (QStringList{QStringLiteral("760: keys released before a shortcut"), QStringLiteral("760: keys released")}))
+    EXPECT_EQ(releases, (QStringList{QStringLiteral("760: keys released before a shortcut"),
+                                     QStringLiteral("760: keys released through a shortcut"), QStringLiteral("760: keys released")}))
         << h.log.join('\n').toStdString();
     EXPECT_FALSE(h.tap.isHolding());
 }
@@ -702,5 +703,59 @@ TEST(TextExpansionPipeline, AShortcutTypedDuringTheExpansionWaitsForTheClipboard
             EXPECT_LT(all, restore) << c.name;
         }
         EXPECT_FALSE(h.tap.isHolding()) << c.name;
+    }
+}
+
+TEST(TextExpansionPipeline, KeysTypedAfterTheUsersOwnPasteWaitForTheTargetToFetchIt)
+{
+    constexpr int kNever = -1;
+    struct Case {
+        const char* name;
+        bool shortcut;
+        int fetchedAt; // ms after the match; the clipboard is back at 710
+        int endsAt;    // the keys after the paste let go, and the expansion over
+    };
+    const std::vector<Case> cases{
+        {"fetched as it is back", true, 710, 710},
+        // GTK reads on while it fetches: the keys after the paste would land before its text.
+        {"a busy target: once it has fetched", true, 1234, 1235},
+        // Not every shortcut pastes.
+        {"never fetched: a second at most", true, kNever, 1710},
+        {"no shortcut: nothing waits", false, kNever, 710},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", "Best", false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetched = true;
+        const auto log = h.pasteboard.onEvent;
+        h.pasteboard.onEvent = [&](const QString& line) {
+            log(line);
+            if (line.startsWith(QStringLiteral("pasteboard items")))
+                h.pasteboard.fetched = c.fetchedAt == 710;
+        };
+        h.type(QStringLiteral("sig"));
+        if (c.shortcut)
+            h.tap.deliver({KeyCode::V, KeyFlag::Control, QStringLiteral("v")});
+        h.tap.type(QStringLiteral("x"));
+        h.scheduler.advance(100ms); // the erase, which begins the expansion, at 50
+        int ended = kNever;
+        for (int t = 101; t <= 3000 && ended == kNever; ++t) {
+            h.scheduler.advance(1ms);
+            if (t == c.fetchedAt)
+                h.pasteboard.fetched = true;
+            if (!h.engine->isExpanding())
+                ended = t;
+        }
+        EXPECT_EQ(ended, c.endsAt) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_FALSE(h.tap.isHolding()) << c.name;
+        if (c.shortcut) {
+            EXPECT_EQ(h.log.filter(QStringLiteral("keys released")),
+                      (QStringList{QStringLiteral("110: keys released before a shortcut"),
+                                   QStringLiteral("710: keys released through a shortcut"),
+                                   QStringLiteral("%1: keys released").arg(c.endsAt)}))
+                << c.name << ": the paste goes out with the user's clipboard back, the rest once it is fetched";
+        }
     }
 }
