@@ -145,8 +145,10 @@ bool MirrorState::load(QString& error)
         || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorValue\" (\"key\" TEXT PRIMARY KEY, \"value\")", error)
         || !execute("CREATE TABLE IF NOT EXISTS \"SyncMirrorFile\" (\"device\" TEXT NOT NULL, \"name\" TEXT NOT NULL, "
                     "\"size\" INTEGER NOT NULL, \"modified\" INTEGER NOT NULL, \"changed\" INTEGER NOT NULL, "
-                    "\"inode\" INTEGER NOT NULL, \"hash\" BLOB NOT NULL, PRIMARY KEY (\"device\", \"name\")) WITHOUT ROWID",
-                    error))
+                    "\"inode\" INTEGER NOT NULL, \"hash\" BLOB NOT NULL, \"leftOut\" INTEGER NOT NULL DEFAULT 0, "
+                    "\"shortened\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"device\", \"name\")) WITHOUT ROWID",
+                    error)
+        || !addLimitColumns(error))
         return false;
 
     for (auto& map : m_records)
@@ -230,7 +232,8 @@ bool MirrorState::load(QString& error)
         }
     }
     {
-        Statement select(m_db, "SELECT \"device\", \"name\", \"size\", \"modified\", \"changed\", \"inode\", \"hash\" FROM \"SyncMirrorFile\"");
+        Statement select(m_db, "SELECT \"device\", \"name\", \"size\", \"modified\", \"changed\", \"inode\", \"hash\", \"leftOut\", "
+                               "\"shortened\" FROM \"SyncMirrorFile\"");
         if (!select) {
             error = lastError(m_db);
             return false;
@@ -241,6 +244,8 @@ bool MirrorState::load(QString& error)
             version.signature = {sqlite3_column_int64(select.handle, 2), sqlite3_column_int64(select.handle, 3),
                                  sqlite3_column_int64(select.handle, 4), static_cast<quint64>(sqlite3_column_int64(select.handle, 5))};
             version.hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(select.handle, 6)), sqlite3_column_bytes(select.handle, 6));
+            version.snippetsLeftOut = sqlite3_column_int(select.handle, 7);
+            version.bodiesShortened = sqlite3_column_int(select.handle, 8);
             const QString device = columnText(select.handle, 0);
             (device.isEmpty() ? own : m_readFiles[device]).emplace(columnText(select.handle, 1), std::move(version));
         }
@@ -250,6 +255,20 @@ bool MirrorState::load(QString& error)
         }
     }
     return true;
+}
+
+bool MirrorState::addLimitColumns(QString& error)
+{
+    // A store an older build made keeps its table; what its reads left out is known from now on.
+    Statement columns(m_db, "SELECT 1 FROM pragma_table_info('SyncMirrorFile') WHERE \"name\" = 'leftOut'");
+    if (!columns) {
+        error = lastError(m_db);
+        return false;
+    }
+    if (sqlite3_step(columns.handle) == SQLITE_ROW)
+        return true;
+    return execute("ALTER TABLE \"SyncMirrorFile\" ADD COLUMN \"leftOut\" INTEGER NOT NULL DEFAULT 0", error)
+        && execute("ALTER TABLE \"SyncMirrorFile\" ADD COLUMN \"shortened\" INTEGER NOT NULL DEFAULT 0", error);
 }
 
 bool MirrorState::saveFiles(QString& error)
@@ -262,8 +281,8 @@ bool MirrorState::saveFiles(QString& error)
             m_filesDirty.insert(device);
     }
     Statement remove(m_db, "DELETE FROM \"SyncMirrorFile\" WHERE \"device\" = ?1");
-    Statement insert(m_db, "INSERT INTO \"SyncMirrorFile\" (\"device\", \"name\", \"size\", \"modified\", \"changed\", \"inode\", \"hash\") "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    Statement insert(m_db, "INSERT INTO \"SyncMirrorFile\" (\"device\", \"name\", \"size\", \"modified\", \"changed\", \"inode\", \"hash\", "
+                           "\"leftOut\", \"shortened\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (!remove || !insert) {
         error = lastError(m_db);
         return false;
@@ -286,6 +305,8 @@ bool MirrorState::saveFiles(QString& error)
             sqlite3_bind_int64(insert.handle, 5, version.signature.changedNs);
             sqlite3_bind_int64(insert.handle, 6, static_cast<sqlite3_int64>(version.signature.inode));
             sqlite3_bind_blob(insert.handle, 7, version.hash.constData(), static_cast<int>(version.hash.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert.handle, 8, version.snippetsLeftOut);
+            sqlite3_bind_int(insert.handle, 9, version.bodiesShortened);
             if (sqlite3_step(insert.handle) != SQLITE_DONE) {
                 error = lastError(m_db);
                 return false;
@@ -440,6 +461,26 @@ void MirrorState::setReadFiles(const QString& device, SyncFileVersions files)
         m_readFiles.erase(device);
     else
         m_readFiles[device] = std::move(files);
+    m_filesDirty.insert(device);
+}
+
+std::vector<MirrorState::LimitedFile> MirrorState::limitedFiles() const
+{
+    std::vector<LimitedFile> limited;
+    for (const auto& [device, files] : m_readFiles)
+        for (const auto& [name, version] : files)
+            if (version.wasLimited())
+                limited.push_back({device, name, version.snippetsLeftOut, version.bodiesShortened});
+    return limited;
+}
+
+void MirrorState::forgetReadFile(const QString& device, const QString& name)
+{
+    const auto it = m_readFiles.find(device);
+    if (it == m_readFiles.end() || !it->second.erase(name))
+        return;
+    if (it->second.empty())
+        m_readFiles.erase(it);
     m_filesDirty.insert(device);
 }
 

@@ -71,12 +71,22 @@ public:
     // folder this device wrote under a name it gave up), by file name.
     const SyncFileVersions& readFiles(const QString& device) const;
     void setReadFiles(const QString& device, SyncFileVersions files);
+    void forgetReadFile(const QString& device, const QString& name);
     void clearReadFiles();
+    // The versions read whose snippets were not all taken as they were written.
+    struct LimitedFile {
+        QString device;
+        QString name;
+        int snippetsLeftOut = 0;
+        int bodiesShortened = 0;
+    };
+    std::vector<LimitedFile> limitedFiles() const;
 
 private:
     static size_t index(EntityKind entity) { return static_cast<size_t>(entity); }
     bool execute(const char* sql, QString& error);
     bool saveFiles(QString& error);
+    bool addLimitColumns(QString& error);
 
     sqlite3* m_db;
     QHash<QUuid, RecordState> m_records[2];

@@ -27,6 +27,11 @@ struct SyncFileVersion {
 
     Signature signature;
     QByteArray hash;
+    // What reading this version took other than as it was written, to fit what a snippet can
+    // carry: told for as long as the version is there.
+    int snippetsLeftOut = 0;
+    int bodiesShortened = 0;
+    bool wasLimited() const { return snippetsLeftOut > 0 || bodiesShortened > 0; }
 
     static QByteArray hashOf(const QByteArray& bytes);
     friend bool operator==(const SyncFileVersion&, const SyncFileVersion&) = default;

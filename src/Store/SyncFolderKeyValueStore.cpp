@@ -33,9 +33,6 @@ const QString ownSequenceKey = QStringLiteral("ownSequence");
 const QString unwrittenKey = QStringLiteral("unwritten");
 // "name hash" lines, the hash in hexadecimal: the files of this device's own folder it wrote.
 const QString ownFilesKey = QStringLiteral("ownFiles");
-// A key-value file holds four values; anything near this is not one of ours.
-constexpr qint64 maxFileBytes = 1024 * 1024;
-
 QString fileNameOf(const QString& path)
 {
     return path.section(QLatin1Char('/'), -1);
@@ -46,7 +43,7 @@ QByteArray hashOfFile(const QString& path)
 {
     QByteArray bytes;
     QString error;
-    return WriteOnceFile::read(path, maxFileBytes, bytes, error) ? SyncFileVersion::hashOf(bytes) : QByteArray();
+    return WriteOnceFile::read(path, SyncFolderKeyValueStore::maxFileBytes, bytes, error) ? SyncFileVersion::hashOf(bytes) : QByteArray();
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -407,7 +404,7 @@ void SyncFolderKeyValueStore::readOthers(ChangeReason reason)
                 continue;
             Read read{other.device, sequence, std::nullopt, QString()};
             QByteArray bytes;
-            if (WriteOnceFile::read(path, 1024 * 1024, bytes, read.error))
+            if (WriteOnceFile::read(path, maxFileBytes, bytes, read.error))
                 read.file = SyncFileCodec::decodeKeyValues(bytes, other.device, sequence, read.error);
             reads.push_back(std::move(read));
         }

@@ -53,6 +53,8 @@ public:
     static constexpr std::chrono::milliseconds writeDelay{500};
     static constexpr std::chrono::milliseconds readDelay{300};
     static constexpr std::chrono::milliseconds pollInterval{std::chrono::minutes(5)};
+    // A key-value file holds four values; anything near this is not one of ours.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
 
     // $XDG_DATA_HOME/Quillmark/kvstore-clocks.json
     static QString standardClocksFilePath();

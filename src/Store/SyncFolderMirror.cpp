@@ -12,6 +12,7 @@
 #include "Store/StoreRowIndex.h"
 #include "Store/SyncCompactor.h"
 #include "Store/SyncFileCodec.h"
+#include "Store/SyncFolderKeyValueStore.h"
 #include "Store/SyncFolderSetting.h"
 #include "Store/SyncFolderWatcher.h"
 #include "Store/SyncImporter.h"
@@ -27,6 +28,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 QUILLMARK_LOGGING_CATEGORY(lcSyncMirror, "quillmark.store.syncmirror")
 
@@ -338,26 +341,30 @@ void SyncFolderMirror::noteRenewalProgress(bool imported)
 
 std::optional<StoreError> SyncFolderMirror::damageError() const
 {
-    QStringList names;
+    QStringList unread;
     for (const auto& [path, damage] : m_damaged)
         if (damage.settled)
-            names << damage.file.name;
+            unread << QStringLiteral("%1 (%2)").arg(damage.file.name, damage.file.reason);
+    const auto limitedFiles = m_state->limitedFiles();
     QStringList limited;
-    for (const auto& [path, file] : m_limited)
-        limited << file.name + QStringLiteral(": ") + SnippetLimits::adjustments(file.snippetsLeftOut, file.bodiesShortened).join(QStringLiteral(", "));
-    if (names.isEmpty() && limited.isEmpty())
+    for (const auto& file : limitedFiles)
+        limited << file.device + QLatin1Char('/') + file.name + QStringLiteral(": ")
+                + SnippetLimits::adjustments(file.snippetsLeftOut, file.bodiesShortened).join(QStringLiteral(", "));
+    if (unread.isEmpty() && limited.isEmpty())
         return std::nullopt;
-    QString text = names.isEmpty() ? QString() : folderError(CloudErrorCode::partialFailure, names.join(QStringLiteral(", ")) + QLatin1Char('.')).localizedDescription();
+    QString text = unread.isEmpty() ? QString() : folderError(CloudErrorCode::partialFailure, unread.join(QStringLiteral("; ")) + QLatin1Char('.')).localizedDescription();
     if (!limited.isEmpty())
         text += QStringLiteral("%1Some snippets in the sync folder “%2” were more than a snippet can carry: %3.")
                     .arg(text.isEmpty() ? QString() : QStringLiteral(" "), SyncFolderSetting::abbreviated(folder()), limited.join(QStringLiteral("; ")));
     StoreError partial(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::partialFailure), text);
     // Told with the code of a damaged file, so that the page shows it as it shows those.
-    for (const auto& [path, file] : m_limited)
-        partial.addItemError(file.name, StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::notAuthenticated),
-                                                   QStringLiteral("Snippets in the file “%1” were more than a snippet can carry: %2.")
-                                                       .arg(file.name, SnippetLimits::adjustments(file.snippetsLeftOut, file.bodiesShortened)
-                                                                           .join(QStringLiteral(", ")))));
+    for (const auto& file : limitedFiles) {
+        const QString name = file.device + QLatin1Char('/') + file.name;
+        partial.addItemError(name, StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::notAuthenticated),
+                                              QStringLiteral("Snippets in the file “%1” were more than a snippet can carry: %2.")
+                                                  .arg(name, SnippetLimits::adjustments(file.snippetsLeftOut, file.bodiesShortened)
+                                                                 .join(QStringLiteral(", ")))));
+    }
     for (const auto& [path, damage] : m_damaged) {
         // Told as "cannot be read", the code of a folder this device cannot use: a file that
         // stays damaged needs someone's attention as much.
@@ -445,6 +452,7 @@ void SyncFolderMirror::start()
     if (m_running)
         return;
     m_running = true;
+    m_firstLook = true;
     post(CloudEvent::setup, false);
     QString error;
     if (!openDatabase(error)) {
@@ -510,7 +518,7 @@ void SyncFolderMirror::folderSwitched(const QString& folder)
         return;
     stop();
     m_damaged.clear();
-    m_limited.clear();
+    m_readSettings.clear();
     start();
 }
 
@@ -691,15 +699,28 @@ void SyncFolderMirror::importNow()
             qCWarning(lcSyncMirror) << error;
     }
 
-    // A damaged file that is gone is neither waited for nor told any more.
+    // A damaged file that is gone is neither waited for nor told any more, nor one whose snippets
+    // were not all taken.
     bool damageGone = false;
     for (auto it = m_damaged.begin(); it != m_damaged.end();) {
         const bool gone = !SyncImporter::FileSignature::of(it->first).exists();
         damageGone = damageGone || (gone && it->second.settled);
         it = gone ? m_damaged.erase(it) : std::next(it);
     }
-    // A damaged file that stayed as it was since it was read is not being written any more.
+    for (const auto& file : m_state->limitedFiles()) {
+        if (!QFileInfo::exists(m_layout->root() + QLatin1Char('/') + file.device + QLatin1Char('/') + file.name)) {
+            m_state->forgetReadFile(file.device, file.name);
+            damageGone = true;
+        }
+    }
+    if (damageGone) {
+        QString error;
+        if (!commitState(error))
+            qCWarning(lcSyncMirror) << "recording the files gone failed:" << error;
+    }
     const QDateTime now = m_deps.clock.now();
+    damageGone = lookAtSettingsFiles(now) || damageGone;
+    // A damaged file that stayed as it was since it was read is not being written any more.
     bool settledNow = false;
     for (auto& [path, damage] : m_damaged) {
         if (!damage.settled && damage.seen.msecsTo(now) >= damageSettleTime.count()
@@ -714,8 +735,10 @@ void SyncFolderMirror::importNow()
         known.emplace(path, damage.file);
     const qint64 clockLimit = now.toMSecsSinceEpoch() + HybridLogicalClock::maxAhead.count();
     const SyncImporter importer(*m_layout, *m_state, known, clockLimit);
+    // What was held back or left out before is told again after a start, for as long as it lasts.
+    const bool firstLook = std::exchange(m_firstLook, false);
     if (!importer.hasNewFiles()) {
-        if (m_lastImportFailure == unusable || settledNow || damageGone) {
+        if (m_lastImportFailure == unusable || settledNow || damageGone || (firstLook && damageError())) {
             post(CloudEvent::import, false);
             const auto outcome = damageError();
             post(CloudEvent::import, true, outcome);
@@ -780,9 +803,6 @@ void SyncFolderMirror::importNow()
     }
     for (const QString& path : result.readFiles)
         m_damaged.erase(path);
-    for (const auto& [path, file] : result.limitedFiles)
-        m_limited.insert_or_assign(path, file);
-    std::erase_if(m_limited, [](const auto& entry) { return !QFileInfo::exists(entry.first); });
     for (const auto& [path, file] : result.damagedFiles)
         m_damaged[path] = Damage{file, now, false};
     watchDamagedFiles();
@@ -806,6 +826,49 @@ void SyncFolderMirror::importNow()
         m_retryAttempt = 0;
     if (m_exportFailed)
         exportNow();
+}
+
+bool SyncFolderMirror::lookAtSettingsFiles(const QDateTime& now)
+{
+    // The shared settings read each other device's newest key-value file and show nothing of it
+    // themselves: one they cannot read is told here, with the rest of what is held back.
+    std::set<QString> newest;
+    bool settledGone = false;
+    for (const auto& files : m_layout->otherDevices()) {
+        if (files.keyValues.empty())
+            continue;
+        const auto& [sequence, path] = *files.keyValues.rbegin();
+        newest.insert(path);
+        const auto signature = SyncFileVersion::Signature::of(path);
+        const auto damaged = m_damaged.find(path);
+        const auto read = m_readSettings.find(path);
+        if (damaged != m_damaged.end() ? damaged->second.file.signature == signature
+                                       : read != m_readSettings.end() && read->second == signature)
+            continue;
+        QByteArray bytes;
+        QString error;
+        const bool whole = WriteOnceFile::read(path, SyncFolderKeyValueStore::maxFileBytes, bytes, error)
+            && SyncFileCodec::decodeKeyValues(bytes, files.device, sequence, error);
+        if (whole) {
+            m_readSettings[path] = signature;
+            if (damaged != m_damaged.end()) {
+                settledGone = settledGone || damaged->second.settled;
+                m_damaged.erase(damaged);
+            }
+        } else {
+            m_readSettings.erase(path);
+            m_damaged[path] = Damage{{files.device + QLatin1Char('/') + path.section(QLatin1Char('/'), -1), error, signature}, now, false};
+        }
+    }
+    // An older one is not read any more, so neither waited for nor told.
+    std::erase_if(m_readSettings, [&](const auto& entry) { return !newest.contains(entry.first); });
+    for (auto it = m_damaged.begin(); it != m_damaged.end();) {
+        const auto parsed = SyncFolderLayout::parseFileName(it->first.section(QLatin1Char('/'), -1));
+        const bool superseded = parsed && parsed->kind == SyncFolderLayout::FileKind::KeyValues && !newest.contains(it->first);
+        settledGone = settledGone || (superseded && it->second.settled);
+        it = superseded ? m_damaged.erase(it) : std::next(it);
+    }
+    return settledGone;
 }
 
 void SyncFolderMirror::scheduleImport()

@@ -129,6 +129,7 @@ private:
     void reloadState();
     bool writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence, int& error);
     void compactIfDue(qint64 sequence);
+    bool lookAtSettingsFiles(const QDateTime& now);
     void scheduleImport();
     void refreshWatches();
     void watchDamagedFiles();
@@ -154,8 +155,10 @@ private:
     qint64 m_lastWritten = 0;
     std::map<QString, Damage> m_damaged;
     std::optional<Renewal> m_renewal;
-    // Files whose snippets were not all taken as they were, told until the file is gone.
-    std::map<QString, SyncImporter::LimitedFile> m_limited;
+    // The other devices' newest key-value files read whole, as they were then.
+    std::map<QString, SyncFileVersion::Signature> m_readSettings;
+    // Until the first look after a start has told what is still held back or was left out.
+    bool m_firstLook = true;
     int m_retryAttempt = 0;
     ScheduledWork m_exportWork;
     ScheduledWork m_importWork;

@@ -4,7 +4,7 @@
 #include "Store/SyncFileCodec.h"
 #include "Store/WriteOnceFile.h"
 
-#include <set>
+#include <map>
 #include <tuple>
 
 namespace quillmark {
@@ -22,15 +22,16 @@ SyncFileCodec::Kind codecKind(SyncFolderLayout::FileKind kind)
 }
 
 // A version read before under the name of that kind and number, or a copy of it: the same bytes
-// in the same place say the same, and are not read twice.
-using KnownVersions = std::set<std::tuple<int, qint64, QByteArray>>;
+// in the same place say the same, and are not read twice. What reading them left out goes with
+// them.
+using KnownVersions = std::map<std::tuple<int, qint64, QByteArray>, SyncFileVersion>;
 
 KnownVersions knownVersions(const SyncFileVersions& versions)
 {
     KnownVersions known;
     for (const auto& [name, version] : versions)
         if (const auto parsed = SyncFolderLayout::parseFileName(name))
-            known.emplace(static_cast<int>(codecKind(parsed->kind)), parsed->sequence, version.hash);
+            known.emplace(std::tuple(static_cast<int>(codecKind(parsed->kind)), parsed->sequence, version.hash), version);
     return known;
 }
 
@@ -140,16 +141,21 @@ SyncImporter::Result SyncImporter::read() const
             QString error;
             std::optional<SyncBatch> batch;
             if (WriteOnceFile::read(path, maxFileBytes, bytes, error)) {
-                const SyncFileVersion version{signature, SyncFileVersion::hashOf(bytes)};
-                if (known.contains({static_cast<int>(kind), sequence, version.hash})) {
+                SyncFileVersion version{signature, SyncFileVersion::hashOf(bytes)};
+                const auto key = std::tuple(static_cast<int>(kind), sequence, version.hash);
+                if (const auto same = known.find(key); same != known.end()) {
+                    version.snippetsLeftOut = same->second.snippetsLeftOut;
+                    version.bodiesShortened = same->second.bodiesShortened;
                     versions[fileNameOf(path)] = version;
                     result.readFiles.insert(path);
                     return true;
                 }
                 batch = SyncFileCodec::decode(kind, bytes, device, sequence, error);
                 if (batch) {
+                    version.snippetsLeftOut = batch->snippetsLeftOut;
+                    version.bodiesShortened = batch->bodiesShortened;
                     versions[fileNameOf(path)] = version;
-                    known.emplace(static_cast<int>(kind), sequence, version.hash);
+                    known.emplace(key, version);
                 }
             }
             if (batch) {
@@ -167,8 +173,6 @@ SyncImporter::Result SyncImporter::read() const
                 result.damagedFiles[path] = {name, error, signature};
                 return false;
             }
-            if (batch->snippetsLeftOut > 0 || batch->bodiesShortened > 0)
-                result.limitedFiles[path] = {name, batch->snippetsLeftOut, batch->bodiesShortened};
             result.readFiles.insert(path);
             result.batches.push_back(std::move(*batch));
             return true;

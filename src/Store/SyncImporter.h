@@ -40,18 +40,8 @@ public:
         FileSignature signature;
     };
 
-    // A file read whole whose snippets did not all fit what a snippet can carry: some were left out
-    // or shortened, as a restore does.
-    struct LimitedFile {
-        QString name; // "device/file name"
-        int snippetsLeftOut = 0;
-        int bodiesShortened = 0;
-    };
-
     struct Result {
         std::vector<SyncBatch> batches;
-        // Per such file (by path), what was left out or shortened.
-        std::map<QString, LimitedFile> limitedFiles;
         // Per damaged file (by path), what was wrong with it.
         std::map<QString, DamagedFile> damagedFiles;
         // Files read whole this time (some of them damaged before).
@@ -60,7 +50,8 @@ public:
         QStringList expiredDevices;
         // The cursor each device moves to once the batches are applied.
         std::map<QString, qint64> cursors;
-        // Every version read of each device's files that is still there, once the batches are applied.
+        // Every version read of each device's files that is still there, once the batches are
+        // applied, with what reading it left out or shortened to fit what a snippet can carry.
         std::map<QString, SyncFileVersions> versions;
         bool isEmpty() const { return batches.empty() && damagedFiles.empty() && expiredDevices.isEmpty(); }
     };

@@ -900,6 +900,51 @@ TEST(SyncFolderMirror, TwoVersionsOfOneBatchAreBothReadAndEveryComputerEndsTheSa
     }
 }
 
+// Another computer found under this one's name (here by the shared settings, through a key-value
+// file this device never wrote) leaves its files in the old name's folder. That nothing was lost
+// is said only once they are all read, the key-value file too; one that cannot be read is told in
+// words meanwhile.
+TEST(SyncFolderMirror, ARenewalSaysNothingWasLostOnlyOnceTheOldNamesSettingsFileIsReadToo)
+{
+    const QString folder = test::testHome() + QStringLiteral("/RenewalSettings/QuillmarkSync");
+    QDir().mkpath(folder);
+    SyncDevice a(QStringLiteral("renewalSettings"), folder);
+    a.start();
+    a.addSnippet(QStringLiteral("kept"));
+    a.save();
+    a.mirror->exportNow();
+    const QString old = a.mirror->device();
+    const QString planted = a.ownFolder() + QStringLiteral("/keyvalues-0000000000000009.json");
+    writeRaw(planted, "garbage");
+
+    QSignalSpy done(a.mirror.get(), &StoreMirror::deviceRenewalCompleted);
+    a.mirror->renewDeviceName(old);
+    ASSERT_NE(a.mirror->device(), old);
+    auto lookAndSend = [&] {
+        a.mirror->importNow();
+        a.mirror->exportNow();
+        a.clock.advance(SyncFolderMirror::damageSettleTime.count());
+        a.mirror->importNow();
+    };
+    auto lastImportError = [&]() -> std::optional<StoreError> {
+        for (auto it = a.events.rbegin(); it != a.events.rend(); ++it)
+            if (it->type == CloudEvent::import && it->endDate)
+                return it->error;
+        return std::nullopt;
+    };
+    lookAndSend();
+    EXPECT_EQ(done.count(), 0) << "the old name's settings file is not read";
+    const auto error = lastImportError();
+    ASSERT_TRUE(error.has_value());
+    const QString name = old + QStringLiteral("/keyvalues-0000000000000009.json");
+    EXPECT_TRUE(error->localizedDescription().contains(name + QStringLiteral(" (not JSON"))) << error->localizedDescription().toStdString();
+
+    ASSERT_TRUE(QFile::remove(planted));
+    lookAndSend();
+    EXPECT_EQ(done.count(), 1) << "all of it read, or gone";
+    EXPECT_FALSE(lastImportError().has_value());
+}
+
 // A batch of `device` that gives the snippet `id` the title `title` at `clock`.
 QByteArray titleBatch(const QString& device, qint64 sequence, const QUuid& id, const QString& title, const HlcTimestamp& clock)
 {

@@ -5,16 +5,20 @@
 
 #include "Foundation/SnippetLimits.h"
 #include "Store/SyncFolderLayout.h"
+#include "Store/SyncFolderSetting.h"
 #include "Store/SyncImporter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillmark;
 using quillmark::test::SyncDevice;
@@ -233,6 +237,110 @@ TEST(SyncImportLimits, AFileOverTheBoundIsRefusedInWordsAndTheRestArrives)
                   QStringLiteral("The file “%1/batch-0000000000000002.json” cannot be read: at more than 128 MB it is larger than a "
                                  "sync file may be.")
                       .arg(writer));
+    }
+}
+
+// What an import left out, shortened or refused stays told — naming the device folder, the file and
+// why — at every start for as long as the file is there as it is, and goes once the file is gone.
+TEST(SyncImportLimits, WhatAnImportFixedUpOrRefusedIsToldAfterARestartUntilTheFileIsGone)
+{
+    struct Case {
+        const char* what;
+        QString file;                            // in the writer's folder
+        std::function<void(const QString&)> put; // writes it there, given its path
+        QString told;                            // what the page says of it, after the file's name
+    };
+    const qint64 clock = 1768478400000;
+    auto batchOf = [&](const QList<QByteArray>& records) {
+        return [records](const QString& path) {
+            const QString folder = path.section(QLatin1Char('/'), 0, -3);
+            writeBatch(folder, 1, records);
+        };
+    };
+    auto bytes = [](const QByteArray& content) {
+        return [content](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        };
+    };
+    const QString batch = QStringLiteral("batch-0000000000000001.json");
+    const Case cases[] = {
+        {"an abbreviation that can never be typed", batch,
+         batchOf({snippetRecord(clock, QStringLiteral("long"), QString(1'000'000, QLatin1Char('m')), QStringLiteral("x")),
+                  snippetRecord(clock + 1, QStringLiteral("fine"), QStringLiteral("fine"), QStringLiteral("x"))}),
+         QStringLiteral(": 1 left out (its abbreviation can never be typed)")},
+        {"a body larger than a snippet carries", batch,
+         batchOf({snippetRecord(clock, QStringLiteral("big"), QStringLiteral("big"), QString(SnippetLimits::kBodyBytes + 1, QLatin1Char('b')))}),
+         QStringLiteral(": 1 body shortened to 1 MB")},
+        {"both in one file", batch,
+         batchOf({snippetRecord(clock, QStringLiteral("tab"), QStringLiteral("a\tb"), QStringLiteral("x")),
+                  snippetRecord(clock + 1, QStringLiteral("big"), QStringLiteral("big"), QString(SnippetLimits::kBodyBytes + 1, QLatin1Char('b')))}),
+         QStringLiteral(": 1 left out (its abbreviation can never be typed), 1 body shortened to 1 MB")},
+        {"a file over the bound", batch,
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(SyncImporter::maxFileBytes + 1)); // sparse
+         },
+         QStringLiteral(" (at more than 128 MB it is larger than a sync file may be)")},
+        {"a batch that is not JSON", batch, bytes("garbage"), QStringLiteral(" (not JSON")},
+        {"a batch written with a clock far ahead", batch,
+         batchOf({snippetRecord(4102444800000, QStringLiteral("ahead"), QStringLiteral("ahead"), QStringLiteral("x"))}),
+         QStringLiteral(" (it was written with a clock far ahead of this computer’s)")},
+        {"a key-value file that is not JSON", QStringLiteral("keyvalues-0000000000000001.json"), bytes("garbage"), QStringLiteral(" (not JSON")},
+        {"a key-value file of another device's name", QStringLiteral("keyvalues-0000000000000001.json"),
+         bytes(QStringLiteral("{\"device\":\"%1\",\"format\":\"quillmark-sync\",\"kind\":\"keyvalues\",\"sequence\":1,"
+                              "\"values\":{},\"version\":1}")
+                   .arg(test::deviceName('a'))
+                   .toUtf8()),
+         QStringLiteral(" (its device or sequence number does not match its place)")},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = folderFor(QStringLiteral("told%1").arg(++round).toLatin1().constData());
+        const QString path = folder + QLatin1Char('/') + writer + QLatin1Char('/') + c.file;
+        c.put(path);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const QString name = writer + QLatin1Char('/') + c.file;
+        SyncDevice reader(QStringLiteral("toldReader%1").arg(round), folder);
+        auto toldNow = [&]() -> QString {
+            // A look, then one after the time a file being written settles in.
+            reader.mirror->importNow();
+            reader.clock.advance(SyncFolderMirror::damageSettleTime.count());
+            reader.mirror->importNow();
+            const auto& error = lastImportError(reader);
+            return error ? error->localizedDescription() : QString();
+        };
+        auto expectTold = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const QString told = toldNow();
+            EXPECT_TRUE(told.contains(name + c.told)) << told.toStdString();
+            EXPECT_TRUE(told.contains(SyncFolderSetting::abbreviated(folder))) << "the device folder's place";
+            const auto& error = lastImportError(reader);
+            if (!error)
+                return;
+            ASSERT_EQ(error->partialErrorsByItemID().size(), 1u);
+            EXPECT_EQ(error->partialErrorsByItemID()[0].first, name);
+            EXPECT_EQ(error->partialErrorsByItemID()[0].second.code(), int(CloudErrorCode::notAuthenticated)) << "a code the page shows";
+        };
+        reader.start();
+        expectTold("at the first start");
+        for (const char* restart : {"after a restart", "after another restart"}) {
+            reader.events.clear();
+            reader.reopen();
+            reader.start();
+            expectTold(restart);
+        }
+        ASSERT_TRUE(QFile::remove(path));
+        reader.events.clear();
+        EXPECT_EQ(toldNow(), QString()) << "gone with the file";
+        reader.events.clear();
+        reader.reopen();
+        reader.start();
+        EXPECT_EQ(toldNow(), QString()) << "and after the next start";
     }
 }
 
