@@ -347,6 +347,31 @@ QByteArray SyncFileCodec::encode(Kind kind, const QString& device, qint64 sequen
     return bytes;
 }
 
+std::optional<std::vector<size_t>> SyncFileCodec::split(Kind kind, const QString& device, std::span<const SyncRecord> records,
+                                                        qint64 maxBytes)
+{
+    // The envelope measured with the longest number any file is given.
+    const qint64 envelope = encode(kind, device, SyncFolderLayout::maxSequence, {}).size();
+    std::vector<size_t> counts;
+    qint64 bytes = envelope;
+    size_t count = 0;
+    for (const SyncRecord& record : records) {
+        const qint64 size = QJsonDocument(encodeRecord(record)).toJson(QJsonDocument::Compact).size();
+        if (envelope + size > maxBytes)
+            return std::nullopt;
+        if (count > 0 && bytes + 1 + size > maxBytes) {
+            counts.push_back(count);
+            bytes = envelope;
+            count = 0;
+        }
+        bytes += size + (count > 0 ? 1 : 0);
+        ++count;
+    }
+    if (count > 0 || counts.empty())
+        counts.push_back(count);
+    return counts;
+}
+
 std::optional<SyncBatch> SyncFileCodec::decode(Kind kind, const QByteArray& bytes, const QString& device, qint64 sequence,
                                                QString& error)
 {

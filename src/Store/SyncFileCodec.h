@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace quillmark {
 
@@ -32,6 +33,10 @@ public:
 
     static QByteArray encode(Kind kind, const SyncBatch& batch);
     static QByteArray encode(Kind kind, const QString& device, qint64 sequence, std::span<const SyncRecord> records);
+    // How `records` go into files of at most `maxBytes` each, under any sequence number, in order:
+    // the number of records of each file. None when a record alone makes a file larger than that.
+    static std::optional<std::vector<size_t>> split(Kind kind, const QString& device, std::span<const SyncRecord> records,
+                                                    qint64 maxBytes);
     // None, with `error` set, when the bytes are not a well-formed file of that kind written by
     // `device` under `sequence` (the name it was found under).
     static std::optional<SyncBatch> decode(Kind kind, const QByteArray& bytes, const QString& device, qint64 sequence,

@@ -208,7 +208,7 @@ SyncFileVersions SyncFolderMirror::ownRecordOfOlderBuild(const SyncFolderLayout:
             const bool ours = sizes ? (sizes->contains(name) && sizes->at(name) == signature.size) : number <= written;
             QByteArray bytes;
             QString error;
-            if (ours && WriteOnceFile::read(path, SyncImporter::maxFileBytes, bytes, error))
+            if (ours && WriteOnceFile::read(path, m_deps.maxFileBytes, bytes, error))
                 record[name] = {signature, SyncFileVersion::hashOf(bytes)};
         }
     }
@@ -233,7 +233,7 @@ bool SyncFolderMirror::hasForeignFiles()
             return true;
         QByteArray bytes;
         QString error;
-        if (!WriteOnceFile::read(path, SyncImporter::maxFileBytes, bytes, error))
+        if (!WriteOnceFile::read(path, m_deps.maxFileBytes, bytes, error))
             return true; // gone meanwhile, or it cannot be read: that tells nothing either way
         if (SyncFileVersion::hashOf(bytes) != it->second.hash)
             return false;
@@ -531,20 +531,47 @@ void SyncFolderMirror::noteChanged(const SyncExporter::Changed& changed)
     scheduleExport();
 }
 
-bool SyncFolderMirror::writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence,
-                                 int& error)
+std::optional<StoreError> SyncFolderMirror::writeRecords(SyncFolderLayout::FileKind kind, qint64 number,
+                                                          const std::vector<SyncRecord>& records, qint64& first, qint64& sequence)
 {
-    // Numbered from this device's own writes only: what else the folder holds was never ours.
-    const qint64 latest = std::max(m_state->ownSequence(), m_lastWritten);
+    // No file is written that the other devices would refuse: what does not fit into the first
+    // goes on in batches after it. A snapshot with batches after it still tells a reader
+    // everything, as each reader of a snapshot goes on to the batches after it.
     const auto fileKind = kind == SyncFolderLayout::FileKind::Snapshot ? SyncFileCodec::Kind::Snapshot : SyncFileCodec::Kind::Batch;
-    QByteArray bytes;
-    const auto outcome = WriteOnceFile::writeNumbered(
-        m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence, [kind](qint64 number) { return SyncFolderLayout::fileName(kind, number); },
-        [&](qint64 number) { return bytes = SyncFileCodec::encode(fileKind, m_device, number, records); }, sequence);
-    error = outcome.error;
-    if (outcome.ok())
-        noteWritten(SyncFolderLayout::fileName(kind, sequence), bytes);
-    return outcome.ok();
+    const auto counts = SyncFileCodec::split(fileKind, m_device, records, m_deps.maxFileBytes);
+    if (!counts)
+        return StoreError(StoreError::cloudDomain, static_cast<int>(CloudErrorCode::internalError),
+                          QStringLiteral("A snippet is too large for the sync folder: alone it makes a file of more than %1 MB, "
+                                         "which the other computers would not read. Nothing more is sent until it is smaller.")
+                              .arg(m_deps.maxFileBytes / (1024 * 1024)));
+    size_t begin = 0;
+    for (size_t part = 0; part < counts->size(); ++part) {
+        const auto partKind = part == 0 ? kind : SyncFolderLayout::FileKind::Batch;
+        const auto partCodec = part == 0 ? fileKind : SyncFileCodec::Kind::Batch;
+        const std::span<const SyncRecord> content(records.data() + begin, (*counts)[part]);
+        begin += (*counts)[part];
+        QByteArray bytes;
+        WriteOnceFile::Outcome outcome;
+        if (part == 0 && number > 0) {
+            sequence = number;
+            outcome = WriteOnceFile::write(m_layout->ownFolder(), SyncFolderLayout::fileName(partKind, number),
+                                           bytes = SyncFileCodec::encode(partCodec, m_device, number, content));
+        } else {
+            // Numbered from this device's own writes only: what else the folder holds was never ours.
+            const qint64 latest = std::max(m_state->ownSequence(), m_lastWritten);
+            outcome = WriteOnceFile::writeNumbered(
+                m_layout->ownFolder(), latest, SyncFolderLayout::maxSequence,
+                [partKind](qint64 n) { return SyncFolderLayout::fileName(partKind, n); },
+                [&](qint64 n) { return bytes = SyncFileCodec::encode(partCodec, m_device, n, content); }, sequence);
+        }
+        if (!outcome.ok())
+            return writeError(outcome.error);
+        noteWritten(SyncFolderLayout::fileName(partKind, sequence), bytes);
+        m_lastWritten = std::max(m_lastWritten, sequence);
+        if (part == 0)
+            first = sequence;
+    }
+    return std::nullopt;
 }
 
 void SyncFolderMirror::compactIfDue(qint64 sequence)
@@ -556,14 +583,14 @@ void SyncFolderMirror::compactIfDue(qint64 sequence)
     const auto records = SyncExporter(*m_store, *m_state, *m_index, *m_hlc).snapshot(error);
     if (!records)
         return;
-    const QByteArray bytes = SyncFileCodec::encode(SyncFileCodec::Kind::Snapshot, m_device, sequence, *records);
-    const QString name = SyncFolderLayout::fileName(SyncFolderLayout::FileKind::Snapshot, sequence);
-    const auto outcome = WriteOnceFile::write(m_layout->ownFolder(), name, bytes);
-    if (outcome.ok()) {
-        noteWritten(name, bytes);
-        SyncCompactor::removeCovered(own, sequence);
-    } else
-        qCWarning(lcSyncMirror) << "compaction failed:" << std::strerror(outcome.error);
+    qint64 first = 0;
+    qint64 last = 0;
+    if (const auto failure = writeRecords(SyncFolderLayout::FileKind::Snapshot, sequence, *records, first, last)) {
+        qCWarning(lcSyncMirror) << "compaction failed:" << failure->localizedDescription();
+        return;
+    }
+    m_state->setOwnSequence(last);
+    SyncCompactor::removeCovered(own, sequence);
 }
 
 void SyncFolderMirror::exportNow()
@@ -629,23 +656,23 @@ void SyncFolderMirror::exportNow()
         }
     }
     const std::vector<SyncRecord>& content = asSnapshot ? *snapshot : *records;
+    qint64 first = 0;
     qint64 sequence = 0;
-    int writeFailure = 0;
-    if (!writeFile(asSnapshot ? SyncFolderLayout::FileKind::Snapshot : SyncFolderLayout::FileKind::Batch, content, sequence,
-                   writeFailure)) {
+    if (auto failure = writeRecords(asSnapshot ? SyncFolderLayout::FileKind::Snapshot : SyncFolderLayout::FileKind::Batch, 0,
+                                    content, first, sequence)) {
         if (asSnapshot)
             reloadState();
         // A name taken under our hands is another computer writing as this one: the next try
         // finds its file and moves to a name of its own.
-        fail(writeError(writeFailure));
+        fail(*failure);
         return;
     }
-    m_lastWritten = sequence;
     if (!asSnapshot)
         exporter.adopt(*records);
     m_state->setOwnSequence(sequence);
+    // What follows a snapshot too large for one file is not covered by it.
     if (asSnapshot)
-        SyncCompactor::removeCovered(m_layout->ownFiles(), sequence);
+        SyncCompactor::removeCovered(m_layout->ownFiles(), first);
     else
         compactIfDue(sequence);
     forgetRemovedFiles();
@@ -734,7 +761,7 @@ void SyncFolderMirror::importNow()
     for (const auto& [path, damage] : m_damaged)
         known.emplace(path, damage.file);
     const qint64 clockLimit = now.toMSecsSinceEpoch() + HybridLogicalClock::maxAhead.count();
-    const SyncImporter importer(*m_layout, *m_state, known, clockLimit);
+    const SyncImporter importer(*m_layout, *m_state, known, clockLimit, m_deps.maxFileBytes);
     // What was held back or left out before is told again after a start, for as long as it lasts.
     const bool firstLook = std::exchange(m_firstLook, false);
     if (!importer.hasNewFiles()) {

@@ -63,6 +63,8 @@ public:
         // Makes and keeps a new device name when another computer turns out to use this one;
         // empty for none. Called on the mirror's thread.
         std::function<QString()> renewDevice = {};
+        // The largest file read, and written: the bound every device's reader keeps.
+        qint64 maxFileBytes = SyncImporter::maxFileBytes;
     };
 
     static constexpr std::chrono::milliseconds exportDelay{500};
@@ -127,7 +129,10 @@ private:
     void folderSwitched(const QString& folder);
     bool commitState(QString& error);
     void reloadState();
-    bool writeFile(SyncFolderLayout::FileKind kind, const std::vector<SyncRecord>& records, qint64& sequence, int& error);
+    // Writes `records` into the own folder, the first file of `kind` under `number` (the next
+    // free one when 0); `first` and `sequence` are the numbers of the first and the last file.
+    std::optional<StoreError> writeRecords(SyncFolderLayout::FileKind kind, qint64 number, const std::vector<SyncRecord>& records,
+                                           qint64& first, qint64& sequence);
     void compactIfDue(qint64 sequence);
     bool lookAtSettingsFiles(const QDateTime& now);
     void scheduleImport();

@@ -37,8 +37,9 @@ KnownVersions knownVersions(const SyncFileVersions& versions)
 
 } // namespace
 
-SyncImporter::SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit)
-    : m_layout(layout), m_state(state), m_damaged(damaged), m_clockLimit(clockLimit)
+SyncImporter::SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit,
+                           qint64 maxFileBytes)
+    : m_layout(layout), m_state(state), m_damaged(damaged), m_clockLimit(clockLimit), m_maxFileBytes(maxFileBytes)
 {
 }
 
@@ -140,7 +141,7 @@ SyncImporter::Result SyncImporter::read() const
             QByteArray bytes;
             QString error;
             std::optional<SyncBatch> batch;
-            if (WriteOnceFile::read(path, maxFileBytes, bytes, error)) {
+            if (WriteOnceFile::read(path, m_maxFileBytes, bytes, error)) {
                 SyncFileVersion version{signature, SyncFileVersion::hashOf(bytes)};
                 const auto key = std::tuple(static_cast<int>(kind), sequence, version.hash);
                 if (const auto same = known.find(key); same != known.end()) {

@@ -58,13 +58,16 @@ public:
     // Damaged files known from earlier reads, by path: not read again until they change.
     using Damaged = std::map<QString, DamagedFile>;
 
-    // Files larger than this are taken as damaged rather than read. A library of 100,000 snippets
-    // makes a file of about 45 MB, and reading one takes a few times its size in memory; the bound
-    // is that of a backup, so that a library that can be backed up can be synced too.
+    // Files larger than this are taken as damaged rather than read, and no device writes one. A
+    // library of 100,000 snippets makes a file of about 45 MB, and reading one takes a few times
+    // its size in memory; the bound is that of a backup, so that a library that can be backed up
+    // can be synced too.
     static constexpr qint64 maxFileBytes = 128LL * 1024 * 1024;
 
-    // Clocks later than `clockLimit` (milliseconds since the epoch) are refused.
-    SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit);
+    // Clocks later than `clockLimit` (milliseconds since the epoch) are refused, and files larger
+    // than `maxFileBytes`.
+    SyncImporter(const SyncFolderLayout& layout, const MirrorState& state, const Damaged& damaged, qint64 clockLimit,
+                 qint64 maxFileBytes = SyncImporter::maxFileBytes);
 
     // Whether any device has files (or versions of them) this device has not read.
     bool hasNewFiles() const;
@@ -96,6 +99,7 @@ private:
     const MirrorState& m_state;
     const Damaged& m_damaged;
     qint64 m_clockLimit;
+    qint64 m_maxFileBytes;
 };
 
 } // namespace quillmark

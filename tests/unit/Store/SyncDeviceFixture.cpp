@@ -43,7 +43,13 @@ void SyncDevice::reopen()
     context = std::make_unique<ViewContext>(clock);
     EXPECT_TRUE(context->open(storePath, compiledModel()));
     mirror = std::make_unique<SyncFolderMirror>(
-        SyncFolderMirror::Dependencies{*context, compiledModel(), *defaults, clock, scheduler, deviceName});
+        SyncFolderMirror::Dependencies{.context = *context,
+                                       .model = compiledModel(),
+                                       .defaults = *defaults,
+                                       .clock = clock,
+                                       .scheduler = scheduler,
+                                       .device = deviceName,
+                                       .maxFileBytes = maxFileBytes});
     QObject::connect(mirror.get(), &StoreMirror::eventChanged, mirror.get(), [this](const QVariantMap& info) {
         events.push_back(info.value(CloudEvent::userInfoKey).value<CloudEvent>());
     });

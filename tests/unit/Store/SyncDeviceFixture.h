@@ -5,6 +5,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Store/CloudEvent.h"
 #include "Store/SyncFolderMirror.h"
+#include "Store/SyncImporter.h"
 #include "Store/ViewContext.h"
 
 #include <QString>
@@ -46,6 +47,8 @@ struct SyncDevice {
     std::unique_ptr<ViewContext> context;
     std::unique_ptr<SyncFolderMirror> mirror;
     std::vector<CloudEvent> events;
+    // The largest file the mirror reads and writes, for the next reopen().
+    qint64 maxFileBytes = SyncImporter::maxFileBytes;
 };
 
 // A device name that sorts after every name made by SyncFolderLayout::newDeviceName is not

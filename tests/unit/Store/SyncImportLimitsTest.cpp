@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Foundation/SnippetLimits.h"
+#include "Store/SyncCompactor.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
 #include "Store/SyncImporter.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace quillmark;
@@ -342,6 +344,82 @@ TEST(SyncImportLimits, WhatAnImportFixedUpOrRefusedIsToldAfterARestartUntilTheFi
         reader.start();
         EXPECT_EQ(toldNow(), QString()) << "and after the next start";
     }
+}
+
+// A device writes no file that its readers would refuse: what would make a batch or a snapshot
+// larger than the bound goes into as many files as it needs, each within it, and a reader keeping
+// the same bound ends with the whole library. A snippet too large for any file is said in words.
+TEST(SyncWriterBound, NoFileIsLargerThanItsReadersTakeAndTheWholeLibraryArrives)
+{
+    constexpr qint64 bound = 64 * 1024;
+    constexpr int snippets = 300; // of a little over 1 KB each: about five files' worth
+    const QString folder = folderFor("writerBound");
+    SyncDevice writer(QStringLiteral("boundWriter"), folder);
+    writer.maxFileBytes = bound;
+    writer.reopen();
+    for (int i = 0; i < snippets; ++i)
+        writer.addSnippet(QStringLiteral("s%1").arg(i))->setExpandedText(QString(1000, QLatin1Char('a' + i % 26)));
+    writer.save();
+
+    auto ownFileSizes = [&] {
+        std::vector<qint64> sizes;
+        for (const QFileInfo& file : QDir(writer.ownFolder()).entryInfoList(QDir::Files))
+            sizes.push_back(file.size());
+        return sizes;
+    };
+    auto expectWithinTheBound = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto sizes = ownFileSizes();
+        ASSERT_GT(sizes.size(), 1u) << "more than one file's worth";
+        for (qint64 size : sizes)
+            EXPECT_LE(size, bound);
+        EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), bound - 2 * 1024) << "each file filled up to the bound";
+        static int readers = 0;
+        SyncDevice reader(QStringLiteral("boundReader%1").arg(++readers), folder);
+        reader.maxFileBytes = bound;
+        reader.reopen();
+        reader.start();
+        EXPECT_EQ(reader.abbreviations().size(), size_t(snippets));
+        EXPECT_FALSE(lastImportError(reader).has_value()) << lastImportError(reader)->localizedDescription().toStdString();
+    };
+
+    writer.start(); // the first export says everything as batches
+    EXPECT_FALSE(writer.events.empty() || writer.events.back().error) << "exported";
+    expectWithinTheBound("batches");
+
+    // Its folder gone, everything is said again, as a snapshot and the batches after it.
+    ASSERT_TRUE(QDir(writer.ownFolder()).removeRecursively());
+    writer.snippet(QStringLiteral("s0"))->setTitle(QStringLiteral("edited"));
+    writer.save();
+    writer.mirror->exportNow();
+    expectWithinTheBound("a snapshot");
+    bool snapshot = false;
+    for (const QString& name : QDir(writer.ownFolder()).entryList(QDir::Files))
+        snapshot = snapshot || name.startsWith(QStringLiteral("snapshot-"));
+    EXPECT_TRUE(snapshot);
+
+    // Compacted after many small batches: the snapshot takes as many files as it needs too.
+    for (int i = 0; i <= SyncCompactor::batchLimit; ++i) {
+        writer.snippet(QStringLiteral("s1"))->setTitle(QString::number(i));
+        writer.save();
+        writer.mirror->exportNow();
+    }
+    const QStringList compacted = QDir(writer.ownFolder()).entryList(QDir::Files);
+    EXPECT_LT(compacted.filter(QStringLiteral("batch-")).size(), SyncCompactor::batchLimit / 2) << compacted.join(QLatin1Char(' ')).toStdString();
+    expectWithinTheBound("compacted");
+
+    // A snippet that alone makes a file over the bound cannot go out: said, and nothing is lost here.
+    writer.events.clear();
+    writer.addSnippet(QStringLiteral("huge"))->setExpandedText(QString(bound, QLatin1Char('h')));
+    writer.save();
+    writer.mirror->exportNow();
+    ASSERT_FALSE(writer.events.empty());
+    ASSERT_TRUE(writer.events.back().error.has_value());
+    EXPECT_TRUE(writer.events.back().error->localizedDescription().contains(QStringLiteral("A snippet is too large for the sync folder")))
+        << writer.events.back().error->localizedDescription().toStdString();
+    for (qint64 size : ownFileSizes())
+        EXPECT_LE(size, bound);
+    EXPECT_TRUE(writer.snippet(QStringLiteral("huge")));
 }
 
 // A writer may leave fields of a new snippet out. They stay at the defaults every reader has
