@@ -25,6 +25,28 @@ inline QString& root()
     return path;
 }
 
+// Gives one benchmark a root of its own while it runs, so that no benchmark opens a store or reads
+// a sync folder that another one of the same program filled; what it wrote goes with it.
+class FreshRoot {
+public:
+    explicit FreshRoot(const QString& name) : m_parent(root())
+    {
+        root() = m_parent + QLatin1Char('/') + name;
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+    }
+    ~FreshRoot()
+    {
+        QDir(root()).removeRecursively();
+        root() = m_parent;
+    }
+    FreshRoot(const FreshRoot&) = delete;
+    FreshRoot& operator=(const FreshRoot&) = delete;
+
+private:
+    QString m_parent;
+};
+
 inline QString syncFolder()
 {
     return root() + QStringLiteral("/QuillmarkSync");

@@ -102,6 +102,7 @@ void importInto(benchmark::State& state, qint64 bytes, qint64 expected)
 
 void BM_ImportALibraryOf100000Snippets(benchmark::State& state)
 {
+    const FreshRoot fresh(QStringLiteral("library"));
     constexpr qint64 snippets = 100'000;
     const QByteArray category = idText();
     const qint64 bytes = writeBatch([&](qint64 i, qint64, QByteArray& record) {
@@ -127,6 +128,7 @@ BENCHMARK(BM_ImportALibraryOf100000Snippets)->Unit(benchmark::kMillisecond)->Ite
 
 void BM_ImportTheLargestFileOfSmallestRecords(benchmark::State& state)
 {
+    const FreshRoot fresh(QStringLiteral("largest"));
     // Room for the envelope and the closing brackets under the limit.
     const qint64 limit = SyncImporter::maxFileBytes - 4096;
     qint64 records = 0;

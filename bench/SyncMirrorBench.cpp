@@ -25,6 +25,7 @@ using Device = MainThreadSyncDevice;
 
 void BM_FirstExportOfTheLibrary(benchmark::State& state)
 {
+    const FreshRoot fresh(QStringLiteral("firstExport"));
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -42,6 +43,7 @@ BENCHMARK(BM_FirstExportOfTheLibrary)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_ImportTheLibraryIntoAFreshDevice(benchmark::State& state)
 {
+    const FreshRoot fresh(QStringLiteral("import"));
     {
         Device writer(QStringLiteral("writer"));
         fillLibrary(writer.context);

@@ -83,6 +83,7 @@ double runMainLoopUntil(const std::function<bool()>& done)
 
 void BM_ExportTheLibraryOffTheMainThread(benchmark::State& state)
 {
+    const FreshRoot fresh(QStringLiteral("export"));
     int n = 0;
     double stall = 0;
     for (auto _ : state) {
@@ -102,6 +103,7 @@ BENCHMARK(BM_ExportTheLibraryOffTheMainThread)->Unit(benchmark::kMillisecond)->I
 
 void BM_ImportTheLibraryOffTheMainThread(benchmark::State& state)
 {
+    const FreshRoot fresh(QStringLiteral("import"));
     {
         Device writer(QStringLiteral("writer"), fill);
         writer.mirror->start();
