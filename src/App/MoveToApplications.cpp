@@ -1,10 +1,11 @@
 #include "App/MoveToApplications.h"
 
+#include "App/SingleInstance.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Scheduler.h"
 #include "Platform/ApplicationMenuEntry.h"
 #include "Platform/ApplicationsFolder.h"
-#include "Store/PersistenceController.h"
+#include "Platform/ProcessLauncher.h"
 #include "Widgets/Prompter.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,15 @@ MoveToApplications::MoveToApplications(Dependencies dependencies, QObject* paren
         m_deps.removableRoots = MovableCopy::removableRoots();
     if (!m_deps.terminate)
         m_deps.terminate = [] { QCoreApplication::quit(); };
+    connect(&m_deps.instance, &SingleInstance::successorArrived, this, [this] {
+        // Only the copy this offer started is waited for; a start that arrives without one is
+        // none of the offer's business.
+        if (!m_copyDeadline.isPending())
+            return;
+        m_copyDeadline.cancel();
+        qCDebug(lcMove) << "the copy runs; this process ends";
+        QMetaObject::invokeMethod(this, [this] { m_deps.terminate(); }, Qt::QueuedConnection);
+    });
 }
 
 void MoveToApplications::checkMoveToApplications()
@@ -59,12 +69,31 @@ void MoveToApplications::moveToApplications()
     // The copy is whole and in place whether or not the menu learns of it.
     if (!m_deps.menuEntry.registerProgram(copy.destinationExecutable()))
         qCWarning(lcMove) << "the menu entry could not be pointed at" << copy.destinationExecutable();
-    // When the copy cannot be started, this one keeps running; the copy stays where it is.
-    if (!PersistenceController::startRelaunch(m_deps.launcher, copy.destinationExecutable())) {
-        qCWarning(lcMove) << "the copy could not be started";
+    startCopy(copy.destinationExecutable());
+}
+
+void MoveToApplications::startCopy(const QString& executable)
+{
+    // Started while this one still runs, the copy reaches it as a second start and is told to
+    // take over; only then does this process end. Until then nothing is given up: a copy that
+    // cannot run (a folder mounted without execution, a broken copy) leaves this one running.
+    // The path is the program itself, handed over as it is: no shell reads it.
+    if (!m_deps.launcher.startDetached(executable, {})) {
+        qCWarning(lcMove) << "the copy could not be started:" << executable;
+        showManualMoveAlert();
         return;
     }
-    QMetaObject::invokeMethod(this, [this] { m_deps.terminate(); }, Qt::QueuedConnection);
+    // The copy's message is read on a later turn of the event loop, after this is in place.
+    m_deps.instance.awaitSuccessor();
+    m_copyDeadline = m_deps.scheduler.after(copyStartDeadline, this, [this] { copyDidNotComeUp(); });
+}
+
+void MoveToApplications::copyDidNotComeUp()
+{
+    qCWarning(lcMove) << "the copy did not come up within" << copyStartDeadline.count() << "ms";
+    m_deps.instance.stopAwaitingSuccessor();
+    // The copy stays where it is; the user is asked to move and open it by hand.
+    showManualMoveAlert();
 }
 
 void MoveToApplications::showManualMoveAlert()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/MovableCopy.h"
+#include "Foundation/Scheduler.h"
 
 #include <QIcon>
 #include <QObject>
@@ -15,7 +16,7 @@ namespace quillmark {
 class ApplicationMenuEntry;
 class ApplicationsFolder;
 class ProcessLauncher;
-class Scheduler;
+class SingleInstance;
 
 // The offer made to a copy started from a disk image or a removable disk: move it into the user's
 // applications folder and start again from there. Nothing about it is remembered.
@@ -26,8 +27,11 @@ public:
         Scheduler& scheduler;
         ApplicationsFolder& applications;
         ApplicationMenuEntry& menuEntry;
-        // Starts the copy once this process has gone.
+        // Starts the copy.
         ProcessLauncher& launcher;
+        // This running instance: the copy, once it runs, reaches it as any second start does and
+        // is told to take over.
+        SingleInstance& instance;
         RunningProgram program;
         std::function<void(const QUrl&)> openUrl;
         // Ends this process; empty: quit the application.
@@ -38,6 +42,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds offerDelay{500};
+    // How long the started copy has to show that it runs before this process gives up on it.
+    static constexpr std::chrono::milliseconds copyStartDeadline{10'000};
 
     explicit MoveToApplications(Dependencies dependencies, QObject* parent = nullptr);
 
@@ -47,7 +53,8 @@ public:
     // "Move Quillmark to Applications?"; its first button moves.
     void showMoveToApplicationsAlert();
     // Puts the copy in place, points the desktop's menu entry at it, starts it and ends this
-    // process once it is on its way; when the copy cannot be made, the alert that asks for a
+    // process once the copy runs and has taken over; when the copy cannot be made, or does not
+    // come up within copyStartDeadline, this process goes on and shows the alert that asks for a
     // manual move.
     void moveToApplications();
 
@@ -55,10 +62,13 @@ public:
     const std::optional<MovableCopy>& copy() const { return m_copy; }
 
 private:
+    void startCopy(const QString& executable);
+    void copyDidNotComeUp();
     void showManualMoveAlert();
 
     Dependencies m_deps;
     std::optional<MovableCopy> m_copy;
+    ScheduledWork m_copyDeadline;
 };
 
 } // namespace quillmark

@@ -107,11 +107,17 @@ struct ProductionServices::LinuxBackEnds {
     }
 };
 
-ProductionServices::ProductionServices() : ProductionServices(std::make_unique<LinuxBackEnds>(), nullptr) {}
+ProductionServices::ProductionServices(SingleInstance& instance)
+    : ProductionServices(std::make_unique<LinuxBackEnds>(), nullptr, &instance)
+{
+}
 
-ProductionServices::ProductionServices(PlatformServices platform) : ProductionServices(nullptr, &platform) {}
+ProductionServices::ProductionServices(PlatformServices platform, SingleInstance* instance)
+    : ProductionServices(nullptr, &platform, instance)
+{
+}
 
-ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform)
+ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform, SingleInstance* instance)
     : m_backEnds(std::move(backEnds)), m_platform(platform ? *platform : m_backEnds->services())
 {
     m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
@@ -236,15 +242,18 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
     m_engine = std::make_unique<TextExpansionEngine>(*m_expansion);
     m_store = std::make_unique<PersistentSnippetStore>(*m_persistence);
 
-    m_moveToApplications = std::make_unique<MoveToApplications>(MoveToApplications::Dependencies{
-        .scheduler = Scheduler::main(),
-        .applications = m_platform.applicationsFolder,
-        .menuEntry = m_platform.menuEntry,
-        .launcher = m_platform.launcher,
-        .program = RunningProgram::current(),
-        .openUrl = openInBrowser,
-        .applicationIcon = ShellIcons::applicationIcon(),
-    });
+    if (instance) {
+        m_moveToApplications = std::make_unique<MoveToApplications>(MoveToApplications::Dependencies{
+            .scheduler = Scheduler::main(),
+            .applications = m_platform.applicationsFolder,
+            .menuEntry = m_platform.menuEntry,
+            .launcher = m_platform.launcher,
+            .instance = *instance,
+            .program = RunningProgram::current(),
+            .openUrl = openInBrowser,
+            .applicationIcon = ShellIcons::applicationIcon(),
+        });
+    }
     m_welcome = std::make_unique<WelcomeOverlayWindowController>(
         WelcomeOverlayWindowController::Dependencies{
             .preferences = *m_preferences,
@@ -332,7 +341,11 @@ BrightloomApp::Services ProductionServices::services()
         .updater = *m_updater,
         .playExpansionSound = [this] { m_sound->playExpansionSound(); },
         .startSettingsSync = [this] { m_settingsSync->start(*m_liveSettings); },
-        .checkMoveToApplications = [this] { m_moveToApplications->checkMoveToApplications(); },
+        .checkMoveToApplications =
+            [this] {
+                if (m_moveToApplications)
+                    m_moveToApplications->checkMoveToApplications();
+            },
         .showWelcomeIfNeeded = [this] { m_welcome->showIfNeeded(); },
         .makeMainContent =
             [this](CheckForUpdatesViewModel& updates) -> QWidget* {

@@ -36,6 +36,7 @@ class ProcessLauncher;
 class ProductionLiveSettings;
 class SecretStore;
 class SettingsSyncService;
+class SingleInstance;
 class SoundPlayer;
 class SoundService;
 class SyncFolderKeyValueStore;
@@ -78,10 +79,12 @@ struct PlatformServices {
 class ProductionServices final : public QObject {
     Q_OBJECT
 public:
-    // The application: the Linux back ends.
-    ProductionServices();
-    // The same wiring over the given back ends, which must outlive this object.
-    explicit ProductionServices(PlatformServices platform);
+    // The application: the Linux back ends, and the running instance that a moved copy takes
+    // over from.
+    explicit ProductionServices(SingleInstance& instance);
+    // The same wiring over the given back ends, which must outlive this object; without an
+    // instance there is nothing a moved copy could take over, and no move is offered.
+    explicit ProductionServices(PlatformServices platform, SingleInstance* instance = nullptr);
     ~ProductionServices() override;
 
     BrightloomApp::Services services();
@@ -107,7 +110,7 @@ public:
 private:
     struct LinuxBackEnds;
 
-    ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform);
+    ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, PlatformServices* platform, SingleInstance* instance);
     void installShared(bool install);
     // The library window's settings pages over the services.
     std::function<QWidget*(SettingsSection, QWidget*)> makeSettingsPage(CheckForUpdatesViewModel& updates);

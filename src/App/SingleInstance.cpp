@@ -2,6 +2,7 @@
 
 #include "Foundation/Logging.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,7 +16,11 @@ QUILLMARK_LOGGING_CATEGORY(lcInstance, "quillmark.app.instance")
 
 namespace {
 const QByteArray activateMessage = QByteArrayLiteral("open\n");
-}
+const QByteArray takeOverAnswer = QByteArrayLiteral("take over\n");
+// A running instance answers at once; one that says nothing in this time is treated as one that
+// only opened its window.
+constexpr int answerWaitMs = 5000;
+} // namespace
 
 SingleInstance::SingleInstance(QString key, QString directory, QObject* parent)
     : QObject(parent), m_key(std::move(key)), m_directory(std::move(directory))
@@ -57,16 +62,27 @@ bool SingleInstance::claim()
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         qCDebug(lcInstance) << "another instance holds" << lockPath();
-        m_lock.reset();
-        notifyRunningInstance();
-        return false;
+        const bool handedOver = notifyRunningInstance() == Answer::takeOver;
+        if (!handedOver || !m_lock->tryLock(takeOverWaitMs)) {
+            if (handedOver)
+                qCWarning(lcInstance) << "the instance that handed over did not end";
+            m_lock.reset();
+            return false;
+        }
+        qCDebug(lcInstance) << "took over from the instance that ran before";
     }
+    listen();
+    return true;
+}
+
+void SingleInstance::listen()
+{
     QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(socketPath())) {
         qCDebug(lcInstance) << "cannot listen on" << socketPath() << m_server->errorString();
-        return true;
+        return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
@@ -75,27 +91,54 @@ bool SingleInstance::claim()
                 if (!socket->canReadLine() && socket->bytesAvailable() < 64)
                     return;
                 // Anything else than the one message is ignored.
-                if (socket->readLine(64) == activateMessage)
-                    emit activationRequested();
+                if (socket->readLine(64) == activateMessage) {
+                    if (m_awaitingSuccessor) {
+                        m_awaitingSuccessor = false;
+                        // Out before this process may end: the new start that never hears it
+                        // would leave with nobody running.
+                        socket->write(takeOverAnswer);
+                        socket->flush();
+                        socket->waitForBytesWritten(1000);
+                        emit successorArrived();
+                    } else {
+                        emit activationRequested();
+                    }
+                }
+                // Whatever was written still goes out before the connection closes.
                 socket->disconnectFromServer();
             });
         }
     });
-    return true;
 }
 
-bool SingleInstance::notifyRunningInstance() const
+void SingleInstance::awaitSuccessor()
+{
+    m_awaitingSuccessor = true;
+}
+
+void SingleInstance::stopAwaitingSuccessor()
+{
+    m_awaitingSuccessor = false;
+}
+
+SingleInstance::Answer SingleInstance::notifyRunningInstance() const
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(2000))
-        return false;
+        return Answer::none;
     socket.write(activateMessage);
-    const bool written = socket.waitForBytesWritten(2000);
+    if (!socket.waitForBytesWritten(2000))
+        return Answer::none;
+    // The running instance closes the connection once it has acted; before that it may answer.
+    QDeadlineTimer deadline(answerWaitMs);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    const Answer answer = socket.canReadLine() && socket.readLine(64) == takeOverAnswer ? Answer::takeOver : Answer::none;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
-    return written;
+    return answer;
 }
 
 } // namespace quillmark

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     if (!instance.claim())
         return 0; // the running one has been asked to show its window
 
-    quillmark::ProductionServices production;
+    quillmark::ProductionServices production(instance);
     quillmark::BrightloomApp app(production.services());
     production.installQuitGuard(app);
     production.bringWindowBackAfterRelaunch(app);

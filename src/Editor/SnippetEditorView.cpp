@@ -101,6 +101,11 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildToolbar());
+    // Under the Save button it answers for.
+    m_saveError = SheetParts::makeErrorLine(this);
+    m_saveError->setObjectName(QStringLiteral("saveErrorLine"));
+    m_saveError->setContentsMargins(24, 8, 24, 0);
+    layout->addWidget(m_saveError);
     layout->addWidget(buildHeader());
     layout->addWidget(makeDivider(this));
     layout->addWidget(buildBody(), 1);
@@ -372,6 +377,7 @@ void SnippetEditorView::save()
 {
     // What the library's own backup would not bring back is not stored: the pane keeps the edits
     // and says why at the field.
+    m_saveError->hide();
     if (!updateLimits())
         return;
     SnippetEntity& snippet = *m_snippet;
@@ -409,9 +415,12 @@ void SnippetEditorView::save()
     }
     m_deps.persistence.save();
     if (snippet.hasChanges()) {
-        // Refused by the store (the reason is in the controller's syncError): the edits stay in
-        // the pane, unsaved, and the object keeps what the store holds.
+        // Refused by the store: the edits stay in the pane, unsaved, with the store's reason, and
+        // the object keeps what the store holds.
         before.restore(snippet);
+        const auto& error = m_deps.persistence.syncError();
+        m_saveError->setText(error ? error->localizedDescription() : QStringLiteral("The snippet could not be saved."));
+        m_saveError->show();
         setDirty(true);
         return;
     }

@@ -41,8 +41,8 @@ struct ObjectChanges;
 // back only on Save (its button, Control+S, or the window's EditorState.saveAction). A save writes
 // only the fields the user changed, so that what arrived from elsewhere since the pane was opened
 // is not overwritten with what the pane loaded; a field without an edit follows the stored snippet
-// when it changes underneath. A save the store refuses leaves the pane dirty and the stored object
-// as it was. Focusing the pane focuses the body shown.
+// when it changes underneath. A save the store refuses leaves the pane dirty, with the store's
+// reason under the toolbar, and the stored object as it was. Focusing the pane focuses the body shown.
 class SnippetEditorView final : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +89,8 @@ public:
     // Why the abbreviation or the body cannot be saved; hidden while they can.
     QLabel* abbreviationLimitLine() const { return m_abbreviationLimit; }
     QLabel* bodyLimitLine() const { return m_bodyLimit; }
+    // Why the store refused the last save, in its words; hidden once a save goes through.
+    QLabel* saveErrorLine() const { return m_saveError; }
     QComboBox* categoryMenu() const { return m_category; }
     EditorBody* body() const { return m_body; }
     PlainTextView* plainTextView() const;
@@ -140,6 +142,7 @@ private:
 
     QToolButton* m_deleteButton = nullptr;
     QPushButton* m_saveButton = nullptr;
+    QLabel* m_saveError = nullptr;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_abbreviation = nullptr;
     MiddleElidedLabel* m_caption = nullptr;

@@ -420,14 +420,8 @@ void ContentViewModel::dismissSyncOnboarding()
 
 void ContentViewModel::guardRelaunch(std::function<void()> relaunch)
 {
-    guarded([this, relaunch = std::move(relaunch)] {
-        // A save that failed leaves its editor dirty, and the relaunch would drop those edits. Flags
-        // of an editor that is gone hold nothing a relaunch could lose.
-        if (m_editorState.isDirty() && m_editorState.hasSaveAction())
-            return;
-        if (relaunch)
-            relaunch();
-    });
+    // After "Save" the guard runs it only once the edits are stored.
+    guarded(std::move(relaunch));
 }
 
 void ContentViewModel::newCategory()

@@ -44,7 +44,11 @@ void NavigationGuard::save()
     // The alert closes first so that a navigation which asks again (a stale editor) can reopen it.
     auto pending = takePending();
     finish();
-    m_editorState.runSaveAction();
+    // An editor whose save was refused (by its own limits or by the store) is still dirty: it stays
+    // on screen with its edits and its reason, and the navigation is dropped as after "Cancel". The
+    // flag of an editor that is gone holds nothing to keep.
+    if (m_editorState.runSaveAction() && m_editorState.isDirty())
+        return;
     if (pending)
         pending();
 }

@@ -23,7 +23,8 @@ public:
     bool isAsking() const { return m_asking; }
     bool hasPendingAction() const { return static_cast<bool>(m_pending); }
 
-    // "Save": the editor's save, then the held-back navigation.
+    // "Save": the editor's save, then the held-back navigation, which runs only when the save
+    // took; a refused save leaves the editor in place, its edits unsaved.
     void save();
     // "Discard Changes": the editor is clean from now on, then the navigation runs.
     void discard();

@@ -1,7 +1,9 @@
 // The built program copied onto a removable disk (a folder under /media made by the test) and
 // started from there: half a second after launch it offers to move itself; "Move to Applications"
 // leaves the copy in the home's applications folder with the menu entry pointing at it, a new
-// process runs from the copy, and the first one ends.
+// process runs from the copy, and the first one ends. A copy that cannot run (an applications
+// folder on a file system mounted without execution) leaves the first running, with the alert
+// that asks for a manual move.
 
 #include "AppSession.h"
 
@@ -22,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -70,6 +76,44 @@ struct EndProcessesRunning {
     }
 };
 
+const QString soundsFolder = QStringLiteral(QUILLMARK_BINARY_DIR) + QStringLiteral("/share/quillmark/sounds");
+
+// The built program as its tree on the disk: the executable, which carries every library of ours
+// and its resources, in bin/, and the data it finds in ../share (its sounds) beside it. It links
+// only the system's libraries, with no path into the build tree. Returns the executable, or empty.
+QString putProgramOnDisk(const QString& disk)
+{
+    const QString built = QStringLiteral(QUILLMARK_APP_BINARY);
+    const QString program = disk + QStringLiteral("/Quillmark/bin/quillmark");
+    if (!copyFile(built, program) || !QFile::setPermissions(program, QFile::permissions(built)))
+        return {};
+    QDirIterator sound(soundsFolder, QDir::Files);
+    while (sound.hasNext()) {
+        const QString path = sound.next();
+        if (!copyFile(path, disk + QStringLiteral("/Quillmark/share/quillmark/sounds/") + sound.fileName()))
+            return {};
+    }
+    return program;
+}
+
+// In a process about to start, between fork and exec: a mount table of its own, in which `folder`
+// is an empty file system that runs no program, as a folder mounted "noexec" is. What the process
+// starts shares it; it goes when they have all ended. Exits at once (125) when it cannot be made.
+void mountFolderRunningNothing(const char* folder)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", folder, "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=2g,mode=0755") != 0)
+        ::_exit(125);
+}
+
+bool canMountFolderRunningNothing(const QByteArray& folder)
+{
+    QProcess probe;
+    probe.setChildProcessModifier([&folder] { mountFolderRunningNothing(folder.constData()); });
+    probe.start(QStringLiteral("/bin/true"), {});
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
 } // namespace
 
 TEST(MoveToApplicationsEndToEnd, ACopyStartedFromARemovableDiskMovesItselfAndStartsAgainFromTheApplicationsFolder)
@@ -78,20 +122,10 @@ TEST(MoveToApplicationsEndToEnd, ACopyStartedFromARemovableDiskMovesItselfAndSta
     QTemporaryDir disk(QStringLiteral("/media/quillmark-e2e-XXXXXX"));
     if (!disk.isValid())
         GTEST_SKIP() << "no folder can be made under /media: " << disk.errorString().toStdString();
-
-    // The built program as its tree: the executable, which carries every library of ours and its
-    // resources, in bin/, and the data it finds in ../share (its sounds) beside it. It links only
-    // the system's libraries, with no path into the build tree.
     const QString built = QStringLiteral(QUILLMARK_APP_BINARY);
-    const QString program = disk.path() + QStringLiteral("/Quillmark/bin/quillmark");
-    ASSERT_TRUE(copyFile(built, program));
-    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(built)));
-    const QString sounds = QStringLiteral(QUILLMARK_BINARY_DIR) + QStringLiteral("/share/quillmark/sounds");
-    QDirIterator sound(sounds, QDir::Files);
-    while (sound.hasNext()) {
-        const QString path = sound.next();
-        ASSERT_TRUE(copyFile(path, disk.path() + QStringLiteral("/Quillmark/share/quillmark/sounds/") + sound.fileName()));
-    }
+    const QString program = putProgramOnDisk(disk.path());
+    ASSERT_FALSE(program.isEmpty());
+    const QString sounds = soundsFolder;
     markWelcomeShown();
 
     const QString moved = QDir::homePath() + QStringLiteral("/Applications/Quillmark/bin/quillmark");
@@ -126,4 +160,48 @@ TEST(MoveToApplicationsEndToEnd, ACopyStartedFromARemovableDiskMovesItselfAndSta
                                           + QStringLiteral("/applications/quillmark.desktop"));
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(DesktopEntry::execArguments(entry->value(QStringLiteral("Exec"))), QStringList{moved});
+}
+
+TEST(MoveToApplicationsEndToEnd, ACopyThatCannotRunLeavesTheFirstRunningAndAsksForAManualMove)
+{
+    QTemporaryDir disk(QStringLiteral("/media/quillmark-e2e-XXXXXX"));
+    if (!disk.isValid())
+        GTEST_SKIP() << "no folder can be made under /media: " << disk.errorString().toStdString();
+    const QString applications = QDir::homePath() + QStringLiteral("/Applications");
+    ASSERT_TRUE(QDir().mkpath(applications));
+    const QByteArray folder = QFile::encodeName(applications);
+    if (!canMountFolderRunningNothing(folder))
+        GTEST_SKIP() << "no mount table of its own can be made for the program (needs root)";
+    const QString program = putProgramOnDisk(disk.path());
+    ASSERT_FALSE(program.isEmpty());
+    markWelcomeShown();
+
+    const QString moved = applications + QStringLiteral("/Quillmark/bin/quillmark");
+    RunningApp app;
+    const EndProcessesRunning endMoved{moved};
+    app.setProgram(program);
+    ASSERT_TRUE(app.start({}, [&folder] { mountFolderRunningNothing(folder.constData()); }));
+
+    QString offer;
+    ASSERT_TRUE(eventually([&] { return !(offer = app.windowTitled(QStringLiteral("Move Quillmark to Applications?"))).isEmpty(); },
+                           60000))
+        << "the offer did not appear";
+    ASSERT_TRUE(focusWindow(offer));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+
+    QString manual;
+    ASSERT_TRUE(eventually([&] { return !(manual = app.windowTitled(QStringLiteral("Please move Quillmark manually"))).isEmpty(); },
+                           60000))
+        << "no manual-move alert";
+    snapshot(QStringLiteral("move-to-applications-copy-cannot-run"));
+    EXPECT_TRUE(app.isRunning()) << "the first process ended with nothing to take its place";
+    EXPECT_TRUE(processesRunning(moved).isEmpty());
+    // Seen through the program's own mount table: the copy stays where it was put.
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/proc/%1/root%2").arg(app.pid()).arg(moved)).isFile());
+
+    // "OK": the program goes on, as it was.
+    ASSERT_TRUE(focusWindow(manual));
+    ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
+    EXPECT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("Please move Quillmark manually")).isEmpty(); }, 60000));
+    EXPECT_TRUE(app.isRunning());
 }

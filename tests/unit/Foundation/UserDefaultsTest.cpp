@@ -1,5 +1,6 @@
 #include "Foundation/UserDefaults.h"
 
+#include "support/FileModeChecks.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
@@ -132,11 +133,13 @@ TEST(UserDefaults, AFailedWriteKeepsTheValuesAndTheOldFile)
         ASSERT_TRUE(defaults.synchronize());
     }
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(dir).isWritable())
-        GTEST_SKIP() << "running with privileges that ignore folder permissions";
     UserDefaults defaults(path);
     defaults.setString(QStringLiteral("k"), QStringLiteral("new"));
-    EXPECT_FALSE(defaults.synchronize());
+    {
+        // Root writes into a read-only folder unless it gives up that power.
+        quillmark::test::ScopedFileModeChecks checks;
+        EXPECT_FALSE(defaults.synchronize());
+    }
     EXPECT_FALSE(defaults.lastError().isEmpty());
     EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), QStringLiteral("new"));
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -16,12 +16,16 @@ struct GuardFixture {
     NavigationGuard guard{state};
     std::vector<QString> log;
     std::unique_ptr<QObject> editor = std::make_unique<QObject>();
+    // False: the editor refuses the save and stays dirty, as it does over its limits or when the
+    // store fails the write.
+    bool saveTakes = true;
 
     GuardFixture()
     {
         state.setSaveAction(editor.get(), [this] {
             log.push_back(QStringLiteral("save"));
-            state.setDirty(false);
+            if (saveTakes)
+                state.setDirty(false);
         });
     }
     std::function<void()> navigation(const QString& name)
@@ -49,15 +53,18 @@ TEST(NavigationGuard, answersOfTheAlert)
         void (NavigationGuard::*answer)();
         std::vector<QString> log;
         bool dirtyAfter;
+        bool saveTakes = true;
     };
     const Case cases[] = {
         {"save runs the save before the navigation", &NavigationGuard::save, {"save", "go"}, false},
+        {"a refused save keeps the editor and drops the navigation", &NavigationGuard::save, {"save"}, true, false},
         {"discard cleans and navigates without saving", &NavigationGuard::discard, {"go"}, false},
         {"cancel runs nothing and keeps the edits", &NavigationGuard::cancel, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GuardFixture f;
+        f.saveTakes = c.saveTakes;
         f.state.setDirty(true);
         EXPECT_FALSE(f.guard.guardNavigation(f.navigation("go")));
         EXPECT_TRUE(f.guard.isAsking());

@@ -9,6 +9,7 @@
 #include "App/MainWindow.h"
 #include "App/MenuBarContentView.h"
 #include "App/MoveToApplications.h"
+#include "App/SingleInstance.h"
 #include "App/ProductionServices.h"
 #include "App/UpdateAlerts.h"
 #include "App/WelcomeCalloutView.h"
@@ -547,10 +548,12 @@ TEST(DesktopWords, NoWindowPageSheetAlertOrTooltipNamesAnotherPlatform)
         FakeApplicationsFolder folder;
         FakeApplicationMenuEntry menuEntry;
         FakeProcessLauncher launcher;
+        SingleInstance instance(QStringLiteral("words"), testHome() + QStringLiteral("/runtime"));
         MoveToApplications move({.scheduler = scheduler,
                                  .applications = folder,
                                  .menuEntry = menuEntry,
                                  .launcher = launcher,
+                                 .instance = instance,
                                  .program = {},
                                  .openUrl = [](const QUrl&) {}});
         move.showMoveToApplicationsAlert();

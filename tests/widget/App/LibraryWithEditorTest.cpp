@@ -10,6 +10,7 @@
 #include "Editor/RichEditorPane.h"
 #include "Editor/PlainTextView.h"
 #include "Editor/SnippetEditorView.h"
+#include "Foundation/SnippetLimits.h"
 #include "Foundation/NotificationCenter.h"
 #include "Library/ContentView.h"
 #include "Library/SnippetListView.h"
@@ -21,11 +22,13 @@
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
+#include "support/StoreFaults.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -36,6 +39,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace quillmark::test {
 namespace {
@@ -97,6 +102,27 @@ struct LibraryWithEditor : TestStore {
         const QModelIndexList rows = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.front()).center());
+    }
+
+    // The abbreviation and body in the store file for the snippet of this title, read past the
+    // controller and its context.
+    QString stored(const QString& title) const
+    {
+        sqlite3* db = nullptr;
+        QString found = QStringLiteral("(none)");
+        if (sqlite3_open_v2(storePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* row = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT abbreviation, expandedText FROM SnippetEntity WHERE title = ?", -1, &row, nullptr) == SQLITE_OK) {
+                const QByteArray key = title.toUtf8();
+                sqlite3_bind_text(row, 1, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(row) == SQLITE_ROW)
+                    found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, 0))) + QStringLiteral(" | ")
+                            + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)));
+            }
+            sqlite3_finalize(row);
+        }
+        sqlite3_close(db);
+        return found;
     }
 
     // What the user sees: the window with the alert over it where it stands.
@@ -194,6 +220,100 @@ TEST(LibraryWithEditor, ANewSnippetsBodyTakesTheKeysAndStaysInViewWhileTheUnsave
         EXPECT_EQ(f.editor(), editor);
         EXPECT_EQ(editor->plainText(), QStringLiteral("Dear team,"));
         EXPECT_TRUE(editor->isDirty());
+    }
+}
+
+// "Save" in the "Unsaved Changes" alert goes on to the clicked snippet only when the edits are
+// stored. Refused by the editor (an abbreviation too long to be typed) or by the store (a disk
+// that fails the write), the editor stays with the edits and says why, and the list keeps the
+// snippet that is open; once the save can go through, the same answer moves on.
+TEST(LibraryWithEditor, TheUnsavedAlertsSaveMovesOnOnlyOnceTheEditsAreStored)
+{
+    struct Case {
+        const char* name;
+        QString abbreviation; // typed over the stored one
+        bool storeRefuses;
+        // The reason shown, and where; none: the save goes through.
+        const char* reasonAt;
+        QString reason;
+    };
+    const QString tooLong(SnippetLimits::kAbbreviationCharacters + 1, QLatin1Char('x'));
+    const Case cases[] = {
+        {"a save that goes through", QStringLiteral("grt"), false, nullptr, {}},
+        {"an abbreviation one character over the limit", tooLong, false, "abbreviationLimitLine",
+         QStringLiteral("An abbreviation can be at most 100 characters long: no typing could ever complete a longer one.")},
+        {"a write the store refuses", QStringLiteral("grt"), true, "saveErrorLine",
+         QStringLiteral("The snippet library could not be saved: disk I/O error")},
+    };
+    for (const bool dark : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(dark ? "dark" : "light");
+            ScopedPalette palette(dark ? ScopedPalette::dark() : QApplication::palette());
+            LibraryWithEditor f(QStringLiteral("save-%1-%2").arg(&c - cases).arg(dark));
+            f.snippet(QStringLiteral("Greeting"), QStringLiteral(";gr"), QStringLiteral("Hello"));
+            f.snippet(QStringLiteral("Other"), QStringLiteral("oth"), QStringLiteral("x"));
+            f.open();
+            f.clickRow(QStringLiteral("Greeting"));
+            SnippetEditorView* editor = f.editor();
+            ASSERT_NE(editor, nullptr);
+            QApplication::processEvents(); // the editor's second clearing, one turn after it is shown
+
+            editor->abbreviationField()->selectAll();
+            QTest::keyClicks(editor->abbreviationField(), c.abbreviation);
+            editor->plainTextView()->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor->plainTextView(), " there");
+            if (c.storeRefuses)
+                refuseWrites(f.storePath, QStringLiteral("SnippetEntity"));
+            f.clickRow(QStringLiteral("Other"));
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (box = f.view->presentedAlert()) != nullptr; }));
+            ASSERT_EQ(box->text(), QStringLiteral("Unsaved Changes"));
+            QAbstractButton* save = nullptr;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Save"))
+                    save = button;
+            ASSERT_NE(save, nullptr);
+            QTest::mouseClick(save, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return f.view->presentedAlert() == nullptr; }));
+            QApplication::processEvents();
+
+            if (!c.reasonAt) {
+                ASSERT_NE(f.editor(), nullptr);
+                EXPECT_EQ(f.editor()->snippet()->title(), QStringLiteral("Other")) << "on to the clicked snippet";
+                EXPECT_EQ(f.stored(QStringLiteral("Greeting")), QStringLiteral("grt | Hello there"));
+                continue;
+            }
+            EXPECT_EQ(f.editor(), editor) << "the same editor, still on screen";
+            EXPECT_TRUE(editor->isDirty());
+            EXPECT_EQ(editor->abbreviationField()->text(), c.abbreviation) << "nothing the user typed is lost";
+            EXPECT_EQ(editor->plainText(), QStringLiteral("Hello there"));
+            EXPECT_EQ(f.view->viewModel().selectedSnippet(), editor->snippet()) << "the list keeps the open snippet";
+            EXPECT_EQ(f.stored(QStringLiteral("Greeting")), QStringLiteral(";gr | Hello")) << "the store as it was";
+            const auto* reason = editor->findChild<QLabel*>(QString::fromLatin1(c.reasonAt));
+            ASSERT_NE(reason, nullptr);
+            EXPECT_TRUE(reason->isVisible());
+            EXPECT_EQ(reason->text(), c.reason);
+            f.window->grab().save(QStringLiteral("%1/library-save-refused-%2%3.png")
+                                      .arg(artifactsDir(), QString::fromLatin1(c.reasonAt), dark ? QStringLiteral("-dark") : QString()));
+            const QStringList faults = layoutFaults(f.window.get());
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+
+            // Once the cause is gone, the same answer stores the edits and moves on.
+            if (c.storeRefuses) {
+                allowWrites(f.storePath, QStringLiteral("SnippetEntity"));
+            } else {
+                editor->abbreviationField()->selectAll();
+                QTest::keyClicks(editor->abbreviationField(), QStringLiteral("grt"));
+            }
+            f.clickRow(QStringLiteral("Other"));
+            ASSERT_TRUE(waitUntil([&] { return (box = f.view->presentedAlert()) != nullptr; }));
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Save"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return f.editor() && f.editor()->snippet()->title() == QStringLiteral("Other"); }));
+            EXPECT_EQ(f.stored(QStringLiteral("Greeting")), QStringLiteral("grt | Hello there"));
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 // The offer to move a copy run from a disk image or a removable disk into the applications folder:
 // where a copy counts as such (real files, links and relative paths in a temporary root standing
 // for the file system), what each answer does, and the move itself with real files in a temporary
-// home — the copy, the menu entry, the start of the copy and what a failed copy leaves.
+// home — the copy, the menu entry, the start of the copy and its taking over from this process,
+// and what a copy that fails, or does not come up, leaves.
 
 #include "App/MoveToApplications.h"
 #include "App/ShellIcons.h"
+#include "App/SingleInstance.h"
 #include "Foundation/Scheduler.h"
 #include "Platform/fake/FakeApplicationMenuEntry.h"
 #include "Platform/fake/FakeApplicationsFolder.h"
@@ -12,7 +14,6 @@
 #include "Platform/linux/DesktopEntry.h"
 #include "Platform/linux/HomeApplicationsFolder.h"
 #include "Platform/linux/XdgApplicationMenuEntry.h"
-#include "Store/PersistenceController.h"
 #include "Widgets/Prompter.h"
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
@@ -28,11 +29,14 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 using namespace quillmark;
@@ -248,11 +252,53 @@ TEST(MovableCopy, TheDesktopsOwnMountRoots)
 
 // The offer on a virtual clock over a launcher that starts nothing, with the folder that stands
 // for where disks are mounted; counts what it opens and how often it ends this process.
+// The copy's own start, in a thread that stands for the process it would be: it claims the
+// single instance as every start does, and keeps whether it became the running one.
+class CopyStart {
+public:
+    CopyStart(const QString& key, const QString& directory)
+    {
+        m_thread.reset(QThread::create([this, key, directory] {
+            SingleInstance copy(key, directory);
+            m_tookOver = copy.claim();
+        }));
+        m_thread->start();
+    }
+    ~CopyStart() { m_thread->wait(); }
+    bool tookOver()
+    {
+        m_thread->wait();
+        return m_tookOver;
+    }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_tookOver{false};
+};
+
 struct OfferParts {
     VirtualScheduler scheduler;
     FakeProcessLauncher launcher;
     QList<QUrl> opened;
     int terminations = 0;
+    // This process as the running instance; it lets go of it when it ends.
+    QString instanceKey = QStringLiteral("move");
+    QString runtime = testHome() + QStringLiteral("/runtime");
+    std::unique_ptr<SingleInstance> instance = std::make_unique<SingleInstance>(instanceKey, runtime);
+    // Whether what the launcher starts runs far enough to reach the running instance, as a copy
+    // does; false: a copy that cannot run.
+    bool copyComesUp = true;
+    std::unique_ptr<CopyStart> copy;
+
+    OfferParts()
+    {
+        EXPECT_TRUE(instance->claim());
+        launcher.onStart = [this] {
+            if (copyComesUp)
+                copy = std::make_unique<CopyStart>(instanceKey, runtime);
+        };
+    }
+    ~OfferParts() { instance.reset(); }
 
     std::unique_ptr<MoveToApplications> make(ApplicationsFolder& folder, ApplicationMenuEntry& menuEntry, const RunningProgram& program,
                                              const QString& mounts)
@@ -262,9 +308,14 @@ struct OfferParts {
             .applications = folder,
             .menuEntry = menuEntry,
             .launcher = launcher,
+            .instance = *instance,
             .program = program,
             .openUrl = [this](const QUrl& url) { opened << url; },
-            .terminate = [this] { ++terminations; },
+            .terminate =
+                [this] {
+                    ++terminations;
+                    instance.reset();
+                },
             .applicationIcon = ShellIcons::applicationIcon(),
             .removableRoots = {mounts},
         });
@@ -331,18 +382,55 @@ TEST(MoveToApplications, NoOfferFromAnyOtherPlace)
     EXPECT_TRUE(f.touchedNothing());
 }
 
-TEST(MoveToApplications, ACopyThatCannotBeStartedLeavesThisOneRunning)
+// This process ends only for a copy that runs: one that cannot be started, or that does not reach
+// this instance in time, leaves it running, the copy where it was put, and the alert that asks
+// for a manual move. A copy that comes up after that is told to open the window, as any second
+// start is, and nothing ends.
+TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAndAsksForAManualMove)
 {
-    OfferFixture f;
-    f.launcher.succeeds = false;
-    auto move = f.make(f.onDisk);
-    move->checkMoveToApplications();
-    move->moveToApplications();
-    QApplication::processEvents();
-    EXPECT_EQ(f.folder.calls, QStringList{QStringLiteral("folder of 1 as Quillmark")});
-    EXPECT_EQ(f.launcher.launches.size(), 1u);
-    EXPECT_EQ(f.terminations, 0);
-    EXPECT_EQ(openAlert(), nullptr) << "nothing is shown";
+    struct Case {
+        const char* name;
+        bool starts;
+        bool comesUpLate;
+    };
+    const Case cases[] = {
+        {"a copy that cannot be started", false, false},
+        {"a copy that starts but never runs", true, false},
+        {"a copy that comes up after the deadline", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfferFixture f;
+        f.launcher.succeeds = c.starts;
+        f.copyComesUp = false;
+        auto move = f.make(f.onDisk);
+        move->checkMoveToApplications();
+        f.scheduler.advance(MoveToApplications::offerDelay);
+        answer(QStringLiteral("Move to Applications"));
+        EXPECT_EQ(f.folder.calls, QStringList{QStringLiteral("folder of 1 as Quillmark")});
+        ASSERT_EQ(f.launcher.launches.size(), 1u);
+        if (c.starts) {
+            f.scheduler.advance(MoveToApplications::copyStartDeadline - 1ms);
+            EXPECT_EQ(openAlert(), nullptr) << "the copy still has time";
+            EXPECT_TRUE(f.instance->isAwaitingSuccessor());
+            f.scheduler.advance(1ms);
+        }
+        QMessageBox* box = openAlert();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Please move Quillmark manually"));
+        EXPECT_EQ(f.terminations, 0);
+        EXPECT_FALSE(f.instance->isAwaitingSuccessor());
+        if (c.comesUpLate) {
+            QSignalSpy shown(f.instance.get(), &SingleInstance::activationRequested);
+            CopyStart late(f.instanceKey, f.runtime);
+            ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+            EXPECT_FALSE(late.tookOver()) << "this one still runs";
+            QApplication::processEvents();
+            EXPECT_EQ(f.terminations, 0);
+        }
+        answer(QStringLiteral("OK"));
+        EXPECT_EQ(f.terminations, 0);
+    }
 }
 
 TEST(MoveToApplications, TheManualMoveAlertOpensTheApplicationsFolderMakingItWhenMissing)
@@ -487,6 +575,9 @@ TEST(MoveToApplications, MovingPutsTheWholeCopyInPlacePointsTheMenuAtItStartsItA
         auto offer = f.make(program);
         f.move(*offer);
         const QString executable = f.applications + u'/' + QString::fromUtf8(c.executable);
+        ASSERT_TRUE(waitUntil([&] { return f.terminations == 1; })) << "this process ends once the copy runs";
+        ASSERT_NE(f.copy, nullptr);
+        EXPECT_TRUE(f.copy->tookOver()) << "the copy goes on as the running instance";
 
         EXPECT_EQ(openAlert(), nullptr) << "no manual-move alert";
         EXPECT_EQ(tree(f.applications), c.applications) << "the whole copy, nothing of an older one, nothing left beside it";
@@ -504,10 +595,11 @@ TEST(MoveToApplications, MovingPutsTheWholeCopyInPlacePointsTheMenuAtItStartsItA
         EXPECT_EQ(readFileBytes(f.iconPath), readFileBytes(ShellIcons::applicationIconFile()));
 
         ASSERT_EQ(f.launcher.launches.size(), 1u);
-        EXPECT_EQ(f.launcher.launches[0].program, QStringLiteral("/bin/sh"));
-        EXPECT_EQ(f.launcher.launches[0].arguments,
-                  (QStringList{QStringLiteral("-c"), PersistenceController::relaunchScript(), QStringLiteral("sh"), executable,
-                               QString::number(QCoreApplication::applicationPid())}));
+        // The path as the program itself: no shell reads it.
+        EXPECT_EQ(f.launcher.launches[0].program, executable);
+        EXPECT_EQ(f.launcher.launches[0].arguments, QStringList());
+        f.scheduler.advance(MoveToApplications::copyStartDeadline);
+        EXPECT_EQ(openAlert(), nullptr) << "a copy that came up is not given up on later";
         EXPECT_EQ(f.terminations, 1);
     }
 }

@@ -222,10 +222,13 @@ TEST(SnippetEditorView, AFailedSaveKeepsThePaneDirtyAndTheStoredSnippetAsItWas)
     EXPECT_EQ(snippet->expandedText(), QStringLiteral("old body")) << "the object holds what the store holds";
     EXPECT_EQ(snippet->updatedAt(), storedAt);
     EXPECT_EQ(pane->plainText(), QStringLiteral("old body edited")) << "nothing the user typed is lost";
+    EXPECT_TRUE(pane->saveErrorLine()->isVisible());
+    EXPECT_EQ(pane->saveErrorLine()->text(), f.persistence->syncError()->localizedDescription()) << "in the store's words";
 
     f.allowWrites(QStringLiteral("SnippetEntity"));
     pane->save();
     EXPECT_FALSE(pane->isDirty());
+    EXPECT_TRUE(pane->saveErrorLine()->isHidden()) << "the reason goes with the fault";
     EXPECT_EQ(f.storedRows(QStringLiteral("SnippetEntity")).front()["expandedText"], QStringLiteral("old body edited"));
 }
 
