@@ -78,9 +78,10 @@ void MoveToApplications::startCopy(const QString& executable)
     // take over; only then does this process end. Until then nothing is given up: a copy that
     // cannot run (a folder mounted without execution, a broken copy) leaves this one running.
     // The path is the program itself, handed over as it is: no shell reads it.
+    // A copy that was put in place but cannot be opened stays there for the user to open; this
+    // one goes on as it was, with nothing shown.
     if (!m_deps.launcher.startDetached(executable, {})) {
         qCWarning(lcMove) << "the copy could not be started:" << executable;
-        showManualMoveAlert();
         return;
     }
     // The copy's message is read on a later turn of the event loop, after this is in place.
@@ -92,8 +93,6 @@ void MoveToApplications::copyDidNotComeUp()
 {
     qCWarning(lcMove) << "the copy did not come up within" << copyStartDeadline.count() << "ms";
     m_deps.instance.stopAwaitingSuccessor();
-    // The copy stays where it is; the user is asked to move and open it by hand.
-    showManualMoveAlert();
 }
 
 void MoveToApplications::showManualMoveAlert()

@@ -53,9 +53,9 @@ public:
     // "Move Quillmark to Applications?"; its first button moves.
     void showMoveToApplicationsAlert();
     // Puts the copy in place, points the desktop's menu entry at it, starts it and ends this
-    // process once the copy runs and has taken over; when the copy cannot be made, or does not
-    // come up within copyStartDeadline, this process goes on and shows the alert that asks for a
-    // manual move.
+    // process once the copy runs and has taken over. When the copy cannot be made, this process
+    // goes on and shows the alert that asks for a manual move; when it is in place but cannot be
+    // started, or does not come up within copyStartDeadline, this process goes on as it was.
     void moveToApplications();
 
     // What the offer would move; none when it is not made.

@@ -2,8 +2,7 @@
 // started from there: half a second after launch it offers to move itself; "Move to Applications"
 // leaves the copy in the home's applications folder with the menu entry pointing at it, a new
 // process runs from the copy, and the first one ends. A copy that cannot run (an applications
-// folder on a file system mounted without execution) leaves the first running, with the alert
-// that asks for a manual move.
+// folder on a file system mounted without execution) leaves the first running as it was.
 
 #include "AppSession.h"
 
@@ -162,7 +161,7 @@ TEST(MoveToApplicationsEndToEnd, ACopyStartedFromARemovableDiskMovesItselfAndSta
     EXPECT_EQ(DesktopEntry::execArguments(entry->value(QStringLiteral("Exec"))), QStringList{moved});
 }
 
-TEST(MoveToApplicationsEndToEnd, ACopyThatCannotRunLeavesTheFirstRunningAndAsksForAManualMove)
+TEST(MoveToApplicationsEndToEnd, ACopyThatCannotRunLeavesTheFirstRunning)
 {
     QTemporaryDir disk(QStringLiteral("/media/quillmark-e2e-XXXXXX"));
     if (!disk.isValid())
@@ -189,19 +188,14 @@ TEST(MoveToApplicationsEndToEnd, ACopyThatCannotRunLeavesTheFirstRunningAndAsksF
     ASSERT_TRUE(focusWindow(offer));
     ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
 
-    QString manual;
-    ASSERT_TRUE(eventually([&] { return !(manual = app.windowTitled(QStringLiteral("Please move Quillmark manually"))).isEmpty(); },
-                           60000))
-        << "no manual-move alert";
+    ASSERT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("Move Quillmark to Applications?")).isEmpty(); }, 60000));
+    // A first process that had ended would leave this start running as the only one.
+    ASSERT_TRUE(app.startSecondInstance()) << "the first process ended with nothing to take its place";
+    ASSERT_FALSE(libraryWindow(app).isEmpty()) << "the first process did not answer the second start";
     snapshot(QStringLiteral("move-to-applications-copy-cannot-run"));
-    EXPECT_TRUE(app.isRunning()) << "the first process ended with nothing to take its place";
+    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(app.windowTitled(QStringLiteral("Please move Quillmark manually")).isEmpty());
     EXPECT_TRUE(processesRunning(moved).isEmpty());
     // Seen through the program's own mount table: the copy stays where it was put.
     EXPECT_TRUE(QFileInfo(QStringLiteral("/proc/%1/root%2").arg(app.pid()).arg(moved)).isFile());
-
-    // "OK": the program goes on, as it was.
-    ASSERT_TRUE(focusWindow(manual));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
-    EXPECT_TRUE(eventually([&] { return app.windowTitled(QStringLiteral("Please move Quillmark manually")).isEmpty(); }, 60000));
-    EXPECT_TRUE(app.isRunning());
 }

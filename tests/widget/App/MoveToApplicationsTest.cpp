@@ -386,7 +386,7 @@ TEST(MoveToApplications, NoOfferFromAnyOtherPlace)
 // this instance in time, leaves it running, the copy where it was put, and the alert that asks
 // for a manual move. A copy that comes up after that is told to open the window, as any second
 // start is, and nothing ends.
-TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAndAsksForAManualMove)
+TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAsItWas)
 {
     struct Case {
         const char* name;
@@ -411,13 +411,11 @@ TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAndAsksForAMa
         ASSERT_EQ(f.launcher.launches.size(), 1u);
         if (c.starts) {
             f.scheduler.advance(MoveToApplications::copyStartDeadline - 1ms);
-            EXPECT_EQ(openAlert(), nullptr) << "the copy still has time";
-            EXPECT_TRUE(f.instance->isAwaitingSuccessor());
+            EXPECT_TRUE(f.instance->isAwaitingSuccessor()) << "the copy still has time";
             f.scheduler.advance(1ms);
         }
-        QMessageBox* box = openAlert();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), QStringLiteral("Please move Quillmark manually"));
+        // The copy is in place for the user to open; nothing is asked of them.
+        EXPECT_EQ(openAlert(), nullptr);
         EXPECT_EQ(f.terminations, 0);
         EXPECT_FALSE(f.instance->isAwaitingSuccessor());
         if (c.comesUpLate) {
@@ -428,8 +426,6 @@ TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAndAsksForAMa
             QApplication::processEvents();
             EXPECT_EQ(f.terminations, 0);
         }
-        answer(QStringLiteral("OK"));
-        EXPECT_EQ(f.terminations, 0);
     }
 }
 
