@@ -15,6 +15,8 @@
 #include "Widgets/NoticeBanner.h"
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -207,6 +209,35 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
         QDir(testHome() + QStringLiteral("/data")).removeRecursively();
         UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
         w.screenshot(QStringLiteral("library-unopened-dark"));
+    }
+}
+
+// At the window's default size with a font half as large again the column is short and narrow:
+// the texts wrap, the buttons go under each other, and what does not fit scrolls into view.
+TEST(UnopenedLibrary, TheMessageShowsWholeAtALargerFont)
+{
+    struct Look {
+        const char* name;
+        QFont font;
+        QPalette palette;
+    };
+    // Half as large again as the tests' font, and as a desktop's usual 10 points.
+    const Look looks[] = {{"default", ScopedFont::scaled(1.5), QApplication::palette()},
+                          {"dark", ScopedFont::scaled(1.5), ScopedPalette::darker()},
+                          {"15-points-dark", ScopedFont::sized(15), ScopedPalette::darker()}};
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        const ScopedFont font(look.font);
+        const ScopedPalette scoped(look.palette);
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+        ASSERT_TRUE(w.showsMessage());
+        QApplication::processEvents();
+        const QStringList faults = layoutFaults(w.window.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        QPushButton* start = w.message()->startButton();
+        EXPECT_GE(start->width(), start->sizeHint().width()) << "\"" << start->text().toStdString() << "\" shows whole";
+        w.screenshot(QStringLiteral("library-unopened-larger-font-%1").arg(QLatin1String(look.name)));
     }
 }
 
