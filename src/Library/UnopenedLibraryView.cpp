@@ -72,6 +72,8 @@ UnopenedLibraryView::UnopenedLibraryView(Dependencies dependencies, QWidget* par
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("unopenedScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: what it holds is.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);

@@ -29,6 +29,8 @@ EmptyStateView::EmptyStateView(QWidget* parent)
     outer->addWidget(m_scroll);
     m_scroll->setObjectName(QStringLiteral("emptyStateScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: what it holds is.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);

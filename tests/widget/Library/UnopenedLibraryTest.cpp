@@ -241,6 +241,26 @@ TEST(UnopenedLibrary, TheMessageShowsWholeAtALargerFont)
     }
 }
 
+// Tab goes round the window from what can be copied to what can be pressed; the areas that
+// scroll the message and the list's empty state are no stops of their own, where nothing would
+// show the focus.
+TEST(UnopenedLibrary, TabGoesThroughTheTextsAndTheButtonsAndNoWhereElse)
+{
+    UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    w.message()->explanationLabel()->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_FALSE(reached.contains(QStringLiteral("unopenedScroll"))) << reached.join(u' ').toStdString();
+    EXPECT_FALSE(reached.contains(QStringLiteral("emptyStateScroll"))) << reached.join(u' ').toStdString();
+    EXPECT_EQ(reached.mid(0, 3), (QStringList{QStringLiteral("unopenedPath"), QStringLiteral("showInFolderButton"),
+                                              QStringLiteral("startEmptyLibraryButton")}));
+}
+
 TEST(UnopenedLibrary, SettingsAndRecentlyDeletedStayReachableAndTheMessageComesBack)
 {
     UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
