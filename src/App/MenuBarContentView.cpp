@@ -46,7 +46,9 @@ QString cssColor(const QColor& color)
 // The colours of the popup's secondary texts and of its warnings, as style sheets.
 QString secondaryText(const QPalette& palette)
 {
-    return QStringLiteral("color: %1;").arg(cssColor(palette.color(QPalette::PlaceholderText)));
+    // Not the placeholder colour: that is made for hints inside a field, fainter than a text must
+    // be to read on the popup.
+    return QStringLiteral("color: %1;").arg(cssColor(TextStyle::color(TextStyle::Tone::secondary, palette)));
 }
 
 QString warningText(const QPalette& palette)

@@ -467,7 +467,9 @@ void SnippetEditorView::updateSaveButton()
 void SnippetEditorView::updateCaption()
 {
     const QString abbreviation = m_abbreviation->text();
-    m_caption->setVisible(!abbreviation.isEmpty());
+    // An abbreviation that cannot be stored expands nowhere: its reason stands under the field
+    // instead.
+    m_caption->setVisible(!abbreviation.isEmpty() && !SnippetLimitMessage::forAbbreviation(abbreviation));
     m_caption->setFullText(QStringLiteral("Types \"") + abbreviation + QStringLiteral("\" \u2192 expands"));
 }
 

@@ -57,6 +57,7 @@ QLabel* centredLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     TextStyle::apply(label, TextStyle::Style::body, TextStyle::Tone::secondary);
     return label;
 }

@@ -55,7 +55,6 @@ SnippetListView::SnippetListView(PersistenceController& persistence, const Clock
     });
     connect(&m_persistence, &PersistenceController::isSyncingChanged, this, &SnippetListView::updatePage);
     connect(&m_persistence, &PersistenceController::storeAvailabilityChanged, this, &SnippetListView::updatePage);
-    m_empty->subtitleLabel()->setWordWrap(true);
     updatePage();
 }
 

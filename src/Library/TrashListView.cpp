@@ -53,7 +53,6 @@ TrashListView::TrashListView(PersistenceController& persistence, const Clock& cl
                          .title = QStringLiteral("Recently Deleted is Empty"),
                          .subtitle = QStringLiteral("Deleted snippets and categories are kept here for 30 days."),
                          .buttonText = {}});
-    m_empty->subtitleLabel()->setWordWrap(true);
     fitEmptyStateNote();
     m_stack->addWidget(m_empty);
 

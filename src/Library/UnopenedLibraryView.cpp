@@ -6,11 +6,13 @@
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmark {
@@ -64,36 +66,52 @@ UnopenedLibraryView::UnopenedLibraryView(Dependencies dependencies, QWidget* par
     connect(m_showInFolder, &QPushButton::clicked, this, &UnopenedLibraryView::showInFolder);
     connect(m_start, &QPushButton::clicked, this, &UnopenedLibraryView::confirmFreshStart);
 
-    // The texts wrap within a column of their own width, centred in the space the view fills.
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("unopenedContent"));
-    content->setMaximumWidth(textWidth);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(content);
+    // The texts wrap within a column of their own width, centred in the space the view fills; a
+    // space too short for the column (a large font, a low window) scrolls it, so that the way out
+    // of a damaged library can always be read and reached.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("unopenedScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: what it holds is.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("unopenedPage"));
+    page->setAutoFillBackground(false);
+
+    m_content = new QWidget(page);
+    m_content->setObjectName(QStringLiteral("unopenedContent"));
+    m_content->setMaximumWidth(textWidth);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_content->installEventFilter(this);
+    auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(m_symbol);
     for (QLabel* label : {m_title, m_explanation, m_path, m_untouched})
         column->addWidget(label);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    buttons->addWidget(m_showInFolder);
-    buttons->addWidget(m_start);
-    buttons->addStretch(1);
+    m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_buttons->setSpacing(12);
+    arrangeButtons(false);
     column->addSpacing(4);
-    column->addLayout(buttons);
+    column->addLayout(m_buttons);
     column->addWidget(m_error);
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(content, 100);
+    row->addWidget(m_content, 100);
     row->addStretch(1);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(24, 24, 24, 24);
+    pageLayout->addStretch(1);
+    pageLayout->addLayout(row);
+    pageLayout->addStretch(1);
+    scroll->setWidget(page);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     // Read, copy, act: in the order they are shown.
     setTabOrder(m_explanation, m_path);
@@ -101,6 +119,31 @@ UnopenedLibraryView::UnopenedLibraryView(Dependencies dependencies, QWidget* par
     setTabOrder(m_showInFolder, m_start);
 
     refresh();
+}
+
+void UnopenedLibraryView::arrangeButtons(bool stacked)
+{
+    if (!m_buttons->isEmpty() && (m_buttons->direction() == QBoxLayout::TopToBottom) == stacked)
+        return;
+    while (QLayoutItem* item = m_buttons->takeAt(0))
+        delete item;
+    m_buttons->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (!stacked)
+        m_buttons->addStretch(1);
+    for (QPushButton* button : {m_showInFolder, m_start})
+        m_buttons->addWidget(button, 0, stacked ? Qt::AlignHCenter : Qt::Alignment());
+    if (!stacked)
+        m_buttons->addStretch(1);
+}
+
+bool UnopenedLibraryView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Side by side while the column has room for both, one under the other where it has not.
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        const int sideBySide = m_showInFolder->sizeHint().width() + m_buttons->spacing() + m_start->sizeHint().width();
+        arrangeButtons(sideBySide > m_content->width());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UnopenedLibraryView::refresh()

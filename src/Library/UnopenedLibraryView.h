@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -51,8 +52,12 @@ signals:
     // A new library is open; `keptAs` is where the old file went (empty when there was none).
     void libraryStarted(const QString& keptAs);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void startFresh();
+    void arrangeButtons(bool stacked);
 
     Dependencies m_deps;
     QLabel* m_symbol;
@@ -63,6 +68,8 @@ private:
     QPushButton* m_showInFolder;
     QPushButton* m_start;
     QLabel* m_error;
+    QWidget* m_content = nullptr;
+    QBoxLayout* m_buttons = nullptr;
     QPointer<QMessageBox> m_confirmation;
 };
 

@@ -1,5 +1,7 @@
 #include "RichText/TextDocumentBridge.h"
 
+#include "RichText/ReadableColor.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QTextBlock>
@@ -51,9 +53,13 @@ bool isParagraphBreak(QChar c)
 
 QColor TextDocumentBridge::linkColor()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QGuiApplication::palette().color(QPalette::Link);
-    return QColor(0x00, 0x66, 0xCC);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QColor(0x00, 0x66, 0xCC);
+    // The desktop's link colour, toned where it does not read on the text background or the
+    // window that the editor and the previews show the text on (a dark scheme may keep a blue
+    // made for a light one).
+    const QPalette palette = QGuiApplication::palette();
+    return ReadableColor::readableOn(palette.color(QPalette::Link), {palette.color(QPalette::Base), palette.color(QPalette::Window)});
 }
 
 QTextCharFormat TextDocumentBridge::charFormat(const TextAttributes& a)

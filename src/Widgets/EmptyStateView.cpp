@@ -7,19 +7,38 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmark {
 
 EmptyStateView::EmptyStateView(QWidget* parent)
     : QWidget(parent),
-      m_symbol(new QLabel(this)),
-      m_spinner(new BusyIndicator(23, this)),
-      m_title(new QLabel(this)),
-      m_subtitle(new QLabel(this)),
-      m_button(new QPushButton(this))
+      m_scroll(new QScrollArea(this)),
+      m_column(new QWidget(m_scroll)),
+      m_symbol(new QLabel(m_column)),
+      m_spinner(new BusyIndicator(23, m_column)),
+      m_title(new QLabel(m_column)),
+      m_subtitle(new QLabel(m_column)),
+      m_button(new QPushButton(m_column))
 {
-    auto* layout = new QVBoxLayout(this);
+    // A short pane (a large font, a low window) scrolls the column rather than cutting it off;
+    // the column is never wider than the pane, so its texts wrap instead.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    m_scroll->setObjectName(QStringLiteral("emptyStateScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: what it holds is.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column->setObjectName(QStringLiteral("emptyStateColumn"));
+    m_column->setAutoFillBackground(false);
+    m_scroll->setWidget(m_column);
+
+    auto* layout = new QVBoxLayout(m_column);
     layout->setSpacing(12);
     layout->addStretch(1);
     // The texts take the whole width and centre themselves: a box layout that aligns a widget
@@ -35,6 +54,7 @@ EmptyStateView::EmptyStateView(QWidget* parent)
     for (QLabel* label : {m_title, m_subtitle}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
     }
     TextStyle::apply(m_title, TextStyle::Style::title3, TextStyle::Tone::secondary);
     m_title->setObjectName(QStringLiteral("emptyStateTitle"));

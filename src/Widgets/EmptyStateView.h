@@ -5,13 +5,15 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace quillmark {
 
 class BusyIndicator;
 
 // A column centred in the space it fills: a large symbol (or a spinner), a title, an optional
-// second line and an optional prominent button.
+// second line and an optional prominent button. The texts wrap; a space too short for the column
+// scrolls it.
 class EmptyStateView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ signals:
 
 private:
     Content m_content;
+    QScrollArea* m_scroll;
+    QWidget* m_column;
     QLabel* m_symbol;
     BusyIndicator* m_spinner;
     QLabel* m_title;

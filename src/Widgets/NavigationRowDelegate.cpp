@@ -1,5 +1,7 @@
 #include "Widgets/NavigationRowDelegate.h"
 
+#include "Widgets/TextStyle.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -17,6 +19,29 @@ QFont trailingFont(const QFont& base)
     QFont small = base;
     small.setPointSizeF(small.pointSizeF() * 0.85);
     return small;
+}
+
+// The list's ground: its viewport is the text background or, drawn through, the window.
+QList<QColor> groundsOf(const QPalette& palette)
+{
+    return {palette.color(QPalette::Base), palette.color(QPalette::Window)};
+}
+
+// What the row's fill makes of each ground.
+QList<QColor> filledGrounds(const QPalette& palette, bool highlighted)
+{
+    QList<QColor> grounds = groundsOf(palette);
+    if (highlighted)
+        for (QColor& ground : grounds)
+            ground = TextStyle::tinted(ground, NavigationRowDelegate::highlightColor(palette), 1);
+    return grounds;
+}
+
+// The fainter texts (the header, a secondary title, a count), readable on the row's fill.
+QColor faintText(const QPalette& palette, bool highlighted)
+{
+    const QColor faint = TextStyle::color(TextStyle::Tone::secondary, palette);
+    return highlighted ? TextStyle::readableOn(faint, filledGrounds(palette, true)) : faint;
 }
 
 } // namespace
@@ -56,7 +81,11 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         font.setPointSizeF(font.pointSizeF() * 0.85);
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(palette.color(QPalette::PlaceholderText));
+        // A header cannot be chosen, so the view draws it as disabled; it is a title to read all
+        // the same, not a control that is off.
+        QPalette readable = palette;
+        readable.setCurrentColorGroup(option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive);
+        painter->setPen(faintText(readable, false));
         const QRect textRect = option.rect.adjusted(kInsetHorizontal + kPaddingHorizontal, 6, -kInsetHorizontal, 0);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
         painter->restore();
@@ -64,10 +93,19 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
 
     const QRect row = option.rect.adjusted(kInsetHorizontal, kInsetVertical, -kInsetHorizontal, -kInsetVertical);
-    if (index.data(HighlightedRole).toBool()) {
+    const bool highlighted = index.data(HighlightedRole).toBool();
+    if (highlighted) {
         QPainterPath path;
         path.addRoundedRect(QRectF(row), kCornerRadius, kCornerRadius);
         painter->fillPath(path, highlightColor(palette));
+        // The faint fill alone hardly stands out on a dark ground: a bar at the leading edge, in
+        // the accent toned to stand out from the fill and from the ground, marks the row.
+        QList<QColor> around = filledGrounds(palette, true);
+        around += groundsOf(palette);
+        const QRectF bar(row.left() + 1, row.top() + kCornerRadius / 2.0, kMarkWidth, row.height() - kCornerRadius);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(TextStyle::readableOn(palette.color(QPalette::Highlight), around));
+        painter->drawRoundedRect(bar, kMarkWidth / 2.0, kMarkWidth / 2.0);
     } else if (option.state & QStyle::State_MouseOver) {
         QColor hover = palette.color(QPalette::Text);
         hover.setAlphaF(0.05);
@@ -93,13 +131,15 @@ void NavigationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QString trailing = index.data(TrailingTextRole).toString();
     if (!trailing.isEmpty()) {
         painter->setFont(trailingFont(option.font));
-        painter->setPen(palette.color(QPalette::PlaceholderText));
+        painter->setPen(faintText(palette, highlighted));
         painter->drawText(content, Qt::AlignRight | Qt::AlignVCenter, trailing);
     }
 
     painter->setFont(option.font);
-    painter->setPen(index.data(SecondaryTextRole).toBool() ? palette.color(QPalette::PlaceholderText)
-                                                           : palette.color(QPalette::Text));
+    painter->setPen(index.data(SecondaryTextRole).toBool()
+                        ? faintText(palette, highlighted)
+                        : (highlighted ? TextStyle::readableOn(palette.color(QPalette::Text), filledGrounds(palette, true))
+                                       : palette.color(QPalette::Text)));
     const QRect title = titleRect(option, index);
     const QString elided = QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, title.width());
     painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, elided);

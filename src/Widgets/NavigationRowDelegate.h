@@ -6,7 +6,8 @@ namespace quillmark {
 
 // Draws the rows of the window's navigation lists (the library's sidebar, the settings pages):
 // an optional colour dot or icon, the title on one line, an optional trailing count, and, for the
-// highlighted row, a rounded accent-tinted background. Section headers are drawn as small titles.
+// highlighted row, a rounded accent-tinted background with a bar in the accent at its leading
+// edge. Section headers are drawn as small titles.
 class NavigationRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
     static constexpr int kDotDiameter = 10;
     static constexpr int kSpacing = 6;
     static constexpr double kHighlightOpacity = 0.15;
+    // The bar at the leading edge of the highlighted row.
+    static constexpr int kMarkWidth = 3;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RichText/ReadableColor.h"
 #include "Widgets/Tint.h"
 
 #include <QColor>
@@ -27,7 +28,7 @@ QColor color(Tone tone, const QPalette& palette);
 QColor accent(const QPalette& palette);
 
 // The least contrast a text of ours reaches against what is drawn behind it.
-inline constexpr double kReadableContrast = 4.5;
+inline constexpr double kReadableContrast = ReadableColor::kReadableContrast;
 // `ink` toned to read on every colour of `behind`: its lightness moved (its hue and saturation
 // kept) as little as it takes to reach kReadableContrast, with a little to spare for the rounding
 // of colours to 8 bits. An ink with an alpha is laid over the first of `behind` first; the result

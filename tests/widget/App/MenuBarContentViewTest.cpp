@@ -177,6 +177,34 @@ TEST_F(MenuBarContentViewTest, ColouredTextsReadOnWhatIsBehindThem)
     }
 }
 
+// The status and the count beside it are secondary texts, fainter than the rest, yet they read
+// on the popup in every palette, whatever they say.
+TEST_F(MenuBarContentViewTest, TheStatusAndTheCountReadOnThePopup)
+{
+    struct Case {
+        const char* what;
+        bool enabled;
+        int stored;
+    };
+    const Case cases[] = {{"active, none stored", true, 0}, {"paused, one stored", false, 1}};
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            engine.changeState(true, c.enabled, true);
+            store.storedCount = c.stored;
+            auto view = makeView();
+            view->adjustSize();
+            QApplication::processEvents();
+            for (const char* name : {"statusText", "countText"}) {
+                const QImage image = picture(child<QLabel>(*view, name));
+                EXPECT_GE(textContrast(image, image.rect()), 4.5) << name << ", ink " << textInk(image, image.rect()).name().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(MenuBarContentViewTest, SwitchWritesTheEngineFlag)
 {
     engine.changeState(true, true);

@@ -2,9 +2,13 @@
 
 #include "Editor/FormattableTextView.h"
 #include "Editor/RichTextEditorView.h"
+#include "support/Pixels.h"
 #include "support/RichTextPieces.h"
+#include "support/ScopedPalette.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,6 +143,33 @@ TEST(RichTextEditorView, HidingTheViewEndsTheEditing)
     host.view->hide();
     EXPECT_FALSE(host.view->isEditing());
     EXPECT_EQ(host.view->attributedText().string(), QStringLiteral("Next"));
+}
+
+// A link is shown in the palette's link colour, toned where that colour does not read on the
+// text background behind it (qt6ct's "darker" scheme has #0986D3 on #3D3D3D).
+TEST(RichTextEditorView, ALinkReadsOnTheTextBackgroundInEveryPalette)
+{
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        Host host;
+        const QString word = QStringLiteral("WWWWWWWW");
+        host.view->setAttributedText(rich({{QStringLiteral("see "), {}}, {word, {.link = QStringLiteral("https://example.com")}}}));
+        host.elsewhere->setFocus(); // no caret over the link
+        QApplication::processEvents();
+        QTextCursor cursor(host.text()->document());
+        cursor.setPosition(4);
+        const QRect start = host.text()->cursorRect(cursor);
+        cursor.setPosition(4 + int(word.size()));
+        const QRect end = host.text()->cursorRect(cursor);
+        const QRect area(start.right() + 1, start.top(), end.left() - start.right() - 2, start.height());
+        const QImage image = host.text()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QColor ink = textInk(image, area);
+        EXPECT_GE(textContrast(image, area), 4.5) << "ink " << ink.name().toStdString() << " on "
+                                                  << host.text()->palette().color(QPalette::Base).name().toStdString();
+        EXPECT_GT(ink.blue(), ink.red()) << "still a link's blue";
+        image.save(QDir(artifactsDir()).filePath(QStringLiteral("rich-editor-link-%1.png").arg(QLatin1String(paletteName))));
+    }
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "Editor/SnippetEditorView.h"
 #include "Foundation/SnippetLimits.h"
 #include "Store/SnippetEntity.h"
+#include "Widgets/MiddleElidedLabel.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +146,8 @@ TEST(SnippetEditorViewLimits, SaveStoresNothingOverTheLimitsAndSaysWhyAtTheField
         EXPECT_EQ(f.editorState.isDirty(), refused);
         EXPECT_EQ(pane->abbreviationLimitLine()->isVisible(), !c.abbreviationMessage.isEmpty());
         EXPECT_EQ(pane->abbreviationLimitLine()->text(), c.abbreviationMessage);
+        EXPECT_EQ(pane->abbreviationCaption()->isVisible(), c.abbreviationMessage.isEmpty())
+            << "an abbreviation that cannot be stored is not said to expand";
         EXPECT_EQ(pane->bodyLimitLine()->isVisible(), !c.bodyMessage.isEmpty());
         EXPECT_EQ(pane->bodyLimitLine()->text(), c.bodyMessage);
         if (!refused)
@@ -156,6 +162,7 @@ TEST(SnippetEditorViewLimits, SaveStoresNothingOverTheLimitsAndSaysWhyAtTheField
         EXPECT_EQ(storedRow(f, snippet)["abbreviation"].toString(), QStringLiteral("mre"));
         EXPECT_TRUE(pane->abbreviationLimitLine()->isHidden());
         EXPECT_TRUE(pane->bodyLimitLine()->isHidden());
+        EXPECT_TRUE(pane->abbreviationCaption()->isVisible());
     }
 }
 
@@ -172,6 +179,34 @@ TEST(SnippetEditorViewLimits, TheReasonsAreShownInTheDefaultAndADarkPalette)
         saveScreenshot(pane.view.get(), QStringLiteral("snippet-editor-over-the-limits-%1").arg(QLatin1String(name)));
         EXPECT_TRUE(pane->abbreviationLimitLine()->isVisible());
         EXPECT_TRUE(pane->bodyLimitLine()->isVisible());
+    }
+}
+
+// A refused abbreviation at a larger font, as loaded and as typed: the reason stands whole under the
+// field, and nothing beside the field says the snippet expands.
+TEST(SnippetEditorViewLimits, ARefusedAbbreviationIsNotSaidToExpand)
+{
+    ScopedFont font(ScopedFont::scaled(1.5));
+    for (const auto& [name, palette] : {std::pair{"default", QApplication::palette()}, std::pair{"dark", ScopedPalette::darker()}}) {
+        SCOPED_TRACE(name);
+        ScopedPalette scoped(palette);
+        EditorFixture f;
+        // Stored before the limit was checked, or by another computer's older version.
+        Pane pane(f, f.snippet(QStringLiteral("Report"), QString(101, QLatin1Char('a')), QStringLiteral("Dear team")));
+        pane->resize(720, 560);
+        pane->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(pane->abbreviationLimitLine()->isVisible()) << "as loaded";
+        EXPECT_FALSE(pane->abbreviationCaption()->isVisible()) << "as loaded";
+        pane->abbreviationField()->setText(QStringLiteral("mre"));
+        EXPECT_TRUE(pane->abbreviationCaption()->isVisible());
+        QTest::keyClicks(pane->abbreviationField(), QString(98, QLatin1Char('b')));
+        QApplication::processEvents();
+        EXPECT_TRUE(pane->abbreviationLimitLine()->isVisible()) << "as typed";
+        EXPECT_FALSE(pane->abbreviationCaption()->isVisible()) << "as typed";
+        const QStringList faults = layoutFaults(pane.view.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        saveScreenshot(pane.view.get(), QStringLiteral("snippet-editor-abbreviation-refused-larger-font-%1").arg(QLatin1String(name)));
     }
 }
 

@@ -1,6 +1,7 @@
 // "New Category" is drawn in the accent colour at the foot of the sidebar, and a selected row's
-// texts on the accent's fill; each reads against what is behind it in every palette, dark ones
-// and pale accents included.
+// texts on the accent's fill; the sidebar's fainter texts and the settings list's current page
+// stand out too: each reads against what is behind it in every palette, dark ones and pale
+// accents included.
 
 #include "LibraryWindowFixture.h"
 
@@ -10,11 +11,15 @@
 #include "Library/SidebarView.h"
 #include "Library/SnippetListModel.h"
 #include "Library/SnippetRowDelegate.h"
+#include "Settings/SettingsNavView.h"
+#include "Widgets/NavigationRowDelegate.h"
 #include "support/Pixels.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -93,6 +98,88 @@ TEST(LibraryAccentText, ASelectedRowsTextsReadOnTheSelectionFocusedOrNot)
             image.save(QStringLiteral("%1/selected-row-%2-%3.png")
                            .arg(artifactsDir(), QLatin1String(paletteName), focused ? QStringLiteral("focused") : QStringLiteral("unfocused")));
         }
+    }
+}
+
+// Where a navigation row's title is drawn, past its symbol, in the list's viewport.
+QRect navigationTitleArea(QListView* list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    const int left = NavigationRowDelegate::kInsetHorizontal + NavigationRowDelegate::kPaddingHorizontal + 16
+        + NavigationRowDelegate::kSpacing;
+    return QRect(rect.left() + left, rect.top() + NavigationRowDelegate::kInsetVertical, rect.width() - left - 12,
+                 rect.height() - 2 * NavigationRowDelegate::kInsetVertical);
+}
+
+int rowTitled(QListView* list, const QString& title)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->model()->index(row, 0).data().toString() == title)
+            return row;
+    ADD_FAILURE() << "no row " << title.toStdString();
+    return 0;
+}
+
+// The "Categories" header and "Recently Deleted" while another row is chosen are the sidebar's
+// fainter texts; the chosen row's title reads on its mark.
+TEST(LibraryAccentText, TheSidebarsFainterTextsRead)
+{
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        LibraryWindowFixture f;
+        f.category(QStringLiteral("Work"));
+        f.open();
+        f.settle();
+        QListView* list = f.view->sidebar()->listView();
+        const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const struct {
+            const char* what;
+            QRect area;
+        } texts[] = {
+            {"Categories", list->visualRect(list->model()->index(rowTitled(list, QStringLiteral("Categories")), 0))},
+            {"Recently Deleted", navigationTitleArea(list, rowTitled(list, QStringLiteral("Recently Deleted")))},
+            {"All Snippets, chosen", navigationTitleArea(list, rowTitled(list, QStringLiteral("All Snippets")))},
+        };
+        for (const auto& [what, area] : texts)
+            EXPECT_GE(textContrast(image, area), 4.5) << what << ", ink " << textInk(image, area).name().toStdString();
+        image.save(QDir(artifactsDir()).filePath(QStringLiteral("sidebar-%1.png").arg(QLatin1String(paletteName))));
+    }
+}
+
+// The settings list marks the page shown: the mark stands out from the list around it (3:1, as
+// a mark that is not text must), and the page's name reads on it.
+TEST(LibraryAccentText, TheCurrentSettingsPageIsMarkedVisibly)
+{
+    for (const auto& [paletteName, given] : ScopedPalette::accentTestPalettes()) {
+        SCOPED_TRACE(paletteName);
+        ScopedPalette palette(given);
+        LibraryWindowFixture f;
+        f.open();
+        f.vm().toggleSettings();
+        f.settle();
+        auto* nav = f.view->findChild<SettingsNavView*>();
+        ASSERT_NE(nav, nullptr);
+        QListView* list = nav->listView();
+        const QImage image = picture(list);
+        const QPoint offset = list->viewport()->mapTo(list->parentWidget(), QPoint(0, 0)) - list->geometry().topLeft();
+        const int current = rowTitled(list, QStringLiteral("General"));
+        const QRect row = list->visualRect(list->model()->index(current, 0)).translated(offset);
+        // What is behind the rows: the list's own ground, beside the row's inset.
+        const QColor ground = image.pixelColor(row.left() + 2, row.center().y());
+        double strongest = 1;
+        const QRect inside = row.adjusted(NavigationRowDelegate::kInsetHorizontal, NavigationRowDelegate::kInsetVertical,
+                                          -NavigationRowDelegate::kInsetHorizontal, -NavigationRowDelegate::kInsetVertical);
+        // The mark, apart from the symbol and the title: the row's padding at its leading edge.
+        for (int y = inside.top() + NavigationRowDelegate::kCornerRadius; y <= inside.bottom() - NavigationRowDelegate::kCornerRadius; ++y)
+            for (int x = inside.left(); x < inside.left() + NavigationRowDelegate::kPaddingHorizontal; ++x)
+                strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), ground));
+        EXPECT_GE(strongest, 3.0) << "ground " << ground.name().toStdString();
+        const QRect title = navigationTitleArea(list, current).translated(offset);
+        EXPECT_GE(textContrast(image, title), 4.5) << "the current page's name, ink " << textInk(image, title).name().toStdString();
+        const QRect other = navigationTitleArea(list, rowTitled(list, QStringLiteral("Sound"))).translated(offset);
+        EXPECT_GE(textContrast(image, other), 4.5) << "another page's name";
+        image.save(QDir(artifactsDir()).filePath(QStringLiteral("settings-list-%1.png").arg(QLatin1String(paletteName))));
     }
 }
 

@@ -15,6 +15,8 @@
 #include "Widgets/NoticeBanner.h"
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -208,6 +210,55 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
         UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
         w.screenshot(QStringLiteral("library-unopened-dark"));
     }
+}
+
+// At the window's default size with a font half as large again the column is short and narrow:
+// the texts wrap, the buttons go under each other, and what does not fit scrolls into view.
+TEST(UnopenedLibrary, TheMessageShowsWholeAtALargerFont)
+{
+    struct Look {
+        const char* name;
+        QFont font;
+        QPalette palette;
+    };
+    // Half as large again as the tests' font, and as a desktop's usual 10 points.
+    const Look looks[] = {{"default", ScopedFont::scaled(1.5), QApplication::palette()},
+                          {"dark", ScopedFont::scaled(1.5), ScopedPalette::darker()},
+                          {"15-points-dark", ScopedFont::sized(15), ScopedPalette::darker()}};
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        const ScopedFont font(look.font);
+        const ScopedPalette scoped(look.palette);
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+        ASSERT_TRUE(w.showsMessage());
+        QApplication::processEvents();
+        const QStringList faults = layoutFaults(w.window.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        QPushButton* start = w.message()->startButton();
+        EXPECT_GE(start->width(), start->sizeHint().width()) << "\"" << start->text().toStdString() << "\" shows whole";
+        w.screenshot(QStringLiteral("library-unopened-larger-font-%1").arg(QLatin1String(look.name)));
+    }
+}
+
+// Tab goes round the window from what can be copied to what can be pressed; the areas that
+// scroll the message and the list's empty state are no stops of their own, where nothing would
+// show the focus.
+TEST(UnopenedLibrary, TabGoesThroughTheTextsAndTheButtonsAndNoWhereElse)
+{
+    UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    w.message()->explanationLabel()->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_FALSE(reached.contains(QStringLiteral("unopenedScroll"))) << reached.join(u' ').toStdString();
+    EXPECT_FALSE(reached.contains(QStringLiteral("emptyStateScroll"))) << reached.join(u' ').toStdString();
+    EXPECT_EQ(reached.mid(0, 3), (QStringList{QStringLiteral("unopenedPath"), QStringLiteral("showInFolderButton"),
+                                              QStringLiteral("startEmptyLibraryButton")}));
 }
 
 TEST(UnopenedLibrary, SettingsAndRecentlyDeletedStayReachableAndTheMessageComesBack)

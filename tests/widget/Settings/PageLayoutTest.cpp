@@ -50,10 +50,14 @@ struct Look {
     // The detail column's width; 0: as the window opens. The narrowest is what the window's
     // smallest size leaves beside the sidebar and the settings list.
     int columnWidth = 0;
+    // A font of this many points in place of the scaled one: a desktop's usual 10 points, half as
+    // large again.
+    int pointSize = 0;
 };
 
 const Look kLooks[] = {{"default", 1.0, false},     {"default-dark", 1.0, true},       {"larger-font", 1.5, false},
-                       {"larger-font-dark", 1.5, true}, {"narrowest-larger-font", 1.5, false, 400}};
+                       {"larger-font-dark", 1.5, true}, {"narrowest-larger-font", 1.5, false, 400},
+                       {"15-points-dark", 1.0, true, 0, 15}};
 
 class SettingsPageLayout : public ::testing::TestWithParam<std::tuple<PageCase, Look>> {};
 
@@ -61,7 +65,7 @@ TEST_P(SettingsPageLayout, NothingIsCutAndEveryTextShowsWhole)
 {
     const auto& [page, look] = GetParam();
     ScopedPalette palette(look.dark ? ScopedPalette::dark() : QApplication::palette());
-    ScopedFont font(ScopedFont::scaled(look.fontScale));
+    ScopedFont font(look.pointSize ? ScopedFont::sized(look.pointSize) : ScopedFont::scaled(look.fontScale));
     SettingsTestServices services;
     if (page.beforeBuilding)
         page.beforeBuilding(services);
