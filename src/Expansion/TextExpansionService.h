@@ -169,7 +169,7 @@ private:
     // which the X server paces, have all gone out. Releases go in the order they were asked for.
     void releaseHeldKeysAfterOurs(void (KeyboardTap::*release)());
     void runWaitingReleases();
-    void moveCursorBack(const QString& textAfterCaret, bool byKeys);
+    void moveCursorBack(const QString& textAfterCaret, bool byKeys, bool byCodePoints);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
     // After the restore: what the keys held after the user's own paste wait for.
     void waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft);

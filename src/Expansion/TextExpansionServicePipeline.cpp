@@ -57,16 +57,20 @@ std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 }
 
 // One Delete per character typed. Applications disagree on what one Delete removes from a
-// character of several code points (Qt: one code point, GTK: the whole character), but all of
-// them select a whole character with Shift+Left, so such a character is selected first and the
-// Delete removes the selection. A terminal's line editor has no selection (a Shift+Left reaches
-// it as escape text) and deletes a character together with the marks that follow it, as
-// readline does: there every code point that takes room on the screen is one Delete.
-std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count, bool terminal)
+// character of several code points (Qt: one code point, GTK: the whole character), but nearly all
+// of them select a whole character with Shift+Left, so such a character is selected first and the
+// Delete removes the selection. One that moves by code point selects just one that way and
+// deletes just one: there every code point is one Delete. A terminal's line editor has no
+// selection (a Shift+Left reaches it as escape text) and deletes a character together with the
+// marks that follow it, as readline does: there every code point that takes room on the screen
+// is one Delete.
+std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count, const PasteAction& target)
 {
     if (typed.isEmpty())
         return repeated({KeyCode::Delete, 0}, count);
-    if (terminal) {
+    if (target.movesByCodePoint)
+        return repeated({KeyCode::Delete, 0}, TextHelpers::codePointCount(typed));
+    if (target.isTerminal) {
         const QList<uint> codePoints = typed.toUcs4();
         const auto spacing = std::count_if(codePoints.begin(), codePoints.end(), [](uint codePoint) {
             const QChar::Category category = QChar::category(static_cast<char32_t>(codePoint));
@@ -178,6 +182,8 @@ struct TextExpansionService::AfterPaste {
     bool caretDue = false;
     QString textAfterCaret;
     bool caretByKeys = false;
+    // A Left press steps over one code point, not one character.
+    bool caretByCodePoints = false;
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
@@ -269,7 +275,7 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
     m_deps.tap.setEnabled(false);
     // Due 60 ms after this step began, however long the presses take to go out.
     m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
-    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste.isTerminal));
+    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste));
 }
 
 void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
@@ -512,6 +518,7 @@ void TextExpansionService::finishPaste(SavedSelections saved, const QString& tex
     auto after = std::make_shared<AfterPaste>();
     after->textAfterCaret = textAfterCaret;
     after->caretByKeys = action.isTerminal;
+    after->caretByCodePoints = action.movesByCodePoint;
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
@@ -551,7 +558,7 @@ void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>&
     if (!after->textAfterCaret.isEmpty()) {
         if (!after->caretDue)
             return;
-        moveCursorBack(after->textAfterCaret, after->caretByKeys);
+        moveCursorBack(after->textAfterCaret, after->caretByKeys, after->caretByCodePoints);
     }
     // Keys typed on belong after the body, at the caret's place; a paste or other shortcut among
     // them waits for the restore, so that it acts on the user's own clipboard.
@@ -559,13 +566,14 @@ void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>&
     releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysBeforeShortcut);
 }
 
-void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool byKeys)
+void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool byKeys, bool byCodePoints)
 {
     // The accessibility layer counts code points; a Left press moves over one user-perceived
-    // character.
+    // character, where the application knows them.
     if (!byKeys && m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
         return;
-    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
+    const qsizetype presses = byCodePoints ? TextHelpers::codePointCount(textAfterCaret) : TextHelpers::graphemeCount(textAfterCaret);
+    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, presses));
 }
 
 void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelections> saved,

@@ -559,6 +559,46 @@ TEST(TextExpansionPipeline, EraseSelectsEachCharacterOfSeveralCodePointsBeforeDe
     }
 }
 
+TEST(TextExpansionPipeline, AWordProcessorThatMovesByCodePointGetsAKeyForEachCodePoint)
+{
+    // AbiWord's BackSpace takes one code point and its Shift+Left selects one, so a selection
+    // first would leave a code point of the abbreviation behind; its Left steps over one too.
+    const KeyPress del{KeyCode::Delete, 0};
+    const KeyPress left{KeyCode::LeftArrow, 0};
+    struct Case {
+        const char* name;
+        QString abbreviation;
+        QStringList keys; // what each key typed
+        QString body;
+        std::vector<KeyPress> erase;
+        std::vector<KeyPress> caret;
+    };
+    const std::vector<Case> cases{
+        {"one code point each", "sig", {"s", "i", "g"}, "BODY", {del, del, del}, {}},
+        {"decomposed \u00e9 before the last character", QStringLiteral(";\u00e9x"), {";", "e", QStringLiteral("\u0301"), "x"}, "BODY",
+         {del, del, del, del}, {}},
+        {"emoji with skin tone", QStringLiteral("q\U0001F44D\U0001F3FD"), {"q", QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F3FD")},
+         "BODY", {del, del, del}, {}},
+        {"the caret back over a decomposed \u00e9", "sig", {"s", "i", "g"}, QStringLiteral("Hi{cursor}e\u0301"), {del, del, del},
+         {left, left}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{c.abbreviation, c.body, false, {}}});
+        const ActiveApplication abiword{true, QStringLiteral("AbiWord"), EngineHarness::kTargetWindow, false};
+        for (const QString& typed : c.keys)
+            h.tap.deliver({KeyCode::Other, 0, typed}, abiword);
+        QCoreApplication::sendPostedEvents();
+        h.scheduler.advance(2000ms);
+        ASSERT_GE(h.poster.batches.size(), 2u) << c.name;
+        EXPECT_EQ(h.poster.batches[0], c.erase) << c.name << ": " << FakeKeyPoster::describe(h.poster.batches[0]).toStdString();
+        EXPECT_EQ(h.poster.batches[1], (std::vector<KeyPress>{{KeyCode::V, KeyFlag::Command}})) << c.name;
+        const std::vector<KeyPress> caret = h.poster.batches.size() > 2 ? h.poster.batches[2] : std::vector<KeyPress>{};
+        EXPECT_EQ(caret, c.caret) << c.name << ": " << FakeKeyPoster::describe(caret).toStdString();
+    }
+}
+
 TEST(TextExpansionPipeline, ACopyMadeDuringTheExpansionIsNeverOverwritten)
 {
     for (const bool targetFetches : {true, false}) {
