@@ -145,6 +145,9 @@ private:
     // The insertion pipeline, main thread.
     void eraseAbbreviation(std::shared_ptr<Expansion> expansion);
     void collectFillIns(std::shared_ptr<Expansion> expansion);
+    // Goes on once the X server has taken every press of ours posted so far: what follows may move
+    // the focus away from the target, and the presses would follow it.
+    void afterOurPresses(std::function<void()> then);
     // Gives the focus back to the window the abbreviation was typed in, waits until it has it (a
     // bounded wait) and then goes on.
     void refocus(std::shared_ptr<Expansion> expansion, int attemptsLeft,

@@ -273,9 +273,25 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
         return;
     m_expanding.store(true);
     m_deps.tap.setEnabled(false);
-    // Due 60 ms after this step began, however long the presses take to go out.
-    m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
+    // Due 60 ms after this step began at the earliest. A long abbreviation's presses go out one
+    // gap after another for longer than that, and whatever takes the focus before the last of them
+    // (the fill-in form) would get the rest: the next step waits until they have all gone.
     m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste));
+    m_deps.scheduler.after(kFillInDelay, this, [this, expansion] {
+        afterOurPresses([this, expansion] { collectFillIns(expansion); });
+    });
+}
+
+void TextExpansionService::afterOurPresses(std::function<void()> then)
+{
+    const std::chrono::milliseconds busy = m_deps.keyPoster.busyFor();
+    if (busy > 0ms) {
+        // Reckoned again once due: a word processor waited for press by press runs behind.
+        m_deps.scheduler.after(busy, this, [this, then = std::move(then)]() mutable { afterOurPresses(std::move(then)); });
+        return;
+    }
+    m_deps.keyPoster.waitUntilPosted();
+    then();
 }
 
 void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)

@@ -375,6 +375,37 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
 }
 
+TEST(TextExpansionPipeline, TheFillInFormShowsOnlyOnceTheLastErasePressHasGoneOut)
+{
+    // The poster reckons a press every 8 ms from the erase at 50 ms; the form takes the focus, so
+    // a press still to go would land in it. 60 ms after the erase stays the earliest.
+    struct Case {
+        const char* name;
+        int length;
+        int formAt;
+    };
+    const std::vector<Case> cases{
+        {"3 characters, out before the 60 ms", 3, 110},
+        {"20 characters", 20, 210},
+        {"60 characters", 60, 530},
+        {"100 characters, the longest", 100, 850},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        const QString abbreviation = QStringLiteral("q") + QString(c.length - 1, QLatin1Char('d'));
+        h.records({{abbreviation, QStringLiteral("Dear {fill:Name}"), false, {}}});
+        const std::chrono::milliseconds erased{50 + 8 * c.length};
+        h.poster.busy = [&] { return std::max(erased - h.scheduler.now(), 0ms); };
+        h.type(abbreviation);
+        h.scheduler.advance(std::chrono::milliseconds{c.formAt - 1});
+        EXPECT_EQ(h.log.filter(QStringLiteral("form")), QStringList{}) << c.name;
+        h.scheduler.advance(1ms);
+        EXPECT_EQ(h.log.filter(QStringLiteral("form")), QStringList{QStringLiteral("%1: form Name").arg(c.formAt)})
+            << c.name << "\n" << h.log.join('\n').toStdString();
+    }
+}
+
 TEST(TextExpansionPipeline, FillInFormSubmitPastesAfterHalfASecondWhenTheFocusNeverReturns)
 {
     EngineHarness h;
