@@ -168,6 +168,8 @@ private:
     // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
     void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
     void endWithoutPaste();
+    // The body could not be put where the paste key takes it from: what the erase took goes back.
+    void typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved);
     // Held keys are posted on another X connection than ours: they wait until our own presses,
     // which the X server paces, have all gone out. Releases go in the order they were asked for.
     void releaseHeldKeysAfterOurs(void (KeyboardTap::*release)());

@@ -385,6 +385,7 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
     const std::optional<AttributedText>& rich = expansion->rich();
     QString textAfterCaret;
+    bool taken = true;
     if (rich) {
         const MacroProcessor::RichResult result =
             MacroProcessor::processRich(*rich, expansion->clipboard, expansion->fillValues, lookup, m_deps.macros);
@@ -397,10 +398,10 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
             if (const QByteArray html = HtmlWriter::write(result.text); !html.isEmpty())
                 item.representations.emplace_back(QStringLiteral("text/html"), html);
             for (const SavedSelection& selection : saved)
-                selection.board->writeItems({item});
+                taken = selection.board->writeItems({item}) && taken;
         } else {
             for (const SavedSelection& selection : saved)
-                selection.board->setPlainText(plain);
+                taken = selection.board->setPlainText(plain) && taken;
         }
         // The rich offset counts UTF-16 code units.
         textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
@@ -409,9 +410,13 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
             MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup,
                                     m_deps.macros);
         for (const SavedSelection& selection : saved)
-            selection.board->setPlainText(result.text);
+            taken = selection.board->setPlainText(result.text) && taken;
         // The plain offset counts user-perceived characters.
         textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
+    }
+    if (!taken) {
+        typeTheAbbreviationBack(*expansion, std::move(saved));
+        return;
     }
     finishPaste(std::move(saved), textAfterCaret, expansion->paste);
 }
@@ -488,9 +493,39 @@ void TextExpansionService::aiReplyArrived(std::shared_ptr<Expansion> expansion)
 void TextExpansionService::pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret)
 {
     SavedSelections saved = takeSelections(expansion);
+    bool taken = true;
     for (const SavedSelection& selection : saved)
-        selection.board->setPlainText(text);
+        taken = selection.board->setPlainText(text) && taken;
+    if (!taken) {
+        typeTheAbbreviationBack(expansion, std::move(saved));
+        return;
+    }
     finishPaste(std::move(saved), textAfterCaret, expansion.paste);
+}
+
+void TextExpansionService::typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved)
+{
+    // The paste key would paste what another application holds (another text, a password) in the
+    // body's place: nothing is pasted, and the target gets back what the erase took.
+    qCWarning(lcPipeline) << "another application kept the clipboard, so nothing is pasted and the abbreviation is typed back";
+    for (const SavedSelection& selection : saved) {
+        if (!selection.board->ownsContents())
+            continue;
+        selection.board->clear();
+        if (!selection.items.empty() && !selection.board->writeItems(selection.items))
+            qCWarning(lcPipeline) << "the clipboard could not be given back either";
+    }
+    if (expansion.typed.isEmpty())
+        qCWarning(lcPipeline) << "the abbreviation as typed is unknown; it cannot be typed back";
+    else
+        m_deps.keyPoster.postText(expansion.typed);
+    afterOurPresses([this] {
+        m_deps.tap.setEnabled(true);
+        releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
+        // The tap may read the abbreviation typed back a while after it went out; it must not
+        // match again then. Until the time a paste would have been restored, it cannot.
+        m_deps.scheduler.after(kRestoreDelay, this, [this] { m_expanding.store(false); });
+    });
 }
 
 void TextExpansionService::endWithoutPaste()
@@ -631,10 +666,12 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
     std::vector<Pasteboard*> restored;
     for (const SavedSelection* selection : ours) {
         selection->board->clear();
-        if (!selection->items.empty()) {
-            selection->board->writeItems(selection->items);
+        if (selection->items.empty())
+            continue;
+        if (selection->board->writeItems(selection->items))
             restored.push_back(selection->board);
-        }
+        else
+            qCWarning(lcPipeline) << "another application took the clipboard before the user's contents were back";
     }
     if (restored.empty()) {
         releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);

@@ -38,9 +38,11 @@ public:
     // Copies of every item with every representation whose data can be read.
     virtual std::vector<PasteboardItem> items() = 0;
     virtual void clear() = 0;
-    virtual void setPlainText(const QString& text) = 0;
+    // Each write tells whether the system holds what it wrote once it returns: false when another
+    // application kept or took back the pasteboard, whose contents a paste would then fetch.
+    [[nodiscard]] virtual bool setPlainText(const QString& text) = 0;
     // Replaces the contents with the items.
-    virtual void writeItems(const std::vector<PasteboardItem>& items) = 0;
+    [[nodiscard]] virtual bool writeItems(const std::vector<PasteboardItem>& items) = 0;
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }

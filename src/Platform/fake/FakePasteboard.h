@@ -12,8 +12,8 @@ public:
     std::optional<QString> plainText() override;
     std::vector<PasteboardItem> items() override;
     void clear() override;
-    void setPlainText(const QString& text) override;
-    void writeItems(const std::vector<PasteboardItem>& newItems) override;
+    bool setPlainText(const QString& text) override;
+    bool writeItems(const std::vector<PasteboardItem>& newItems) override;
     bool contentsFetchedSinceWrite() override { return fetched; }
     bool ownsContents() override { return owned; }
     std::optional<quint64> changeCount() override { return changes; }
@@ -30,6 +30,9 @@ public:
     bool fetched = true;
     // Whether what was last written here is still on the pasteboard.
     bool owned = true;
+    // Another application takes the pasteboard back with this text at once after every write,
+    // before the write has returned; none while nobody does.
+    std::optional<QString> retakenWith;
 
     std::vector<PasteboardItem> contents;
 
@@ -39,6 +42,8 @@ public:
 
 private:
     void changed();
+    // What a write returns, once another application has had its turn.
+    bool keptWritten();
 };
 
 } // namespace quillmark

@@ -406,6 +406,74 @@ TEST(TextExpansionPipeline, TheFillInFormShowsOnlyOnceTheLastErasePressHasGoneOu
     }
 }
 
+TEST(TextExpansionPipeline, AClipboardAnotherApplicationTakesBackGetsNoPasteKeyAndTheAbbreviationIsTypedBack)
+{
+    // A client that takes the clipboard back at once after every change: a paste key would paste
+    // its text in the body's place.
+    const AttributedText rich(QStringLiteral("Rich"), TextAttributes{});
+    struct Case {
+        const char* name;
+        SnippetRecord record;
+        QString typed;
+        QString typedOn;
+    };
+    const std::vector<Case> cases{
+        {"a plain body", {"sig", "Best", false, {}}, QStringLiteral("sig"), QString()},
+        {"a rich body", {"r\u00E9x", "Rich", true, RtfWriter::write(rich)}, QStringLiteral("r\u00E9x"), QString()},
+        {"a body after the fill-in form", {"dear", QStringLiteral("Dear {fill:Name}"), false, {}}, QStringLiteral("dear"), QString()},
+        {"keys typed on come after the abbreviation", {"sig", "Best", false, {}}, QStringLiteral("sig"), QStringLiteral("ab")},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({c.record});
+        h.userClipboard({kUserItem});
+        h.pasteboard.retakenWith = QStringLiteral("someone's password");
+        h.type(c.typed);
+        if (!c.typedOn.isEmpty())
+            h.tap.type(c.typedOn);
+        h.scheduler.advance(110ms);
+        if (c.record.expandedText.contains(QLatin1String("{fill:")))
+            h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}});
+        h.scheduler.advance(2000ms);
+        const QString log = h.log.join('\n');
+        EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 9\\+0x100000"))), 0) << c.name << "\n" << log.toStdString();
+        EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: sound"))), 0) << c.name;
+        const qsizetype erase = h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 51.*")));
+        const qsizetype taken = h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard taken back")));
+        const qsizetype typedBack = h.log.indexOf(QRegularExpression(QStringLiteral(".*: type ") + QRegularExpression::escape(c.typed)));
+        ASSERT_GE(erase, 0) << c.name << "\n" << log.toStdString();
+        EXPECT_GT(taken, erase) << c.name << "\n" << log.toStdString();
+        EXPECT_GT(typedBack, taken) << c.name << "\n" << log.toStdString();
+        EXPECT_EQ(h.poster.texts, std::vector<QString>{c.typed}) << c.name;
+        if (!c.typedOn.isEmpty()) {
+            EXPECT_GT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released"))), typedBack) << c.name << "\n" << log.toStdString();
+        }
+        EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("someone's password")) << c.name << ": that copy stays";
+        EXPECT_TRUE(h.tap.isEnabled()) << c.name;
+        EXPECT_FALSE(h.tap.isHolding()) << c.name;
+        EXPECT_FALSE(h.engine->isExpanding()) << c.name;
+    }
+}
+
+TEST(TextExpansionPipeline, TheAbbreviationTypedBackCannotMatchAgainUntilTheRestoreTime)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.pasteboard.retakenWith = QStringLiteral("theirs");
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(110ms);
+    ASSERT_EQ(h.poster.texts, std::vector<QString>{QStringLiteral("sig")});
+    // The tap reads the keys typed back late, after it is on again.
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(599ms);
+    EXPECT_EQ(h.poster.texts.size(), 1u) << h.log.join('\n').toStdString();
+    EXPECT_TRUE(h.engine->isExpanding());
+    h.scheduler.advance(1ms);
+    EXPECT_FALSE(h.engine->isExpanding());
+}
+
 TEST(TextExpansionPipeline, FillInFormSubmitPastesAfterHalfASecondWhenTheFocusNeverReturns)
 {
     EngineHarness h;
