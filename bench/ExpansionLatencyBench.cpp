@@ -167,6 +167,7 @@ public:
         return timed(m_owningUs, [&] { return m_board.writeItems(items); });
     }
     bool contentsFetchedSinceWrite() override { return m_board.contentsFetchedSinceWrite(); }
+    void countFetchesBy(quint64 window) override { m_board.countFetchesBy(window); }
     bool contentsDelivered() override { return m_board.contentsDelivered(); }
     bool ownsContents() override { return m_board.ownsContents(); }
     std::optional<quint64> changeCount() override { return timed(m_savingUs, [&] { return m_board.changeCount(); }); }

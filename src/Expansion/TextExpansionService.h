@@ -166,7 +166,7 @@ private:
     // match, or read again when they have changed since. Empties them for the body.
     SavedSelections takeSelections(const Expansion& expansion);
     // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
-    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
+    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion);
     void endWithoutPaste();
     // The body could not be put where the paste key takes it from: what the erase took goes back.
     void typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved);

@@ -418,7 +418,7 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
         typeTheAbbreviationBack(*expansion, std::move(saved));
         return;
     }
-    finishPaste(std::move(saved), textAfterCaret, expansion->paste);
+    finishPaste(std::move(saved), textAfterCaret, *expansion);
 }
 
 void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body)
@@ -500,7 +500,7 @@ void TextExpansionService::pastePlainText(const Expansion& expansion, const QStr
         typeTheAbbreviationBack(expansion, std::move(saved));
         return;
     }
-    finishPaste(std::move(saved), textAfterCaret, expansion.paste);
+    finishPaste(std::move(saved), textAfterCaret, expansion);
 }
 
 void TextExpansionService::typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved)
@@ -561,8 +561,13 @@ void TextExpansionService::runWaitingReleases()
         (m_deps.tap.*release)();
 }
 
-void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)
+void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion)
 {
+    const PasteAction& action = expansion.paste;
+    // What waits for the target's fetch (the caret, the keys typed on, the restore) must not take
+    // another application's read of the body for it.
+    for (const SavedSelection& selection : saved)
+        selection.board->countFetchesBy(expansion.window);
     qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
     m_deps.keyPoster.post({action.shortcut});
     m_deps.tap.setEnabled(true);

@@ -46,6 +46,10 @@ public:
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }
+    // From now until the next write, only a fetch by the application that made this window counts
+    // as one (a clipboard manager reads every new clipboard at once, long before a busy target
+    // pastes); 0 lets any application's count.
+    virtual void countFetchesBy(quint64 window) { (void)window; }
     // Fetched, and our answer has gone out to the application that asked, so that whatever is
     // posted after this reaches that application after the data.
     virtual bool contentsDelivered() { return contentsFetchedSinceWrite(); }

@@ -15,6 +15,7 @@ public:
     bool setPlainText(const QString& text) override;
     bool writeItems(const std::vector<PasteboardItem>& newItems) override;
     bool contentsFetchedSinceWrite() override { return fetched; }
+    void countFetchesBy(quint64 window) override { fetchesCountedBy = window; }
     bool ownsContents() override { return owned; }
     std::optional<quint64> changeCount() override { return changes; }
     void prepareToWrite() override;
@@ -28,6 +29,8 @@ public:
 
     // Whether the "target" has fetched what was last written.
     bool fetched = true;
+    // The window whose application's fetch counts, as the pasteboard was last told.
+    std::optional<quint64> fetchesCountedBy;
     // Whether what was last written here is still on the pasteboard.
     bool owned = true;
     // Another application takes the pasteboard back with this text at once after every write,

@@ -83,6 +83,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     bool fetched = false;
+    // The id base of the client whose requests count as a fetch; none: anyone's.
+    std::optional<uint32_t> fetcher;
     // The targets under which our last write answers with data.
     std::set<xcb_atom_t> served;
 
@@ -142,7 +144,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
                                      << "by window" << Qt::hex << request->requestor << "at" << Qt::dec << request->time;
                 std::free(name);
             }
-            if (request->selection == clipboardAtom && served.count(request->target))
+            if (request->selection == clipboardAtom && served.count(request->target)
+                && (!fetcher || clientOf(request->requestor) == *fetcher))
                 fetched = true;
         }
         return false; // Qt goes on to take its time from the event
@@ -151,9 +154,12 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     // The X targets Qt serves the formats under: a format's own name, and for plain text the
     // text targets of the selection protocol. An atom never changes on a connection, so each is
     // asked for once.
+    uint32_t clientOf(xcb_window_t window) const { return window & ~xcb_get_setup(connection)->resource_id_mask; }
+
     void expect(const QStringList& formats)
     {
         fetched = false;
+        fetcher.reset();
         served.clear();
         if (!connection)
             return;
@@ -390,6 +396,16 @@ bool ClipboardPasteboard::contentsDelivered()
         std::free(xcb_get_input_focus_reply(m_time->connection, xcb_get_input_focus(m_time->connection), nullptr));
     }
     return true;
+}
+
+void ClipboardPasteboard::countFetchesBy(quint64 window)
+{
+    if (!m_time || !m_time->connection)
+        return;
+    if (window == 0)
+        m_time->fetcher.reset();
+    else
+        m_time->fetcher = m_time->clientOf(static_cast<xcb_window_t>(window));
 }
 
 bool ClipboardPasteboard::contentsFetchedSinceWrite()

@@ -32,6 +32,8 @@ public:
     bool writeItems(const std::vector<PasteboardItem>& items) override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
+    // A window's client is told by the base of its id, which the server gives each connection.
+    void countFetchesBy(quint64 window) override;
     bool contentsDelivered() override;
     // True while this process owns the selection with the contents it last wrote.
     bool ownsContents() override;

@@ -12,6 +12,7 @@
 #include "support/XSession.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMimeData>
@@ -180,6 +181,25 @@ TEST(TextExpansionEndToEnd, AClipboardAnotherApplicationTakesBackAtOnceIsNeverPa
     EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig sig"))) << target.text().toStdString();
     ASSERT_TRUE(real.idle());
     EXPECT_EQ(target.pastes(), 0);
+}
+
+TEST(TextExpansionEndToEnd, AnotherApplicationsReadOfTheBodyIsNotTheTargetsFetch)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"qsig", kSignature, false, {}}});
+    ASSERT_TRUE(setForeignClipboard("OLD"));
+    // The target is busy from before the abbreviation until well after the restore's time; a
+    // clipboard manager reads the body as soon as it is there.
+    ASSERT_TRUE(target.pause());
+    ASSERT_TRUE(typeText(QStringLiteral("qsig")));
+    EXPECT_TRUE(eventually([] { return clipboard(QStringLiteral("UTF8_STRING")) == kSignature.toUtf8(); }, 5000));
+    const QDeadlineTimer busy(1500);
+    eventually([&] { return busy.hasExpired(); });
+    ASSERT_TRUE(target.resume());
+    EXPECT_TRUE(target.waitForText(kSignature)) << "got \"" << target.text().toStdString() << "\"";
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("OLD"));
 }
 
 TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)

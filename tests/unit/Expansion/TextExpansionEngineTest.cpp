@@ -176,6 +176,19 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
     EXPECT_FALSE(h.engine->isExpanding());
 }
 
+TEST(TextExpansionPipeline, OnlyTheTargetsFetchOfThePasteCounts)
+{
+    // A clipboard manager reads every new clipboard at once: taken for the target's fetch, it
+    // would let the restore overtake a busy target, which would then paste the user's old text.
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(110ms);
+    ASSERT_TRUE(h.log.contains("110: press 9+0x100000")) << h.log.join('\n').toStdString();
+    EXPECT_EQ(h.pasteboard.fetchesCountedBy, std::optional<quint64>{EngineHarness::kTargetWindow});
+}
+
 TEST(TextExpansionPipeline, KeysThatReachedTheTargetBeforeTheHoldTookAreErasedOrEndTheExpansion)
 {
     struct Case {
