@@ -113,6 +113,7 @@ class TimedKeyPoster final : public KeyPoster {
 public:
     std::chrono::milliseconds busyFor() const override { return m_poster->busyFor(); }
     void waitUntilPosted() override { m_poster->waitUntilPosted(); }
+    void postText(const QString& text) override { m_poster->postText(text); }
     void post(const std::vector<KeyPress>& presses) override
     {
         const qint64 start = now();
@@ -157,21 +158,16 @@ public:
             return 0;
         });
     }
-    void setPlainText(const QString& text) override
+    bool setPlainText(const QString& text) override
     {
-        timed(m_owningUs, [&] {
-            m_board.setPlainText(text);
-            return 0;
-        });
+        return timed(m_owningUs, [&] { return m_board.setPlainText(text); });
     }
-    void writeItems(const std::vector<PasteboardItem>& items) override
+    bool writeItems(const std::vector<PasteboardItem>& items) override
     {
-        timed(m_owningUs, [&] {
-            m_board.writeItems(items);
-            return 0;
-        });
+        return timed(m_owningUs, [&] { return m_board.writeItems(items); });
     }
     bool contentsFetchedSinceWrite() override { return m_board.contentsFetchedSinceWrite(); }
+    void countFetchesBy(quint64 window) override { m_board.countFetchesBy(window); }
     bool contentsDelivered() override { return m_board.contentsDelivered(); }
     bool ownsContents() override { return m_board.ownsContents(); }
     std::optional<quint64> changeCount() override { return timed(m_savingUs, [&] { return m_board.changeCount(); }); }

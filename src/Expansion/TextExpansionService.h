@@ -145,6 +145,9 @@ private:
     // The insertion pipeline, main thread.
     void eraseAbbreviation(std::shared_ptr<Expansion> expansion);
     void collectFillIns(std::shared_ptr<Expansion> expansion);
+    // Goes on once the X server has taken every press of ours posted so far: what follows may move
+    // the focus away from the target, and the presses would follow it.
+    void afterOurPresses(std::function<void()> then);
     // Gives the focus back to the window the abbreviation was typed in, waits until it has it (a
     // bounded wait) and then goes on.
     void refocus(std::shared_ptr<Expansion> expansion, int attemptsLeft,
@@ -163,13 +166,15 @@ private:
     // match, or read again when they have changed since. Empties them for the body.
     SavedSelections takeSelections(const Expansion& expansion);
     // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
-    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
+    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion);
     void endWithoutPaste();
+    // The body could not be put where the paste key takes it from: what the erase took goes back.
+    void typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved);
     // Held keys are posted on another X connection than ours: they wait until our own presses,
     // which the X server paces, have all gone out. Releases go in the order they were asked for.
     void releaseHeldKeysAfterOurs(void (KeyboardTap::*release)());
     void runWaitingReleases();
-    void moveCursorBack(const QString& textAfterCaret, bool byKeys);
+    void moveCursorBack(const QString& textAfterCaret, bool byKeys, bool byCodePoints);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
     // After the restore: what the keys held after the user's own paste wait for.
     void waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft);

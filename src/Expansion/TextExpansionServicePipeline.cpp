@@ -57,16 +57,20 @@ std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 }
 
 // One Delete per character typed. Applications disagree on what one Delete removes from a
-// character of several code points (Qt: one code point, GTK: the whole character), but all of
-// them select a whole character with Shift+Left, so such a character is selected first and the
-// Delete removes the selection. A terminal's line editor has no selection (a Shift+Left reaches
-// it as escape text) and deletes a character together with the marks that follow it, as
-// readline does: there every code point that takes room on the screen is one Delete.
-std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count, bool terminal)
+// character of several code points (Qt: one code point, GTK: the whole character), but nearly all
+// of them select a whole character with Shift+Left, so such a character is selected first and the
+// Delete removes the selection. One that moves by code point selects just one that way and
+// deletes just one: there every code point is one Delete. A terminal's line editor has no
+// selection (a Shift+Left reaches it as escape text) and deletes a character together with the
+// marks that follow it, as readline does: there every code point that takes room on the screen
+// is one Delete.
+std::vector<KeyPress> erasePresses(const QString& typed, qsizetype count, const PasteAction& target)
 {
     if (typed.isEmpty())
         return repeated({KeyCode::Delete, 0}, count);
-    if (terminal) {
+    if (target.movesByCodePoint)
+        return repeated({KeyCode::Delete, 0}, TextHelpers::codePointCount(typed));
+    if (target.isTerminal) {
         const QList<uint> codePoints = typed.toUcs4();
         const auto spacing = std::count_if(codePoints.begin(), codePoints.end(), [](uint codePoint) {
             const QChar::Category category = QChar::category(static_cast<char32_t>(codePoint));
@@ -178,6 +182,8 @@ struct TextExpansionService::AfterPaste {
     bool caretDue = false;
     QString textAfterCaret;
     bool caretByKeys = false;
+    // A Left press steps over one code point, not one character.
+    bool caretByCodePoints = false;
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
@@ -267,9 +273,25 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
         return;
     m_expanding.store(true);
     m_deps.tap.setEnabled(false);
-    // Due 60 ms after this step began, however long the presses take to go out.
-    m_deps.scheduler.after(kFillInDelay, this, [this, expansion] { collectFillIns(expansion); });
-    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste.isTerminal));
+    // Due 60 ms after this step began at the earliest. A long abbreviation's presses go out one
+    // gap after another for longer than that, and whatever takes the focus before the last of them
+    // (the fill-in form) would get the rest: the next step waits until they have all gone.
+    m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste));
+    m_deps.scheduler.after(kFillInDelay, this, [this, expansion] {
+        afterOurPresses([this, expansion] { collectFillIns(expansion); });
+    });
+}
+
+void TextExpansionService::afterOurPresses(std::function<void()> then)
+{
+    const std::chrono::milliseconds busy = m_deps.keyPoster.busyFor();
+    if (busy > 0ms) {
+        // Reckoned again once due: a word processor waited for press by press runs behind.
+        m_deps.scheduler.after(busy, this, [this, then = std::move(then)]() mutable { afterOurPresses(std::move(then)); });
+        return;
+    }
+    m_deps.keyPoster.waitUntilPosted();
+    then();
 }
 
 void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
@@ -363,6 +385,7 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
     const std::optional<AttributedText>& rich = expansion->rich();
     QString textAfterCaret;
+    bool taken = true;
     if (rich) {
         const MacroProcessor::RichResult result =
             MacroProcessor::processRich(*rich, expansion->clipboard, expansion->fillValues, lookup, m_deps.macros);
@@ -375,10 +398,10 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
             if (const QByteArray html = HtmlWriter::write(result.text); !html.isEmpty())
                 item.representations.emplace_back(QStringLiteral("text/html"), html);
             for (const SavedSelection& selection : saved)
-                selection.board->writeItems({item});
+                taken = selection.board->writeItems({item}) && taken;
         } else {
             for (const SavedSelection& selection : saved)
-                selection.board->setPlainText(plain);
+                taken = selection.board->setPlainText(plain) && taken;
         }
         // The rich offset counts UTF-16 code units.
         textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
@@ -387,11 +410,15 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
             MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup,
                                     m_deps.macros);
         for (const SavedSelection& selection : saved)
-            selection.board->setPlainText(result.text);
+            taken = selection.board->setPlainText(result.text) && taken;
         // The plain offset counts user-perceived characters.
         textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
     }
-    finishPaste(std::move(saved), textAfterCaret, expansion->paste);
+    if (!taken) {
+        typeTheAbbreviationBack(*expansion, std::move(saved));
+        return;
+    }
+    finishPaste(std::move(saved), textAfterCaret, *expansion);
 }
 
 void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body)
@@ -466,9 +493,39 @@ void TextExpansionService::aiReplyArrived(std::shared_ptr<Expansion> expansion)
 void TextExpansionService::pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret)
 {
     SavedSelections saved = takeSelections(expansion);
+    bool taken = true;
     for (const SavedSelection& selection : saved)
-        selection.board->setPlainText(text);
-    finishPaste(std::move(saved), textAfterCaret, expansion.paste);
+        taken = selection.board->setPlainText(text) && taken;
+    if (!taken) {
+        typeTheAbbreviationBack(expansion, std::move(saved));
+        return;
+    }
+    finishPaste(std::move(saved), textAfterCaret, expansion);
+}
+
+void TextExpansionService::typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved)
+{
+    // The paste key would paste what another application holds (another text, a password) in the
+    // body's place: nothing is pasted, and the target gets back what the erase took.
+    qCWarning(lcPipeline) << "another application kept the clipboard, so nothing is pasted and the abbreviation is typed back";
+    for (const SavedSelection& selection : saved) {
+        if (!selection.board->ownsContents())
+            continue;
+        selection.board->clear();
+        if (!selection.items.empty() && !selection.board->writeItems(selection.items))
+            qCWarning(lcPipeline) << "the clipboard could not be given back either";
+    }
+    if (expansion.typed.isEmpty())
+        qCWarning(lcPipeline) << "the abbreviation as typed is unknown; it cannot be typed back";
+    else
+        m_deps.keyPoster.postText(expansion.typed);
+    afterOurPresses([this] {
+        m_deps.tap.setEnabled(true);
+        releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
+        // The tap may read the abbreviation typed back a while after it went out; it must not
+        // match again then. Until the time a paste would have been restored, it cannot.
+        m_deps.scheduler.after(kRestoreDelay, this, [this] { m_expanding.store(false); });
+    });
 }
 
 void TextExpansionService::endWithoutPaste()
@@ -504,14 +561,20 @@ void TextExpansionService::runWaitingReleases()
         (m_deps.tap.*release)();
 }
 
-void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)
+void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion)
 {
+    const PasteAction& action = expansion.paste;
+    // What waits for the target's fetch (the caret, the keys typed on, the restore) must not take
+    // another application's read of the body for it.
+    for (const SavedSelection& selection : saved)
+        selection.board->countFetchesBy(expansion.window);
     qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
     m_deps.keyPoster.post({action.shortcut});
     m_deps.tap.setEnabled(true);
     auto after = std::make_shared<AfterPaste>();
     after->textAfterCaret = textAfterCaret;
     after->caretByKeys = action.isTerminal;
+    after->caretByCodePoints = action.movesByCodePoint;
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
@@ -551,7 +614,7 @@ void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>&
     if (!after->textAfterCaret.isEmpty()) {
         if (!after->caretDue)
             return;
-        moveCursorBack(after->textAfterCaret, after->caretByKeys);
+        moveCursorBack(after->textAfterCaret, after->caretByKeys, after->caretByCodePoints);
     }
     // Keys typed on belong after the body, at the caret's place; a paste or other shortcut among
     // them waits for the restore, so that it acts on the user's own clipboard.
@@ -559,13 +622,14 @@ void TextExpansionService::continueAfterPaste(const std::shared_ptr<AfterPaste>&
     releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysBeforeShortcut);
 }
 
-void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool byKeys)
+void TextExpansionService::moveCursorBack(const QString& textAfterCaret, bool byKeys, bool byCodePoints)
 {
     // The accessibility layer counts code points; a Left press moves over one user-perceived
-    // character.
+    // character, where the application knows them.
     if (!byKeys && m_deps.caret.moveCaretBack(TextHelpers::codePointCount(textAfterCaret)))
         return;
-    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, TextHelpers::graphemeCount(textAfterCaret)));
+    const qsizetype presses = byCodePoints ? TextHelpers::codePointCount(textAfterCaret) : TextHelpers::graphemeCount(textAfterCaret);
+    m_deps.keyPoster.post(repeated({KeyCode::LeftArrow, 0}, presses));
 }
 
 void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelections> saved,
@@ -607,10 +671,12 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
     std::vector<Pasteboard*> restored;
     for (const SavedSelection* selection : ours) {
         selection->board->clear();
-        if (!selection->items.empty()) {
-            selection->board->writeItems(selection->items);
+        if (selection->items.empty())
+            continue;
+        if (selection->board->writeItems(selection->items))
             restored.push_back(selection->board);
-        }
+        else
+            qCWarning(lcPipeline) << "another application took the clipboard before the user's contents were back";
     }
     if (restored.empty()) {
         releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);

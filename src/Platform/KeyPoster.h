@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -23,6 +24,10 @@ public:
     // Posts the presses in order and flushes them to the system. The target sees exactly the
     // given flags, whatever modifiers the user is holding.
     virtual void post(const std::vector<KeyPress>& presses) = 0;
+    // Types the text, one press for each code point, with the keys and levels the keyboard layout
+    // in use types it with; a character the layout has no key for is typed through a key it
+    // leaves unused, given that character for the moment. Paced like post(), after it.
+    virtual void postText(const QString& text) = 0;
 
     // Some applications (word processors among them) drop a key that arrives right after another,
     // so no press goes out sooner than this after the one before, also across batches. The wait is

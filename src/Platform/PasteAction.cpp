@@ -55,12 +55,22 @@ constexpr std::array kTerminals{
     Terminal{QLatin1StringView("st-256color"), TerminalPaste::ControlShiftV},
 };
 
+// Applications that keep no notion of a character of several code points.
+constexpr std::array kCodePointMovers{QLatin1StringView("AbiWord")};
+
 } // namespace
 
 PasteAction PasteAction::forWindowClass(const std::optional<QString>& windowClass)
 {
     if (!windowClass)
         return {};
+    for (const QLatin1StringView mover : kCodePointMovers) {
+        if (windowClass->compare(mover, Qt::CaseInsensitive) == 0) {
+            PasteAction action;
+            action.movesByCodePoint = true;
+            return action;
+        }
+    }
     for (const Terminal& terminal : kTerminals) {
         if (windowClass->compare(terminal.windowClass, Qt::CaseInsensitive) != 0)
             continue;

@@ -22,6 +22,10 @@ struct PasteAction {
     // moves a terminal's view, not the editor's cursor), and each character is erased with one
     // BackSpace (a Shift+arrow chord arrives there as escape text).
     bool isTerminal = false;
+    // The application moves through its text one code point at a time, not one user-perceived
+    // character (AbiWord): a BackSpace takes one code point, a Shift+Left selects one, a Left
+    // steps over one. Every code point is then a key of its own.
+    bool movesByCodePoint = false;
 
     // The action of the application whose windows have this class (WM_CLASS, case ignored); the
     // ordinary Control+V for one that is no known terminal, or has no class.

@@ -38,12 +38,18 @@ public:
     // Copies of every item with every representation whose data can be read.
     virtual std::vector<PasteboardItem> items() = 0;
     virtual void clear() = 0;
-    virtual void setPlainText(const QString& text) = 0;
+    // Each write tells whether the system holds what it wrote once it returns: false when another
+    // application kept or took back the pasteboard, whose contents a paste would then fetch.
+    [[nodiscard]] virtual bool setPlainText(const QString& text) = 0;
     // Replaces the contents with the items.
-    virtual void writeItems(const std::vector<PasteboardItem>& items) = 0;
+    [[nodiscard]] virtual bool writeItems(const std::vector<PasteboardItem>& items) = 0;
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }
+    // From now until the next write, only a fetch by the application that made this window counts
+    // as one (a clipboard manager reads every new clipboard at once, long before a busy target
+    // pastes); 0 lets any application's count.
+    virtual void countFetchesBy(quint64 window) { (void)window; }
     // Fetched, and our answer has gone out to the application that asked, so that whatever is
     // posted after this reaches that application after the data.
     virtual bool contentsDelivered() { return contentsFetchedSinceWrite(); }

@@ -18,6 +18,13 @@ public:
             onEvent(describe(presses));
     }
 
+    void postText(const QString& text) override
+    {
+        texts.push_back(text);
+        if (onEvent)
+            onEvent(QStringLiteral("type ") + text);
+    }
+
     std::chrono::milliseconds busyFor() const override { return busy ? busy() : std::chrono::milliseconds{0}; }
 
     std::vector<KeyPress> allPresses() const
@@ -32,6 +39,7 @@ public:
     static QString describe(const std::vector<KeyPress>& presses);
 
     std::vector<std::vector<KeyPress>> batches;
+    std::vector<QString> texts;
     std::function<void(const QString&)> onEvent;
     // How long the presses posted so far still take to go out, as the poster reckons it now;
     // nothing by default.

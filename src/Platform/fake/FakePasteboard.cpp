@@ -42,22 +42,34 @@ void FakePasteboard::clear()
         onEvent(QStringLiteral("pasteboard cleared"));
 }
 
-void FakePasteboard::setPlainText(const QString& text)
+bool FakePasteboard::setPlainText(const QString& text)
 {
     contents = {PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}}};
     owned = true;
     changed();
     if (onEvent)
         onEvent(QStringLiteral("pasteboard text ") + text);
+    return keptWritten();
 }
 
-void FakePasteboard::writeItems(const std::vector<PasteboardItem>& newItems)
+bool FakePasteboard::writeItems(const std::vector<PasteboardItem>& newItems)
 {
     contents = newItems;
     owned = true;
     changed();
     if (onEvent)
         onEvent(QStringLiteral("pasteboard items ") + QString::number(newItems.size()));
+    return keptWritten();
+}
+
+bool FakePasteboard::keptWritten()
+{
+    if (!retakenWith)
+        return true;
+    copyElsewhere(*retakenWith);
+    if (onEvent)
+        onEvent(QStringLiteral("pasteboard taken back"));
+    return false;
 }
 
 } // namespace quillmark

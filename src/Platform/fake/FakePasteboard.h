@@ -12,9 +12,10 @@ public:
     std::optional<QString> plainText() override;
     std::vector<PasteboardItem> items() override;
     void clear() override;
-    void setPlainText(const QString& text) override;
-    void writeItems(const std::vector<PasteboardItem>& newItems) override;
+    bool setPlainText(const QString& text) override;
+    bool writeItems(const std::vector<PasteboardItem>& newItems) override;
     bool contentsFetchedSinceWrite() override { return fetched; }
+    void countFetchesBy(quint64 window) override { fetchesCountedBy = window; }
     bool ownsContents() override { return owned; }
     std::optional<quint64> changeCount() override { return changes; }
     void prepareToWrite() override;
@@ -28,8 +29,13 @@ public:
 
     // Whether the "target" has fetched what was last written.
     bool fetched = true;
+    // The window whose application's fetch counts, as the pasteboard was last told.
+    std::optional<quint64> fetchesCountedBy;
     // Whether what was last written here is still on the pasteboard.
     bool owned = true;
+    // Another application takes the pasteboard back with this text at once after every write,
+    // before the write has returned; none while nobody does.
+    std::optional<QString> retakenWith;
 
     std::vector<PasteboardItem> contents;
 
@@ -39,6 +45,8 @@ public:
 
 private:
     void changed();
+    // What a write returns, once another application has had its turn.
+    bool keptWritten();
 };
 
 } // namespace quillmark

@@ -15,6 +15,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,9 @@ namespace {
 
 // Writes tried before giving up, each stamped with a time asked for just before it.
 constexpr int kOwnAttempts = 3;
+// A client that takes the clipboard back whenever it changes (a clipboard manager that insists)
+// does so within moments of the change: a write is watched this long before it counts as taken.
+constexpr int kRetakeWatchMs = 10;
 
 QClipboard* clipboard()
 {
@@ -78,6 +83,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     bool fetched = false;
+    // The id base of the client whose requests count as a fetch; none: anyone's.
+    std::optional<uint32_t> fetcher;
     // The targets under which our last write answers with data.
     std::set<xcb_atom_t> served;
 
@@ -137,7 +144,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
                                      << "by window" << Qt::hex << request->requestor << "at" << Qt::dec << request->time;
                 std::free(name);
             }
-            if (request->selection == clipboardAtom && served.count(request->target))
+            if (request->selection == clipboardAtom && served.count(request->target)
+                && (!fetcher || clientOf(request->requestor) == *fetcher))
                 fetched = true;
         }
         return false; // Qt goes on to take its time from the event
@@ -146,9 +154,12 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     // The X targets Qt serves the formats under: a format's own name, and for plain text the
     // text targets of the selection protocol. An atom never changes on a connection, so each is
     // asked for once.
+    uint32_t clientOf(xcb_window_t window) const { return window & ~xcb_get_setup(connection)->resource_id_mask; }
+
     void expect(const QStringList& formats)
     {
         fetched = false;
+        fetcher.reset();
         served.clear();
         if (!connection)
             return;
@@ -264,6 +275,20 @@ struct ClipboardPasteboard::ChangeCounter {
             reader->setEnabled(false);
     }
 
+    // Returns once the server tells of another change, or after `ms`; false when nothing changed.
+    bool waitForChange(int ms)
+    {
+        drain();
+        const quint64 before = changes;
+        QDeadlineTimer deadline(ms);
+        while (changes == before && !deadline.hasExpired() && !xcb_connection_has_error(connection)) {
+            pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(deadline.remainingTime()));
+            drain();
+        }
+        return changes != before;
+    }
+
     std::optional<quint64> count()
     {
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -373,6 +398,16 @@ bool ClipboardPasteboard::contentsDelivered()
     return true;
 }
 
+void ClipboardPasteboard::countFetchesBy(quint64 window)
+{
+    if (!m_time || !m_time->connection)
+        return;
+    if (window == 0)
+        m_time->fetcher.reset();
+    else
+        m_time->fetcher = m_time->clientOf(static_cast<xcb_window_t>(window));
+}
+
 bool ClipboardPasteboard::contentsFetchedSinceWrite()
 {
     clearNow();
@@ -466,10 +501,10 @@ bool ClipboardPasteboard::isQtWindow(quint32 window) const
     return window != XCB_WINDOW_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-void ClipboardPasteboard::own(const std::function<void()>& write)
+bool ClipboardPasteboard::own(const std::function<void()>& write)
 {
     if (!watch())
-        return;
+        return false;
     // The write replaces what a clear still to come would have emptied.
     m_clearPending = false;
     const auto writeNow = [&] {
@@ -482,30 +517,50 @@ void ClipboardPasteboard::own(const std::function<void()>& write)
     // whether the write took, and one stamped with a time asked for just now always does, unless
     // yet another client took the clipboard meanwhile.
     m_time->refresh();
+    // Every change from here on is told on the counter's connection.
+    const bool changesTold = changeCount().has_value();
+    quint32 owner = XCB_WINDOW_NONE;
     for (int attempt = 0; attempt < kOwnAttempts; ++attempt) {
         writeNow();
-        if (!m_time->connection || isQtWindow(clipboardOwner()))
-            return;
+        if (!m_time->connection)
+            return true;
+        owner = clipboardOwner();
+        if (isQtWindow(owner)) {
+            // The round trip behind the owner's name brought in our own change.
+            if (!changesTold || !m_counter->waitForChange(kRetakeWatchMs))
+                return true;
+            owner = clipboardOwner();
+            if (isQtWindow(owner))
+                return true;
+            // Taken back at once: it would be again, however often we wrote.
+            qCWarning(lcClipboard).nospace() << "window 0x" << Qt::hex << owner << " took the " << selectionName()
+                                             << " selection back at once";
+            return false;
+        }
         qCDebug(lcClipboard) << "the write did not take; once more with the time as it is now";
         m_time->seen = false;
         m_time->refresh();
     }
-    qCWarning(lcClipboard) << "the clipboard could not be taken";
+    qCWarning(lcClipboard).nospace() << "the " << selectionName() << " selection could not be taken: window 0x" << Qt::hex
+                                     << owner << " owns it after " << Qt::dec << kOwnAttempts << " writes";
+    return false;
 }
 
-void ClipboardPasteboard::setPlainText(const QString& text)
-{
-    if (QClipboard* board = clipboard()) {
-        own([&] { board->setText(text, mode()); });
-        written({QStringLiteral("text/plain")});
-    }
-}
-
-void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
+bool ClipboardPasteboard::setPlainText(const QString& text)
 {
     QClipboard* board = clipboard();
     if (!board)
-        return;
+        return false;
+    const bool taken = own([&] { board->setText(text, mode()); });
+    written({QStringLiteral("text/plain")});
+    return taken;
+}
+
+bool ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
+{
+    QClipboard* board = clipboard();
+    if (!board)
+        return false;
     // Every format once, its first bytes, in order.
     std::vector<std::pair<QString, QByteArray>> data;
     std::set<QString> formats;
@@ -516,7 +571,7 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
         }
     }
     QStringList offered;
-    own([&] {
+    const bool taken = own([&] {
         // Qt takes the data over, so every write makes its own.
         auto* mime = new QMimeData();
         for (const auto& [format, bytes] : data)
@@ -525,6 +580,7 @@ void ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
         board->setMimeData(mime, mode());
     });
     written(offered);
+    return taken;
 }
 
 } // namespace quillmark

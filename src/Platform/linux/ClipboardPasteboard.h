@@ -26,10 +26,14 @@ public:
     // Empties the clipboard of contents of ours, once the event loop runs again or something
     // reads it; a write before then replaces them instead.
     void clear() override;
-    void setPlainText(const QString& text) override;
-    void writeItems(const std::vector<PasteboardItem>& items) override;
+    // True once the server names a window of ours the owner: the write was stamped with a time it
+    // took, and no other client took the clipboard back meanwhile.
+    bool setPlainText(const QString& text) override;
+    bool writeItems(const std::vector<PasteboardItem>& items) override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
+    // A window's client is told by the base of its id, which the server gives each connection.
+    void countFetchesBy(quint64 window) override;
     bool contentsDelivered() override;
     // True while this process owns the selection with the contents it last wrote.
     bool ownsContents() override;
@@ -53,8 +57,9 @@ private:
     void written(const QStringList& formats);
     // Starts following the clipboard's changes; false without a QGuiApplication.
     bool watch();
-    // Makes the clipboard ours with `write`, with a time the server accepts.
-    void own(const std::function<void()>& write);
+    // Makes the clipboard ours with `write`, with a time the server accepts; false when another
+    // client owns it afterwards however often that was tried.
+    bool own(const std::function<void()>& write);
     // Whether a window is one of Qt's (the clipboard's owner after a write that took).
     bool isQtWindow(quint32 window) const;
     // Does the clear asked for, unless a write has come since.

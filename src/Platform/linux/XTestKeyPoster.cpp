@@ -13,6 +13,8 @@
 #undef KeyPress
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -95,6 +97,35 @@ public:
         return held;
     }
 
+    // The key and level (0, or 1 with Shift) typing `sym` in the current group.
+    std::optional<std::pair<XKeyCode, int>> typing(KeySym sym) const
+    {
+        for (int level = 0; level < 2; ++level) {
+            for (int code = m_min; code <= m_max; ++code) {
+                if (XkbKeycodeToKeysym(m_display, static_cast<XKeyCode>(code), m_group, level) == sym)
+                    return std::pair{static_cast<XKeyCode>(code), level};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Keys the layout gives no symbol at all, as the server has the keymap now (a round trip).
+    std::vector<XKeyCode> unusedKeys() const
+    {
+        std::vector<XKeyCode> unused;
+        int perKey = 0;
+        KeySym* syms = XGetKeyboardMapping(m_display, static_cast<XKeyCode>(m_min), m_max - m_min + 1, &perKey);
+        if (!syms)
+            return unused;
+        for (int code = m_min; code <= m_max; ++code) {
+            const KeySym* own = syms + static_cast<std::ptrdiff_t>(code - m_min) * perKey;
+            if (std::all_of(own, own + perKey, [](KeySym sym) { return sym == NoSymbol; }))
+                unused.push_back(static_cast<XKeyCode>(code));
+        }
+        XFree(syms);
+        return unused;
+    }
+
     int group() const { return m_group; }
 
 private:
@@ -104,7 +135,87 @@ private:
     int m_max = 255;
 };
 
+// The keysym that types a code point: Latin-1 is its own, the rest is the Unicode range's.
+KeySym keysymFor(char32_t codePoint)
+{
+    if (codePoint == U'\n' || codePoint == U'\r')
+        return XK_Return;
+    if (codePoint == U'\t')
+        return XK_Tab;
+    if ((codePoint >= 0x20 && codePoint <= 0x7E) || (codePoint >= 0xA0 && codePoint <= 0xFF))
+        return codePoint;
+    return 0x01000000 | codePoint;
+}
+
+// Gives a key a symbol on both of its first levels, whatever Shift does; NoSymbol takes it away.
+void mapKey(Display* display, XKeyCode key, KeySym sym)
+{
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(display, key, 2, both, 1);
+}
+
 } // namespace
+
+void XTestKeyPoster::handBackBorrowedKeys(Display* display)
+{
+    // Asked for on the sender's connection, so the server changes them only after it has handled
+    // the presses that typed with them.
+    for (const unsigned key : std::exchange(m_borrowedKeys, {}))
+        mapKey(display, static_cast<XKeyCode>(key), NoSymbol);
+}
+
+void XTestKeyPoster::postText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    m_sender.send([this, &text](Display* dpy) {
+        PacedBatch batch;
+        if (!dpy)
+            return batch;
+        handBackBorrowedKeys(dpy);
+        const Keymap keymap(dpy);
+        const std::vector<XKeyCode> held = keymap.heldModifiers();
+        for (XKeyCode code : held)
+            batch.add(code, false);
+        const XKeyCode shift = keymap.find(XK_Shift_L);
+        std::vector<XKeyCode> unused;
+        bool unusedRead = false;
+        std::map<KeySym, XKeyCode> lent;
+        for (const char32_t codePoint : text.toUcs4()) {
+            const KeySym sym = keysymFor(codePoint);
+            XKeyCode key = 0;
+            bool shifted = false;
+            if (const auto found = keymap.typing(sym)) {
+                key = found->first;
+                shifted = found->second == 1;
+            } else if (const auto it = lent.find(sym); it != lent.end()) {
+                key = it->second;
+            } else {
+                if (!std::exchange(unusedRead, true))
+                    unused = keymap.unusedKeys();
+                if (unused.empty()) {
+                    qCWarning(lcKeyPoster) << "no key is left to type" << Qt::hex << static_cast<quint32>(codePoint) << "with";
+                    continue;
+                }
+                key = unused.back();
+                unused.pop_back();
+                mapKey(dpy, key, sym);
+                lent.emplace(sym, key);
+                m_borrowedKeys.push_back(key);
+            }
+            batch.beginStroke();
+            if (shifted)
+                batch.add(shift, true);
+            batch.add(key, true);
+            batch.add(key, false);
+            if (shifted)
+                batch.add(shift, false);
+        }
+        for (XKeyCode code : held)
+            batch.add(code, true);
+        return batch;
+    });
+}
 
 XTestKeyPoster::XTestKeyPoster(PacedKeySender& sender) : m_sender(sender) {}
 
@@ -122,10 +233,11 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
 {
     if (presses.empty())
         return;
-    m_sender.send([&presses](Display* dpy) {
+    m_sender.send([this, &presses](Display* dpy) {
         PacedBatch batch;
         if (!dpy)
             return batch;
+        handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
         const std::vector<XKeyCode> held = keymap.heldModifiers();
         for (XKeyCode code : held)

@@ -3,6 +3,9 @@
 #include "Platform/KeyPoster.h"
 
 #include <chrono>
+#include <vector>
+
+typedef struct _XDisplay Display;
 
 namespace quillmark {
 
@@ -18,11 +21,17 @@ public:
     explicit XTestKeyPoster(PacedKeySender& sender);
 
     void post(const std::vector<KeyPress>& presses) override;
+    void postText(const QString& text) override;
     std::chrono::milliseconds busyFor() const override;
     void waitUntilPosted() override;
 
 private:
+    void handBackBorrowedKeys(Display* display);
+
     PacedKeySender& m_sender;
+    // Unused keys given a character for a text typed earlier, handed back to nobody at the next
+    // batch: by then the target has long read what they typed. Sender's thread.
+    std::vector<unsigned> m_borrowedKeys;
 };
 
 } // namespace quillmark

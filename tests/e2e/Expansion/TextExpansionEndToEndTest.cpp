@@ -6,11 +6,13 @@
 #include "Expansion/Panels/FillInPanel.h"
 #include "RichText/AttributedText.h"
 #include "RichText/RtfWriter.h"
+#include "support/ClipboardOwner.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/XSession.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMimeData>
@@ -154,6 +156,50 @@ TEST(TextExpansionEndToEnd, FillInValuesLandInTheTarget)
     EXPECT_TRUE(eventually([&] { return !real.engine->isExpanding() && !FillInPanel::current(); }));
     EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada of Lyon! "))) << target.text().toStdString();
     EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("kept"));
+}
+
+TEST(TextExpansionEndToEnd, AClipboardAnotherApplicationTakesBackAtOnceIsNeverPasted)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kSignature, false, {}}});
+    ClipboardOwner keeper(ClipboardOwner::Kind::Keeping);
+    ASSERT_TRUE(keeper.copy("their secret"));
+    ASSERT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("their secret"));
+
+    // Typed slowly: the tap is back once the abbreviation typed back has gone out.
+    ASSERT_TRUE(typeText(QStringLiteral("hello sig")));
+    EXPECT_TRUE(eventually([&] { return keeper.retakes() > 0; })) << "the engine tried to take the clipboard";
+    EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig"))) << target.text().toStdString();
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(target.text(), QStringLiteral("hello sig"));
+    EXPECT_EQ(target.pastes(), 0);
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("their secret"));
+
+    // Typing on after it does not expand what was typed back, and the next expansion tries again.
+    ASSERT_TRUE(typeText(QStringLiteral(" sig")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig sig"))) << target.text().toStdString();
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(target.pastes(), 0);
+}
+
+TEST(TextExpansionEndToEnd, AnotherApplicationsReadOfTheBodyIsNotTheTargetsFetch)
+{
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"qsig", kSignature, false, {}}});
+    ASSERT_TRUE(setForeignClipboard("OLD"));
+    // The target is busy from before the abbreviation until well after the restore's time; a
+    // clipboard manager reads the body as soon as it is there.
+    ASSERT_TRUE(target.pause());
+    ASSERT_TRUE(typeText(QStringLiteral("qsig")));
+    EXPECT_TRUE(eventually([] { return clipboard(QStringLiteral("UTF8_STRING")) == kSignature.toUtf8(); }, 5000));
+    const QDeadlineTimer busy(1500);
+    eventually([&] { return busy.hasExpired(); });
+    ASSERT_TRUE(target.resume());
+    EXPECT_TRUE(target.waitForText(kSignature)) << "got \"" << target.text().toStdString() << "\"";
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("OLD"));
 }
 
 TEST(TextExpansionEndToEnd, HeldShiftDoesNotTurnThePasteIntoAnotherShortcut)

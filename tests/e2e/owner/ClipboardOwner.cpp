@@ -4,8 +4,12 @@
 // to another application does not end it, unlike a command-line copier that exits then, so the
 // X server has no client to tear down at the moment the new owner takes over. Offers TARGETS,
 // TIMESTAMP, UTF8_STRING and text/plain;charset=utf-8.
+//
+// Started with "keep", it takes the clipboard back at once whenever another client takes it, as a
+// clipboard manager that insists would, and prints "retaken" each time.
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -94,24 +98,51 @@ bool own(const Atoms& atoms)
 
 } // namespace
 
-int main()
+// Asks the server to tell of every new owner of the clipboard; the event type it tells with, 0
+// without the extension.
+uint8_t followOwners(const Atoms& atoms)
+{
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return 0;
+    std::free(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    xcb_xfixes_select_selection_input(connection, window, atoms.clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    xcb_flush(connection);
+    return static_cast<uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+}
+
+int main(int argc, char** argv)
 {
     connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 1;
+    const bool keep = argc > 1 && std::strcmp(argv[1], "keep") == 0;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     window = xcb_generate_id(connection);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     const Atoms atoms;
+    const uint8_t ownerChanged = keep ? followOwners(atoms) : 0;
+    if (keep && ownerChanged == 0)
+        return 1;
     std::string pending;
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
+        bool lost = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+            const uint8_t type = event->response_type & 0x7F;
+            if (type == XCB_SELECTION_REQUEST)
                 answer(atoms, *reinterpret_cast<xcb_selection_request_event_t*>(event));
+            else if (ownerChanged != 0 && type == ownerChanged && !text.empty())
+                lost = lost || reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner != window;
             std::free(event);
+        }
+        if (lost && own(atoms)) {
+            std::puts("retaken");
+            std::fflush(stdout);
+            continue;
         }
         if (xcb_connection_has_error(connection))
             return 1;

@@ -5,7 +5,7 @@
 
 namespace quillmark::e2e {
 
-ClipboardOwner::ClipboardOwner()
+ClipboardOwner::ClipboardOwner(Kind kind) : m_kind(kind)
 {
     m_process.setChildProcessModifier(&dieWithParent);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -25,13 +25,38 @@ bool ClipboardOwner::copy(const QByteArray& text)
     if (text.contains('\n'))
         return false;
     if (m_process.state() == QProcess::NotRunning) {
-        m_process.start(QStringLiteral(QUILLMARK_E2E_CLIPBOARD_OWNER), {});
+        m_process.start(QStringLiteral(QUILLMARK_E2E_CLIPBOARD_OWNER),
+                        m_kind == Kind::Keeping ? QStringList{QStringLiteral("keep")} : QStringList{});
         if (!m_process.waitForStarted(10000))
             return false;
     }
     m_process.write(text + '\n');
-    const bool answered = eventually([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 20000);
-    return answered && m_process.readLine().trimmed() == "owned";
+    QByteArray answer;
+    return readAnswer(answer) && answer == "owned";
+}
+
+bool ClipboardOwner::readAnswer(QByteArray& answer)
+{
+    for (;;) {
+        const bool answered = eventually([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 20000);
+        if (!answered || !m_process.canReadLine())
+            return false;
+        answer = m_process.readLine().trimmed();
+        if (answer != "retaken")
+            return true;
+        ++m_retakes;
+    }
+}
+
+int ClipboardOwner::retakes()
+{
+    while (m_process.canReadLine() || m_process.waitForReadyRead(0)) {
+        if (!m_process.canReadLine())
+            break;
+        if (m_process.readLine().trimmed() == "retaken")
+            ++m_retakes;
+    }
+    return m_retakes;
 }
 
 } // namespace quillmark::e2e

@@ -9,7 +9,13 @@ namespace quillmark::e2e {
 // applications do (a command-line copier exits then). A child process, started on first use.
 class ClipboardOwner final {
 public:
-    ClipboardOwner();
+    enum class Kind {
+        // Lets the clipboard go when another application copies.
+        Yielding,
+        // Takes it back at once after every copy of another application.
+        Keeping,
+    };
+    explicit ClipboardOwner(Kind kind = Kind::Yielding);
     ~ClipboardOwner();
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
@@ -17,9 +23,15 @@ public:
     // Makes `text` (one line) the clipboard's, owned by that application; true once the X server
     // names it the owner.
     bool copy(const QByteArray& text);
+    // How often a keeping owner has taken the clipboard back so far.
+    int retakes();
 
 private:
+    Kind m_kind;
     QProcess m_process;
+    int m_retakes = 0;
+    // Lines of its output up to the answer to a copy; false when it ended first.
+    bool readAnswer(QByteArray& answer);
 };
 
 } // namespace quillmark::e2e

@@ -176,6 +176,19 @@ TEST(TextExpansionPipeline, PlainExpansionTimeline)
     EXPECT_FALSE(h.engine->isExpanding());
 }
 
+TEST(TextExpansionPipeline, OnlyTheTargetsFetchOfThePasteCounts)
+{
+    // A clipboard manager reads every new clipboard at once: taken for the target's fetch, it
+    // would let the restore overtake a busy target, which would then paste the user's old text.
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(110ms);
+    ASSERT_TRUE(h.log.contains("110: press 9+0x100000")) << h.log.join('\n').toStdString();
+    EXPECT_EQ(h.pasteboard.fetchesCountedBy, std::optional<quint64>{EngineHarness::kTargetWindow});
+}
+
 TEST(TextExpansionPipeline, KeysThatReachedTheTargetBeforeTheHoldTookAreErasedOrEndTheExpansion)
 {
     struct Case {
@@ -375,6 +388,105 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
 }
 
+TEST(TextExpansionPipeline, TheFillInFormShowsOnlyOnceTheLastErasePressHasGoneOut)
+{
+    // The poster reckons a press every 8 ms from the erase at 50 ms; the form takes the focus, so
+    // a press still to go would land in it. 60 ms after the erase stays the earliest.
+    struct Case {
+        const char* name;
+        int length;
+        int formAt;
+    };
+    const std::vector<Case> cases{
+        {"3 characters, out before the 60 ms", 3, 110},
+        {"20 characters", 20, 210},
+        {"60 characters", 60, 530},
+        {"100 characters, the longest", 100, 850},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        const QString abbreviation = QStringLiteral("q") + QString(c.length - 1, QLatin1Char('d'));
+        h.records({{abbreviation, QStringLiteral("Dear {fill:Name}"), false, {}}});
+        const std::chrono::milliseconds erased{50 + 8 * c.length};
+        h.poster.busy = [&] { return std::max(erased - h.scheduler.now(), 0ms); };
+        h.type(abbreviation);
+        h.scheduler.advance(std::chrono::milliseconds{c.formAt - 1});
+        EXPECT_EQ(h.log.filter(QStringLiteral("form")), QStringList{}) << c.name;
+        h.scheduler.advance(1ms);
+        EXPECT_EQ(h.log.filter(QStringLiteral("form")), QStringList{QStringLiteral("%1: form Name").arg(c.formAt)})
+            << c.name << "\n" << h.log.join('\n').toStdString();
+    }
+}
+
+TEST(TextExpansionPipeline, AClipboardAnotherApplicationTakesBackGetsNoPasteKeyAndTheAbbreviationIsTypedBack)
+{
+    // A client that takes the clipboard back at once after every change: a paste key would paste
+    // its text in the body's place.
+    const AttributedText rich(QStringLiteral("Rich"), TextAttributes{});
+    struct Case {
+        const char* name;
+        SnippetRecord record;
+        QString typed;
+        QString typedOn;
+    };
+    const std::vector<Case> cases{
+        {"a plain body", {"sig", "Best", false, {}}, QStringLiteral("sig"), QString()},
+        {"a rich body", {"r\u00E9x", "Rich", true, RtfWriter::write(rich)}, QStringLiteral("r\u00E9x"), QString()},
+        {"a body after the fill-in form", {"dear", QStringLiteral("Dear {fill:Name}"), false, {}}, QStringLiteral("dear"), QString()},
+        {"keys typed on come after the abbreviation", {"sig", "Best", false, {}}, QStringLiteral("sig"), QStringLiteral("ab")},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({c.record});
+        h.userClipboard({kUserItem});
+        h.pasteboard.retakenWith = QStringLiteral("someone's password");
+        h.type(c.typed);
+        if (!c.typedOn.isEmpty())
+            h.tap.type(c.typedOn);
+        h.scheduler.advance(110ms);
+        if (c.record.expandedText.contains(QLatin1String("{fill:")))
+            h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}});
+        h.scheduler.advance(2000ms);
+        const QString log = h.log.join('\n');
+        EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 9\\+0x100000"))), 0) << c.name << "\n" << log.toStdString();
+        EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: sound"))), 0) << c.name;
+        const qsizetype erase = h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 51.*")));
+        const qsizetype taken = h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard taken back")));
+        const qsizetype typedBack = h.log.indexOf(QRegularExpression(QStringLiteral(".*: type ") + QRegularExpression::escape(c.typed)));
+        ASSERT_GE(erase, 0) << c.name << "\n" << log.toStdString();
+        EXPECT_GT(taken, erase) << c.name << "\n" << log.toStdString();
+        EXPECT_GT(typedBack, taken) << c.name << "\n" << log.toStdString();
+        EXPECT_EQ(h.poster.texts, std::vector<QString>{c.typed}) << c.name;
+        if (!c.typedOn.isEmpty()) {
+            EXPECT_GT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released"))), typedBack) << c.name << "\n" << log.toStdString();
+        }
+        EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("someone's password")) << c.name << ": that copy stays";
+        EXPECT_TRUE(h.tap.isEnabled()) << c.name;
+        EXPECT_FALSE(h.tap.isHolding()) << c.name;
+        EXPECT_FALSE(h.engine->isExpanding()) << c.name;
+    }
+}
+
+TEST(TextExpansionPipeline, TheAbbreviationTypedBackCannotMatchAgainUntilTheRestoreTime)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.pasteboard.retakenWith = QStringLiteral("theirs");
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(110ms);
+    ASSERT_EQ(h.poster.texts, std::vector<QString>{QStringLiteral("sig")});
+    // The tap reads the keys typed back late, after it is on again.
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(599ms);
+    EXPECT_EQ(h.poster.texts.size(), 1u) << h.log.join('\n').toStdString();
+    EXPECT_TRUE(h.engine->isExpanding());
+    h.scheduler.advance(1ms);
+    EXPECT_FALSE(h.engine->isExpanding());
+}
+
 TEST(TextExpansionPipeline, FillInFormSubmitPastesAfterHalfASecondWhenTheFocusNeverReturns)
 {
     EngineHarness h;
@@ -556,6 +668,46 @@ TEST(TextExpansionPipeline, EraseSelectsEachCharacterOfSeveralCodePointsBeforeDe
         h.scheduler.advance(50ms);
         ASSERT_EQ(h.poster.batches.size(), 1u) << c.name;
         EXPECT_EQ(h.poster.batches[0], c.presses) << c.name << ": " << FakeKeyPoster::describe(h.poster.batches[0]).toStdString();
+    }
+}
+
+TEST(TextExpansionPipeline, AWordProcessorThatMovesByCodePointGetsAKeyForEachCodePoint)
+{
+    // AbiWord's BackSpace takes one code point and its Shift+Left selects one, so a selection
+    // first would leave a code point of the abbreviation behind; its Left steps over one too.
+    const KeyPress del{KeyCode::Delete, 0};
+    const KeyPress left{KeyCode::LeftArrow, 0};
+    struct Case {
+        const char* name;
+        QString abbreviation;
+        QStringList keys; // what each key typed
+        QString body;
+        std::vector<KeyPress> erase;
+        std::vector<KeyPress> caret;
+    };
+    const std::vector<Case> cases{
+        {"one code point each", "sig", {"s", "i", "g"}, "BODY", {del, del, del}, {}},
+        {"decomposed \u00e9 before the last character", QStringLiteral(";\u00e9x"), {";", "e", QStringLiteral("\u0301"), "x"}, "BODY",
+         {del, del, del, del}, {}},
+        {"emoji with skin tone", QStringLiteral("q\U0001F44D\U0001F3FD"), {"q", QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F3FD")},
+         "BODY", {del, del, del}, {}},
+        {"the caret back over a decomposed \u00e9", "sig", {"s", "i", "g"}, QStringLiteral("Hi{cursor}e\u0301"), {del, del, del},
+         {left, left}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{c.abbreviation, c.body, false, {}}});
+        const ActiveApplication abiword{true, QStringLiteral("AbiWord"), EngineHarness::kTargetWindow, false};
+        for (const QString& typed : c.keys)
+            h.tap.deliver({KeyCode::Other, 0, typed}, abiword);
+        QCoreApplication::sendPostedEvents();
+        h.scheduler.advance(2000ms);
+        ASSERT_GE(h.poster.batches.size(), 2u) << c.name;
+        EXPECT_EQ(h.poster.batches[0], c.erase) << c.name << ": " << FakeKeyPoster::describe(h.poster.batches[0]).toStdString();
+        EXPECT_EQ(h.poster.batches[1], (std::vector<KeyPress>{{KeyCode::V, KeyFlag::Command}})) << c.name;
+        const std::vector<KeyPress> caret = h.poster.batches.size() > 2 ? h.poster.batches[2] : std::vector<KeyPress>{};
+        EXPECT_EQ(caret, c.caret) << c.name << ": " << FakeKeyPoster::describe(caret).toStdString();
     }
 }
 
