@@ -36,8 +36,8 @@ QStringList filesIn(const QString& folder)
 // Every computer keeps its own copy of the folder; `deliver` is the file-sync engine bringing one
 // computer's files to another's copy, so that nothing travels while the links are down.
 struct ThreeComputers {
-    // Names of three distinct device names' first characters: the order of their folders decides
-    // the order in which a reader meets their files.
+    // The character each device name is made of: the order of the names is the order in which a
+    // reader meets the devices' files.
     ThreeComputers(int round, char nameA, char nameB, char nameC)
         : a(make(QStringLiteral("a"), round, nameA)), b(make(QStringLiteral("b"), round, nameB)), c(make(QStringLiteral("c"), round, nameC))
     {
@@ -141,7 +141,7 @@ TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnE
         const char* what;
         Acts acts;
         Third third;
-        char purger, editor, third_;
+        char purgerName, editorName, thirdName; // what each device name is made of: the names' order is the folders'
         const char* body; // what the one snippet left holds; none when nothing is left
     };
     const Case cases[] = {
@@ -166,7 +166,7 @@ TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnE
     };
     // One case; a failed assertion ends that case only.
     auto run = [](const Case& k, int round) {
-        ThreeComputers three(round, k.purger, k.editor, k.third_);
+        ThreeComputers three(round, k.purgerName, k.editorName, k.thirdName);
         SyncDevice& a = *three.a;
         SyncDevice& b = *three.b;
         SyncDevice& c = *three.c;
