@@ -11,8 +11,11 @@ namespace quillmark {
 
 namespace {
 
-// The version of the serialised record state, in front of every blob.
+// The version of the serialised record state, in front of every blob. The second adds the
+// untold mark at the end; it is written only for a state that carries the mark, so that every
+// other state stays readable by a build that knows only the first.
 constexpr quint8 recordFormat = 1;
+constexpr quint8 untoldRecordFormat = 2;
 
 // Fields of one object mostly share the clock of the write that made them: each distinct clock is
 // written once and the fields name it by its place.
@@ -34,7 +37,7 @@ QByteArray serialise(const MirrorState::RecordState& state)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
     auto writeClock = [&](const HlcTimestamp& clock) { out << clock.millis << quint32(clock.counter) << clock.device.toLatin1(); };
-    out << recordFormat << bool(state.deleted.has_value());
+    out << (state.untold ? untoldRecordFormat : recordFormat) << bool(state.deleted.has_value());
     if (state.deleted)
         writeClock(*state.deleted);
     out << state.categoryReference.toLatin1() << quint8(clocks.size());
@@ -46,6 +49,8 @@ QByteArray serialise(const MirrorState::RecordState& state)
         if (state.fields[i].known)
             out << state.fields[i].fingerprint << indexes[i];
     }
+    if (state.untold)
+        out << true;
     return bytes;
 }
 
@@ -63,7 +68,7 @@ bool deserialise(const QByteArray& bytes, size_t fieldCount, MirrorState::Record
     quint8 format = 0;
     bool deleted = false;
     in >> format >> deleted;
-    if (format != recordFormat)
+    if (format != recordFormat && format != untoldRecordFormat)
         return false;
     if (deleted) {
         HlcTimestamp clock;
@@ -93,6 +98,8 @@ bool deserialise(const QByteArray& bytes, size_t fieldCount, MirrorState::Record
         if (i < fieldCount)
             state.fields[i] = field;
     }
+    if (format == untoldRecordFormat)
+        in >> state.untold;
     return in.status() == QDataStream::Ok;
 }
 

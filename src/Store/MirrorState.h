@@ -35,6 +35,9 @@ public:
         std::vector<FieldState> fields; // one per SyncSchema field
         std::optional<HlcTimestamp> deleted;
         QString categoryReference; // a snippet's category id as the last write named it
+        // Fields this device took over from a snippet deleted elsewhere, known here under the
+        // clocks they were written at, that the others have not been told yet under this id.
+        bool untold = false;
     };
 
     explicit MirrorState(sqlite3* connection);

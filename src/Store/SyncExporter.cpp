@@ -73,12 +73,25 @@ bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::ve
         SyncRecord record;
         record.entity = entity;
         record.id = id;
+        // What was taken over from a snippet deleted elsewhere goes out under the clocks it was
+        // written at, so that two computers that kept the same edits agree field by field.
+        std::map<HlcTimestamp, SyncRecord> untold;
         for (int field = 0; field < fieldCount; ++field) {
             const QJsonValue value = codec.value(entity, row, field, state);
             const auto& known = state ? state->fields[static_cast<size_t>(field)] : MirrorState::FieldState{};
-            if (!known.known || known.fingerprint != SyncSchema::fingerprint(value))
+            const bool same = known.known && known.fingerprint == SyncSchema::fingerprint(value);
+            if (!same) {
                 record.fields.emplace_back(field, value);
+            } else if (state->untold && !known.clock.isNull()) {
+                auto& told = untold[known.clock];
+                told.entity = entity;
+                told.id = id;
+                told.clock = known.clock;
+                told.fields.emplace_back(field, value);
+            }
         }
+        for (auto& [clock, told] : untold)
+            records.push_back(std::move(told));
         if (record.fields.empty())
             return;
         record.clock = m_clock.tick();
@@ -107,6 +120,7 @@ void SyncExporter::adopt(const std::vector<SyncRecord>& records)
 {
     for (const SyncRecord& record : records) {
         auto& state = m_state.edit(record.entity, record.id);
+        state.untold = false;
         if (record.deleted) {
             state.deleted = record.clock;
             continue;

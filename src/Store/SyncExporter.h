@@ -17,7 +17,8 @@ class HybridLogicalClock;
 class StoreRowIndex;
 
 // What this device has to tell the others: the fields whose saved values differ from what the
-// mirror last exported or imported, each record stamped with a fresh clock, and tombstones for
+// mirror last exported or imported, each record stamped with a fresh clock, the fields it took
+// over from a snippet deleted elsewhere under the clocks they were written at, and tombstones for
 // objects that are gone from the store. Reads the store file, so only saved values ever leave.
 class SyncExporter {
 public:

@@ -28,6 +28,13 @@ void knowDefaults(EntityKind entity, const SqliteStore::Row& row, const SyncRowC
 
 } // namespace
 
+QUuid SyncMerger::successorOf(const QUuid& deleted)
+{
+    // Name-based, so that every computer finds the same one; the namespace is this mirror's own.
+    static const QUuid space(QStringLiteral("6f1c2b0e-5d3a-4e8f-9a47-2c8e1b5d7f30"));
+    return QUuid::createUuidV5(space, deleted.toRfc4122());
+}
+
 SyncMerger::SyncMerger(SqliteStore& store, MirrorState& state, StoreRowIndex& index, HybridLogicalClock& clock)
     : m_store(store), m_state(state), m_index(index), m_clock(clock)
 {
@@ -52,29 +59,150 @@ std::optional<StoreChanges> SyncMerger::apply(const std::vector<const SyncRecord
     return changes;
 }
 
+bool SyncMerger::findEditsOutlivingDeletes(const std::vector<const SyncRecord*>& records, QHash<QUuid, KeptEdit>& kept, QString& error)
+{
+    // The first delete of each snippet still here; what the records bring of others' edits does
+    // not count as this device's.
+    QHash<QUuid, HlcTimestamp> deletes;
+    for (const SyncRecord* record : records) {
+        if (!record->deleted)
+            continue;
+        const auto* known = m_state.find(EntityKind::Snippet, record->id);
+        if (!known || known->deleted)
+            continue;
+        const auto it = deletes.constFind(record->id);
+        if (it == deletes.constEnd() || record->clock < *it)
+            deletes.insert(record->id, record->clock);
+    }
+    std::vector<qint64> keys;
+    for (auto it = deletes.constBegin(); it != deletes.constEnd(); ++it)
+        if (const auto key = m_index.key(EntityKind::Snippet, it.key()))
+            keys.push_back(*key);
+    if (keys.empty())
+        return true;
+    const auto rows = m_store.fetchRows(EntityKind::Snippet, &keys);
+    if (!rows) {
+        error = m_store.lastError();
+        return false;
+    }
+    const SyncRowCodec codec(m_index);
+    const auto fieldCount = static_cast<int>(SyncSchema::fields(EntityKind::Snippet).size());
+    for (const SqliteStore::Row& row : *rows) {
+        const auto id = m_index.id(EntityKind::Snippet, row.key);
+        const auto* state = id ? m_state.find(EntityKind::Snippet, *id) : nullptr;
+        if (!state)
+            continue;
+        KeptEdit edit;
+        bool unsent = false;
+        for (int field = 0; field < fieldCount; ++field) {
+            const QJsonValue value = codec.value(EntityKind::Snippet, row, field, state);
+            MirrorState::FieldState known = state->fields[static_cast<size_t>(field)];
+            if (known.known && known.fingerprint != SyncSchema::fingerprint(value)) {
+                // Saved here since it was last sent or read: a write of this device not told yet.
+                unsent = true;
+                known = {};
+            } else if (known.known && known.clock.device == m_clock.device() && (!edit.latestWrite || *edit.latestWrite < known.clock)) {
+                edit.latestWrite = known.clock;
+            }
+            edit.values.push_back(value);
+            edit.fields.push_back(known);
+        }
+        if (unsent)
+            edit.latestWrite.reset();
+        else if (!edit.latestWrite || !(deletes.value(*id) < *edit.latestWrite))
+            continue;
+        kept.insert(*id, std::move(edit));
+    }
+    return true;
+}
+
+bool SyncMerger::keep(const QUuid& deleted, const KeptEdit& edit, StoreChanges& changes, QString& error)
+{
+    QUuid target = successorOf(deleted);
+    for (const auto* known = m_state.find(EntityKind::Snippet, target); known && known->deleted;
+         known = m_state.find(EntityKind::Snippet, target)) {
+        // The new snippet was deleted for good in its turn: after the edit, the edit goes with it.
+        if (edit.latestWrite && !(*known->deleted < *edit.latestWrite))
+            return true;
+        target = successorOf(target);
+    }
+    const auto key = m_index.key(EntityKind::Snippet, target);
+    // Deleted here and not told yet: that is later than anything read.
+    if (!key && m_state.find(EntityKind::Snippet, target))
+        return true;
+    SqliteStore::Row row;
+    if (key) {
+        std::vector<qint64> one{*key};
+        auto rows = m_store.fetchRows(EntityKind::Snippet, &one);
+        if (!rows || rows->empty()) {
+            error = m_store.lastError();
+            return false;
+        }
+        row = std::move(rows->front());
+    } else {
+        row = SyncRowCodec::newRow(EntityKind::Snippet, target);
+    }
+    // Another computer's edit may be in it already: per field the later write stays.
+    const SyncRowCodec codec(m_index);
+    auto& state = m_state.edit(EntityKind::Snippet, target);
+    bool taken = false;
+    for (size_t field = 0; field < edit.fields.size(); ++field) {
+        const auto& mine = edit.fields[field];
+        auto& current = state.fields[field];
+        if (key && mine.known && current.known && !(current.clock < mine.clock))
+            continue;
+        codec.assign(EntityKind::Snippet, row, static_cast<int>(field), edit.values[field]);
+        if (static_cast<int>(field) == SyncSchema::categoryField())
+            state.categoryReference = edit.values[field].isString() ? edit.values[field].toString() : QString();
+        current = mine;
+        taken = true;
+    }
+    if (!taken)
+        return true;
+    state.untold = true;
+    if (key) {
+        if (!m_store.updateRow(EntityKind::Snippet, *key, row.values, row.toOne)) {
+            error = m_store.lastError();
+            return false;
+        }
+        changes.insertedOrUpdated.push_back({EntityKind::Snippet, *key});
+    } else {
+        const auto made = m_store.insertRow(EntityKind::Snippet, row.values, row.toOne);
+        if (!made) {
+            error = m_store.lastError();
+            return false;
+        }
+        m_index.add(EntityKind::Snippet, target, *made);
+        changes.insertedOrUpdated.push_back({EntityKind::Snippet, *made});
+    }
+    m_keptEdits.insert(target);
+    return true;
+}
+
 bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncRecord*>& records, StoreChanges& changes,
                              QSet<QUuid>& written, QString& error)
 {
+    QHash<QUuid, KeptEdit> kept;
+    if (entity == EntityKind::Snippet && !findEditsOutlivingDeletes(records, kept, error))
+        return false;
     // The winning values per object, gathered first so that each row is written once.
     QHash<QUuid, std::map<int, QJsonValue>> patches;
     std::vector<QUuid> deletions;
-    QSet<QUuid> keepEdit;
     for (const SyncRecord* record : records) {
         const auto* known = m_state.find(entity, record->id);
         if ((known && known->deleted) || (!record->deleted && record->fields.empty()))
             continue;
         auto& state = m_state.edit(entity, record->id);
         if (record->deleted) {
-            if (entity == EntityKind::Snippet) {
-                for (const auto& field : state.fields) {
-                    if (field.known && field.clock.device == m_clock.device() && record->clock < field.clock) {
-                        keepEdit.insert(record->id);
-                        break;
-                    }
+            // Later writes of other computers read with the delete stay with the edit kept here.
+            const auto patched = patches.take(record->id);
+            if (const auto it = kept.find(record->id); it != kept.end()) {
+                for (const auto& [field, value] : patched) {
+                    it->values[static_cast<size_t>(field)] = value;
+                    it->fields[static_cast<size_t>(field)] = state.fields[static_cast<size_t>(field)];
                 }
             }
             state.deleted = record->clock;
-            patches.remove(record->id);
             deletions.push_back(record->id);
             continue;
         }
@@ -110,36 +238,6 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
                     return false;
                 }
                 changes.insertedOrUpdated.push_back({EntityKind::Snippet, snippetKey});
-            }
-        }
-        if (entity == EntityKind::Snippet) {
-            std::vector<qint64> one{*key};
-            auto rows = m_store.fetchRows(entity, &one);
-            if (!rows) {
-                error = m_store.lastError();
-                return false;
-            }
-            // A saved edit not sent yet is later than anything this device has read.
-            const SyncRowCodec rowCodec(m_index);
-            const auto* state = m_state.find(entity, id);
-            bool unsent = false;
-            for (size_t field = 0; !rows->empty() && state && field < state->fields.size() && !unsent; ++field) {
-                const auto& known = state->fields[field];
-                unsent = known.known
-                    && SyncSchema::fingerprint(rowCodec.value(entity, rows->front(), static_cast<int>(field), state)) != known.fingerprint;
-            }
-            if (!rows->empty() && (keepEdit.contains(id) || unsent)) {
-                SqliteStore::Row copy = rows->front();
-                const QUuid copyId = QUuid::createUuid();
-                copy.values[static_cast<size_t>(SyncSchema::idAttribute(entity))] = copyId.toString(QUuid::WithoutBraces);
-                const auto copyKey = m_store.insertRow(entity, copy.values, copy.toOne);
-                if (!copyKey) {
-                    error = m_store.lastError();
-                    return false;
-                }
-                m_index.add(entity, copyId, *copyKey);
-                changes.insertedOrUpdated.push_back({entity, *copyKey});
-                m_keptEdits.insert(copyId);
             }
         }
         if (!m_store.deleteRow(entity, *key)) {
@@ -191,6 +289,11 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
         changes.insertedOrUpdated.push_back({entity, *key});
         written.insert(it.key());
     }
+    // Last, so that the new snippet meets what the records brought of it from other computers.
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        if (!keep(it.key(), it.value(), changes, error))
+            return false;
+    written.unite(m_keptEdits);
     return true;
 }
 

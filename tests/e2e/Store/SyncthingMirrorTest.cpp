@@ -52,6 +52,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace quillmark;
 using quillmark::e2e::RunningApp;
@@ -70,8 +71,10 @@ const DataModel& model()
 // One computer: its store, its preferences and its mirror on its own copy of the sync folder,
 // the mirror on a thread of its own as in the application. `copiedFrom` names a computer whose
 // data folder this one was copied from (store and device name).
+// `device`, when given, is the name this computer's earlier run had in the folder (its data folder
+// is kept between runs).
 struct Computer {
-    Computer(const QString& name, const QString& folder, const Computer* copiedFrom = nullptr)
+    Computer(const QString& name, const QString& folder, const Computer* copiedFrom = nullptr, const QString& deviceName = QString())
         : defaults(test::testHome() + QStringLiteral("/%1/preferences.json").arg(name))
     {
         defaults.setBool(StoreKeys::iCloudSyncEnabled.key, true);
@@ -93,7 +96,7 @@ struct Computer {
             sqlite3_close(db);
         }
         EXPECT_TRUE(context.open(storePath, model()));
-        device = copiedFrom ? copiedFrom->device : SyncFolderLayout::newDeviceName();
+        device = copiedFrom ? copiedFrom->device : !deviceName.isEmpty() ? deviceName : SyncFolderLayout::newDeviceName();
         mirror = std::make_unique<SyncMirrorThread>(std::make_unique<SyncFolderMirror>(
             SyncFolderMirror::Dependencies{context, model(), defaults, SystemClock::shared(), Scheduler::main(), device}));
         QObject::connect(mirror.get(), &StoreMirror::deviceRenewed, mirror.get(), [this] { ++renewals; }, Qt::DirectConnection);
@@ -216,6 +219,104 @@ private:
         }
         return ::testing::AssertionFailure() << "no two free ports for Syncthing";
     }
+};
+
+// Three Syncthing instances, each linked to the other two, replicating A's, B's and C's copies
+// of the folder.
+struct SyncthingTrio {
+    explicit SyncthingTrio(const QString& name)
+    {
+        for (int i = 0; i < 3; ++i)
+            folders[i] = test::testHome() + QStringLiteral("/%1-%2/QuillmarkSync").arg(name).arg(QLatin1Char(char('a' + i)));
+        m_name = name;
+    }
+
+    QString folders[3];
+    SyncthingPeer peers[3];
+    int ports[3] = {};
+
+    ::testing::AssertionResult start()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (!peers[i].generate(test::testHome() + QStringLiteral("/syncthing-%1-%2").arg(m_name).arg(i)))
+                return ::testing::AssertionFailure() << peers[i].error().toStdString();
+        return startAll();
+    }
+
+    // Every link goes down: only A's instance runs, with nobody to reach.
+    void pause()
+    {
+        peers[1].stop();
+        peers[2].stop();
+    }
+    // B's and C's instances first scan what was written on their side meanwhile, alone (see
+    // SyncthingPair::resume), then all three are linked again.
+    ::testing::AssertionResult resume()
+    {
+        for (int i = 1; i < 3; ++i) {
+            if (!peers[i].start(folders[i], ports[i], links(i, false)) || !peers[i].waitForInitialScan(60000))
+                return ::testing::AssertionFailure() << "instance " << i << " did not scan its folder:\n" << logs();
+            peers[i].stop();
+        }
+        for (int i = 1; i < 3; ++i) {
+            if (peers[i].start(folders[i], ports[i], links(i, true)))
+                continue;
+            if (!peers[i].portTaken())
+                return ::testing::AssertionFailure() << peers[i].error().toStdString();
+            for (SyncthingPeer& peer : peers)
+                peer.stop();
+            return startAll();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string logs() const
+    {
+        std::string all;
+        for (int i = 0; i < 3; ++i)
+            all += std::string(1, char('A' + i)) + "'s Syncthing:\n" + peers[i].log().toStdString() + "\n";
+        return all;
+    }
+
+    ~SyncthingTrio()
+    {
+        for (SyncthingPeer& peer : peers)
+            peer.stop();
+    }
+
+private:
+    // The other two instances, at their ports, or at ports where nothing listens.
+    std::vector<SyncthingPeer::Link> links(int of, bool reachable) const
+    {
+        std::vector<SyncthingPeer::Link> others;
+        for (int i = 0; i < 3; ++i)
+            if (i != of)
+                others.push_back({&peers[i], reachable ? ports[i] : SyncthingPeer::freePort()});
+        return others;
+    }
+
+    ::testing::AssertionResult startAll()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            for (int& port : ports)
+                port = SyncthingPeer::freePort();
+            if (!ports[0] || !ports[1] || !ports[2] || ports[0] == ports[1] || ports[1] == ports[2] || ports[0] == ports[2])
+                continue;
+            bool started = true;
+            for (int i = 0; i < 3 && started; ++i) {
+                started = peers[i].start(folders[i], ports[i], links(i, true));
+                if (!started && !peers[i].portTaken())
+                    return ::testing::AssertionFailure() << peers[i].error().toStdString();
+            }
+            if (started)
+                return ::testing::AssertionSuccess();
+            for (SyncthingPeer& peer : peers)
+                peer.stop();
+        }
+        return ::testing::AssertionFailure() << "no three free ports for Syncthing";
+    }
+
+    QString m_name;
 };
 
 TEST(SyncthingMirror, ASnippetMadeInOneStoreAppearsInTheOtherAndAnEditComesBack)
@@ -660,6 +761,101 @@ TEST(SyncthingMirror, AHalfWrittenBatchFoundAtStartIsTakenSoonAfterItIsComplete)
     EXPECT_TRUE(test::waitUntil([&] { return b.snippet(QStringLiteral(";half")) != nullptr; }, 120000))
         << "the completed file waited for the slow poll\n" << link.logs();
     EXPECT_TRUE(test::waitUntil([&] { return b.lastImportError == 0; }, 30000)) << "and is no longer told";
+}
+
+// Three computers, every link paused: A deletes a snippet for good (emptied from Recently
+// Deleted), B edits it afterwards. When the links are back there is one snippet holding B's edit,
+// under one id on all three, whether C ran meanwhile or was started only after; C, which edited
+// nothing, writes nothing of it.
+TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    struct Case {
+        const char* what;
+        bool thirdOff; // C is not running during the partition and starts after it
+    };
+    const Case cases[] = {{"all three running", false}, {"C off during the partition, started after", true}};
+    const QString edited = QStringLiteral("edited on b after the purge");
+    // One case; a failed assertion ends that case only.
+    auto run = [&](const Case& k, const QString& stem) {
+        SyncthingTrio links(stem);
+        ASSERT_TRUE(links.start());
+        Computer a(stem + QStringLiteral("-a"), links.folders[0]);
+        Computer b(stem + QStringLiteral("-b"), links.folders[1]);
+        auto c = std::make_unique<Computer>(stem + QStringLiteral("-c"), links.folders[2]);
+        const QString cDevice = c->device;
+        const QUuid original = *a.add(QStringLiteral(";purged"), QStringLiteral("seed body"))->id();
+        ASSERT_TRUE(test::waitUntil([&] { return b.snippet(QStringLiteral(";purged")) && c->snippet(QStringLiteral(";purged")); }, 120000))
+            << links.logs();
+
+        links.pause();
+        if (k.thirdOff)
+            c.reset();
+        const QString ownA = links.folders[0] + QLatin1Char('/') + a.device;
+        const QString ownB = links.folders[1] + QLatin1Char('/') + b.device;
+        const QString ownC = links.folders[2] + QLatin1Char('/') + cDevice;
+        const QStringList writtenByC = QDir(ownC).entryList(QDir::Files);
+        SnippetEntity* doomed = a.snippet(QStringLiteral(";purged"));
+        const QString beforeTrash = newestBatch(ownA);
+        doomed->setTrashedAt(QDateTime::currentDateTimeUtc());
+        ASSERT_FALSE(a.context.save());
+        ASSERT_TRUE(test::waitUntil([&] { return newestBatch(ownA) != beforeTrash; }, 30000)) << "A wrote its move to the trash";
+        const QString beforePurge = newestBatch(ownA);
+        a.context.deleteObject(doomed);
+        ASSERT_FALSE(a.context.save());
+        ASSERT_TRUE(test::waitUntil([&] { return newestBatch(ownA) != beforePurge; }, 30000)) << "A wrote its purge";
+        const QStringList writtenByA = QDir(ownA).entryList(QDir::Files);
+        const QString beforeEdit = newestBatch(ownB);
+        b.snippet(QStringLiteral(";purged"))->setExpandedText(edited);
+        ASSERT_FALSE(b.context.save());
+        ASSERT_TRUE(test::waitUntil([&] { return newestBatch(ownB) != beforeEdit; }, 30000)) << "B wrote its edit";
+
+        ASSERT_TRUE(links.resume());
+        if (k.thirdOff)
+            c = std::make_unique<Computer>(stem + QStringLiteral("-c"), links.folders[2], nullptr, cDevice);
+        // The id of the one snippet of that abbreviation, when it is the only one and holds the edit.
+        auto kept = [&](Computer& each) -> std::optional<QUuid> {
+            std::vector<SnippetEntity*> found;
+            for (SnippetEntity* s : each.context.fetch(SnippetEntity::fetchRequest()))
+                if (s->abbreviation() == QStringLiteral(";purged"))
+                    found.push_back(s);
+            if (found.size() != 1 || found.front()->expandedText() != edited)
+                return std::nullopt;
+            return found.front()->id();
+        };
+        auto describe = [&] {
+            std::string told;
+            for (Computer* each : {&a, &b, c.get()}) {
+                told += "\n" + each->device.left(6).toStdString() + ":";
+                for (SnippetEntity* s : each->context.fetch(SnippetEntity::fetchRequest()))
+                    told += " [" + s->id()->toString().toStdString() + " " + s->expandedText().value_or(QString()).toStdString() + "]";
+            }
+            return told;
+        };
+        const bool one = test::waitUntil(
+            [&] {
+                const auto onA = kept(a);
+                return onA && onA == kept(b) && onA == kept(*c);
+            },
+            180000);
+        ASSERT_TRUE(one) << describe() << "\n" << links.logs();
+        EXPECT_NE(kept(a), original) << "the deleted snippet itself never comes back";
+
+        // Something B writes later reaches everyone: by then every computer has read all it will
+        // read of the purge and the edit, and A and C have written nothing of them.
+        b.add(QStringLiteral(";later"), QStringLiteral("after the merge"));
+        ASSERT_TRUE(test::waitUntil([&] { return a.snippet(QStringLiteral(";later")) && c->snippet(QStringLiteral(";later")); }, 120000))
+            << links.logs();
+        EXPECT_TRUE(kept(a) && kept(a) == kept(b) && kept(a) == kept(*c)) << describe();
+        EXPECT_EQ(QDir(ownC).entryList(QDir::Files), writtenByC) << "C edited nothing, and wrote nothing";
+        EXPECT_EQ(QDir(ownA).entryList(QDir::Files), writtenByA) << "A wrote nothing after its purge";
+    };
+    int round = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        run(k, QStringLiteral("purge%1").arg(++round));
+    }
 }
 
 } // namespace

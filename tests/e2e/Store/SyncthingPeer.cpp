@@ -13,19 +13,18 @@ namespace quillmark::e2e {
 
 namespace {
 
+// %1 the folder, %2 this instance's id, %3 the folder's peer devices, %4 the peers, %5 the port.
 const char* const configTemplate = R"(<configuration version="36">
     <folder id="quillmark" label="quillmark" path="%1" type="sendreceive" rescanIntervalS="2" fsWatcherEnabled="true" fsWatcherDelayS="1" ignorePerms="false" autoNormalize="true">
         <filesystemType>basic</filesystemType>
         <device id="%2"></device>
-        <device id="%3"></device>
-        <minDiskFree unit="%">0</minDiskFree>
+%3        <minDiskFree unit="%">0</minDiskFree>
         <maxConflicts>10</maxConflicts>
     </folder>
     <device id="%2" name="self" compression="metadata"><address>dynamic</address></device>
-    <device id="%3" name="peer" compression="metadata"><address>tcp://127.0.0.1:%5</address></device>
-    <gui enabled="false" tls="false"><address>127.0.0.1:0</address></gui>
+%4    <gui enabled="false" tls="false"><address>127.0.0.1:0</address></gui>
     <options>
-        <listenAddress>tcp://127.0.0.1:%4</listenAddress>
+        <listenAddress>tcp://127.0.0.1:%5</listenAddress>
         <globalAnnounceEnabled>false</globalAnnounceEnabled>
         <localAnnounceEnabled>false</localAnnounceEnabled>
         <relaysEnabled>false</relaysEnabled>
@@ -69,17 +68,26 @@ bool SyncthingPeer::generate(const QString& home)
 
 bool SyncthingPeer::start(const QString& folder, int listenPort, const SyncthingPeer& peer, int peerPort)
 {
+    return start(folder, listenPort, {{&peer, peerPort}});
+}
+
+bool SyncthingPeer::start(const QString& folder, int listenPort, const std::vector<Link>& peers)
+{
     QDir().mkpath(folder + QStringLiteral("/.stfolder"));
     QFile config(m_home + QStringLiteral("/config.xml"));
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_error = config.errorString();
         return false;
     }
-    config.write(QString::fromLatin1(configTemplate)
-                     .arg(folder.toHtmlEscaped(), m_deviceId, peer.deviceId())
-                     .arg(listenPort)
-                     .arg(peerPort)
-                     .toUtf8());
+    QString sharedWith;
+    QString devices;
+    for (const Link& link : peers) {
+        sharedWith += QStringLiteral("        <device id=\"%1\"></device>\n").arg(link.peer->deviceId());
+        devices += QStringLiteral("    <device id=\"%1\" name=\"peer\" compression=\"metadata\"><address>tcp://127.0.0.1:%2</address></device>\n")
+                       .arg(link.peer->deviceId())
+                       .arg(link.port);
+    }
+    config.write(QString::fromLatin1(configTemplate).arg(folder.toHtmlEscaped(), m_deviceId, sharedWith, devices).arg(listenPort).toUtf8());
     config.close();
 
     // What an earlier run of this instance printed stays in the log, and is not looked at below.

@@ -1,0 +1,308 @@
+// Three computers on one sync folder, each with its own copy of it that a file-sync engine brings
+// together only while the links are up: a snippet deleted for good on one of them while another
+// edits it.
+#include "StoreTestSupport.h"
+#include "SyncDeviceFixture.h"
+#include "support/QStringPrinter.h"
+#include "support/TestEnvironment.h"
+
+#include "Store/SyncFileCodec.h"
+#include "Store/SyncFolderLayout.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace quillmark;
+using quillmark::test::SyncDevice;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Every computer keeps its own copy of the folder; `deliver` is the file-sync engine bringing one
+// computer's files to another's copy, so that nothing travels while the links are down.
+struct ThreeComputers {
+    // The character each device name is made of: the order of the names is the order in which a
+    // reader meets the devices' files.
+    ThreeComputers(int round, char nameA, char nameB, char nameC)
+        : a(make(QStringLiteral("a"), round, nameA)), b(make(QStringLiteral("b"), round, nameB)), c(make(QStringLiteral("c"), round, nameC))
+    {
+        for (SyncDevice* each : all())
+            each->start();
+    }
+
+    static std::unique_ptr<SyncDevice> make(const QString& label, int round, char name)
+    {
+        const QString home = QStringLiteral("purge%1-%2").arg(round).arg(label);
+        const QString folder = test::testHome() + QLatin1Char('/') + home + QStringLiteral("/QuillmarkSync");
+        QDir().mkpath(folder);
+        return std::make_unique<SyncDevice>(home, folder, test::deviceName(name));
+    }
+
+    std::vector<SyncDevice*> all() { return {a.get(), b.get(), c.get()}; }
+
+    // What `from` wrote reaches `to`'s copy of the folder; whether any file was new there.
+    static bool deliver(const SyncDevice& from, const SyncDevice& to)
+    {
+        bool brought = false;
+        const QString there = to.folder() + QLatin1Char('/') + from.deviceName;
+        QDir().mkpath(there);
+        for (const QString& name : filesIn(from.ownFolder())) {
+            const QByteArray bytes = readAll(from.ownFolder() + QLatin1Char('/') + name);
+            if (readAll(there + QLatin1Char('/') + name) == bytes && QFile::exists(there + QLatin1Char('/') + name))
+                continue;
+            test::bringInPlace(there + QLatin1Char('/') + name, bytes);
+            brought = true;
+        }
+        return brought;
+    }
+
+    // The links are up among the running computers until nothing new is written: each says what
+    // it has, every file reaches every running computer's copy, each reads.
+    void settle()
+    {
+        for (int round = 0; round < 8; ++round) {
+            bool brought = false;
+            for (SyncDevice* each : all())
+                if (each->mirror->isRunning())
+                    each->mirror->exportNow();
+            for (SyncDevice* from : all())
+                for (SyncDevice* to : all())
+                    if (from != to && from->mirror->isRunning() && to->mirror->isRunning())
+                        brought = deliver(*from, *to) || brought;
+            for (SyncDevice* each : all())
+                if (each->mirror->isRunning())
+                    each->mirror->importNow();
+            if (!brought)
+                return;
+        }
+        ADD_FAILURE() << "the computers never stopped writing";
+    }
+
+    std::unique_ptr<SyncDevice> a;
+    std::unique_ptr<SyncDevice> b;
+    std::unique_ptr<SyncDevice> c;
+};
+
+// Every record about `id` in the files a device wrote into its own folder.
+int recordsAbout(const SyncDevice& device, const QUuid& id)
+{
+    int found = 0;
+    for (const QString& name : filesIn(device.ownFolder())) {
+        const auto parsed = SyncFolderLayout::parseFileName(name);
+        if (!parsed)
+            continue;
+        const auto kind = parsed->kind == SyncFolderLayout::FileKind::Snapshot ? SyncFileCodec::Kind::Snapshot : SyncFileCodec::Kind::Batch;
+        QString error;
+        const auto batch = SyncFileCodec::decode(kind, readAll(device.ownFolder() + QLatin1Char('/') + name), device.deviceName, parsed->sequence, error);
+        if (!batch)
+            continue;
+        for (const SyncRecord& record : batch->records)
+            found += record.id == id ? 1 : 0;
+    }
+    return found;
+}
+
+} // namespace
+
+// A purge and an edit of the same snippet on two computers while the links are down: both are
+// deliberate. An edit later than the purge (by the clocks) lives on as one new snippet, the same on
+// every computer whatever order the files reach it in and whoever was not running meanwhile; an
+// edit before the purge goes with the snippet. Only a computer that made such an edit writes the
+// new snippet; the others take it from there.
+TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnEveryComputer)
+{
+    enum class Acts { PurgeThenEdit, EditThenPurge };
+    enum class Third {
+        ReadsThePurgeFirst,
+        ReadsTheEditFirst,
+        ReadsBothInOneLook,
+        OfflineThenStartedLast,    // not running during the partition; starts after the editor made the new snippet
+        StartedBeforeTheEditor,    // not running during the partition; starts while the editor is still off
+        EditsTheBodyLater,         // edits too, later than the editor, which takes the purge first
+        EditsTheBodyLaterReadLast, // edits too, later than the editor, which takes the purge last
+        EditorQuitsBeforeWriting,  // the editor takes the purge and quits before it wrote the new snippet
+    };
+    struct Case {
+        const char* what;
+        Acts acts;
+        Third third;
+        char purgerName, editorName, thirdName; // what each device name is made of: the names' order is the folders'
+        const char* body; // what the one snippet left holds; none when nothing is left
+    };
+    const Case cases[] = {
+        {"purge, later edit; c reads the purge first", Acts::PurgeThenEdit, Third::ReadsThePurgeFirst, '2', '1', '3', "edited on b"},
+        {"purge, later edit; c reads the edit first", Acts::PurgeThenEdit, Third::ReadsTheEditFirst, '2', '1', '3', "edited on b"},
+        {"purge, later edit; c reads both at once, the editor's folder first", Acts::PurgeThenEdit, Third::ReadsBothInOneLook, '2', '1', '3',
+         "edited on b"},
+        {"purge, later edit; c reads both at once, the purger's folder first", Acts::PurgeThenEdit, Third::ReadsBothInOneLook, '1', '2', '3',
+         "edited on b"},
+        {"purge, later edit; c was off and starts last", Acts::PurgeThenEdit, Third::OfflineThenStartedLast, '2', '1', '3', "edited on b"},
+        {"purge, later edit; c was off and starts last, the purger's folder first", Acts::PurgeThenEdit, Third::OfflineThenStartedLast, '1',
+         '2', '3', "edited on b"},
+        {"purge, later edit; c starts while b is still off", Acts::PurgeThenEdit, Third::StartedBeforeTheEditor, '2', '1', '3', "edited on b"},
+        {"purge, later edits on b and on c; b takes the purge first", Acts::PurgeThenEdit, Third::EditsTheBodyLater, '2', '1', '3',
+         "edited on c"},
+        {"purge, later edits on b and on c; b takes the purge last", Acts::PurgeThenEdit, Third::EditsTheBodyLaterReadLast, '2', '1', '3',
+         "edited on c"},
+        {"purge, later edit; b takes the purge and quits before it writes the new snippet", Acts::PurgeThenEdit,
+         Third::EditorQuitsBeforeWriting, '2', '1', '3', "edited on b"},
+        {"edit, later purge; c reads both at once", Acts::EditThenPurge, Third::ReadsBothInOneLook, '2', '1', '3', nullptr},
+        {"edit, later purge; c was off and starts last", Acts::EditThenPurge, Third::OfflineThenStartedLast, '2', '1', '3', nullptr},
+    };
+    // One case; a failed assertion ends that case only.
+    auto run = [](const Case& k, int round) {
+        ThreeComputers three(round, k.purgerName, k.editorName, k.thirdName);
+        SyncDevice& a = *three.a;
+        SyncDevice& b = *three.b;
+        SyncDevice& c = *three.c;
+        SnippetEntity* original = a.addSnippet(QStringLiteral("gone"));
+        original->setTitle(QStringLiteral("seed title"));
+        a.save();
+        three.settle();
+        ASSERT_TRUE(b.snippet(QStringLiteral("gone")) && c.snippet(QStringLiteral("gone")));
+        const QUuid originalId = *original->id();
+
+        const bool cOffline = k.third == Third::OfflineThenStartedLast || k.third == Third::StartedBeforeTheEditor;
+        if (cOffline)
+            c.mirror->stop();
+
+        // The links are down from here on.
+        auto purge = [&] {
+            a.context->deleteObject(a.snippet(QStringLiteral("gone")));
+            a.save();
+            a.mirror->exportNow();
+        };
+        auto edit = [](SyncDevice& on, const QString& body) {
+            on.snippet(QStringLiteral("gone"))->setExpandedText(body);
+            on.save();
+            on.mirror->exportNow();
+        };
+        if (k.acts == Acts::PurgeThenEdit) {
+            purge();
+            b.clock.advance(8'000);
+            edit(b, QStringLiteral("edited on b"));
+        } else {
+            edit(b, QStringLiteral("edited on b"));
+            a.clock.advance(60'000);
+            purge();
+        }
+        const bool cEdits = k.third == Third::EditsTheBodyLater || k.third == Third::EditsTheBodyLaterReadLast;
+        if (cEdits) {
+            c.clock.advance(16'000);
+            edit(c, QStringLiteral("edited on c"));
+        }
+        auto filesOf = [](const SyncDevice& device) { return filesIn(device.ownFolder()); };
+        const QStringList aFiles = filesOf(a);
+        const QStringList bFiles = filesOf(b);
+        const QStringList cFiles = filesOf(c);
+
+        // The links come back, the files reaching the third computer in the case's order.
+        switch (k.third) {
+        case Third::EditsTheBodyLater:
+            ThreeComputers::deliver(a, b);
+            b.mirror->importNow();
+            b.mirror->exportNow();
+            ThreeComputers::deliver(b, c);
+            ThreeComputers::deliver(a, c);
+            c.mirror->importNow();
+            break;
+        case Third::EditorQuitsBeforeWriting:
+            ThreeComputers::deliver(a, b);
+            b.mirror->importNow();
+            b.reopen();
+            b.start();
+            break;
+        case Third::ReadsThePurgeFirst:
+            ThreeComputers::deliver(a, c);
+            c.mirror->importNow();
+            ThreeComputers::deliver(b, c);
+            c.mirror->importNow();
+            break;
+        case Third::ReadsTheEditFirst:
+            ThreeComputers::deliver(b, c);
+            c.mirror->importNow();
+            ThreeComputers::deliver(a, c);
+            c.mirror->importNow();
+            break;
+        case Third::ReadsBothInOneLook:
+            ThreeComputers::deliver(a, c);
+            ThreeComputers::deliver(b, c);
+            c.mirror->importNow();
+            break;
+        case Third::EditsTheBodyLaterReadLast:
+            ThreeComputers::deliver(a, c);
+            c.mirror->importNow();
+            c.mirror->exportNow();
+            ThreeComputers::deliver(c, a);
+            break;
+        case Third::OfflineThenStartedLast:
+            break;
+        case Third::StartedBeforeTheEditor:
+            b.mirror->stop();
+            ThreeComputers::deliver(a, c);
+            ThreeComputers::deliver(b, c);
+            c.start();
+            three.settle();
+            ASSERT_FALSE(c.snippet(QStringLiteral("gone"))) << "the purge is taken while the editor is away";
+            b.start();
+            break;
+        }
+        three.settle();
+        if (k.third == Third::OfflineThenStartedLast) {
+            c.reopen();
+            c.start();
+            three.settle();
+        }
+
+        std::optional<QUuid> kept;
+        for (SyncDevice* device : three.all()) {
+            SCOPED_TRACE(device->name.toStdString());
+            device->reopen(); // what the store file holds, not only the open library
+            const auto snippets = device->context->fetch(SnippetEntity::fetchRequest());
+            ASSERT_EQ(snippets.size(), k.body ? 1u : 0u);
+            if (!k.body)
+                continue;
+            SnippetEntity* left = snippets.front();
+            EXPECT_NE(left->id(), originalId) << "the deleted snippet itself never comes back";
+            EXPECT_EQ(left->expandedText(), QString::fromUtf8(k.body));
+            EXPECT_EQ(left->abbreviation(), QStringLiteral("gone"));
+            EXPECT_EQ(left->title(), QStringLiteral("seed title"));
+            if (!kept)
+                kept = left->id();
+            EXPECT_EQ(left->id(), kept) << "one snippet, under one id everywhere";
+        }
+        EXPECT_EQ(filesOf(a), aFiles) << "the purging computer wrote nothing more";
+        if (!cEdits) {
+            EXPECT_EQ(filesOf(c), cFiles) << "a computer with no edit of its own wrote nothing";
+        }
+        if (kept) {
+            EXPECT_EQ(recordsAbout(a, *kept), 0);
+            if (!cEdits) {
+                EXPECT_EQ(recordsAbout(c, *kept), 0);
+            }
+        }
+        if (k.acts == Acts::EditThenPurge) {
+            EXPECT_EQ(filesOf(b), bFiles) << "the editor made nothing new of an edit the purge beat";
+        }
+    };
+    int round = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        run(k, ++round);
+    }
+}
