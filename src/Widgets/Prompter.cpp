@@ -75,8 +75,12 @@ private:
             return;
         const QMargins margins = layout()->contentsMargins() + contentsMargins();
         int width = windowWidthForTitle(windowTitle());
-        if (const QScreen* shownOn = screen())
-            width = std::min(width, shownOn->availableGeometry().width() - (frameGeometry().width() - geometry().width()));
+        if (const QScreen* shownOn = screen()) {
+            // The window manager's borders are known once the box has been framed; before, a
+            // few pixels stand for them.
+            const int borders = std::max(frameGeometry().width() - geometry().width(), 8);
+            width = std::min(width, shownOn->availableGeometry().width() - borders);
+        }
         buttons->setMinimumWidth(std::max(0, width - margins.left() - margins.right()));
     }
 };
