@@ -4,10 +4,14 @@
 #include "Widgets/WindowTitleWidth.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillmark {
@@ -36,18 +40,48 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
+        makeRoomForTitle();
         // Sizes the box and centres it on the window; then, before it is mapped, up it goes.
         QMessageBox::showEvent(event);
-        // The box sizes itself by its texts alone; the title bar shows the title too, with what
-        // the window manager adds to it.
-        if (const int needed = windowWidthForTitle(windowTitle()); width() < needed)
-            setFixedSize(needed, height());
         QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
         if (event->spontaneous() || !window || !window->isVisible())
             return;
         const QRect area = window->geometry();
         const QRect frame = frameGeometry();
-        move(area.center().x() - frame.width() / 2, area.top());
+        int left = area.center().x() - frame.width() / 2;
+        // A long title makes the box wider than a window near the screen's edge leaves room for.
+        if (const QScreen* shownOn = screen()) {
+            const QRect screenArea = shownOn->availableGeometry();
+            left = std::max(screenArea.left(), std::min(left, screenArea.right() + 1 - frame.width()));
+        }
+        move(left, area.top());
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange)
+            makeRoomForTitle();
+    }
+
+private:
+    // The box sizes itself by its texts alone, and sizes itself again each time it lays itself
+    // out (as it does once it is activated), so the room the title bar needs for the title, with
+    // what the window manager adds to it, is asked of the layout: the buttons' row spans the box.
+    void makeRoomForTitle()
+    {
+        auto* buttons = findChild<QDialogButtonBox*>();
+        if (!buttons || !layout())
+            return;
+        const QMargins margins = layout()->contentsMargins() + contentsMargins();
+        int width = windowWidthForTitle(windowTitle());
+        if (const QScreen* shownOn = screen()) {
+            // The window manager's borders are known once the box has been framed; before, a
+            // few pixels stand for them.
+            const int borders = std::max(frameGeometry().width() - geometry().width(), 8);
+            width = std::min(width, shownOn->availableGeometry().width() - borders);
+        }
+        buttons->setMinimumWidth(std::max(0, width - margins.left() - margins.right()));
     }
 };
 

@@ -63,6 +63,24 @@ void stopProcess(QProcess& process)
     }
 }
 
+namespace {
+
+// Where openbox looks after the user's own folder: each of $XDG_CONFIG_DIRS, /etc/xdg by default.
+QString defaultOpenboxConfig()
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString file = dir + QStringLiteral("/openbox/rc.xml");
+        if (QFile::exists(file))
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
 XSession::XSession(Options options) : m_options(std::move(options)) {}
 
 QProcessEnvironment XSession::environment() const
@@ -155,7 +173,12 @@ bool XSession::start()
 
     if (!m_options.windowManager)
         return true;
-    if (!spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
+    // The system's configuration, whatever the user running the tests has made of theirs: the
+    // tests see openbox as it comes, and it names the file it loaded (_OB_CONFIG_FILE).
+    QStringList windowManager{QStringLiteral("--sm-disable")};
+    if (const QString config = defaultOpenboxConfig(); !config.isEmpty())
+        windowManager << QStringLiteral("--config-file") << config;
+    if (!spawn(QStringLiteral("openbox"), windowManager))
         return false;
     // The window manager is ready once it has claimed the screen's WM selection.
     QDeadlineTimer deadline(20000);

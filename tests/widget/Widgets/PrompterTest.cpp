@@ -1,5 +1,6 @@
 // also at twice the scale
 #include "Widgets/Prompter.h"
+#include "support/alerts/EveryAlert.h"
 #include "support/LayoutChecks.h"
 #include "support/Pixels.h"
 #include "support/QStringPrinter.h"
@@ -9,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace quillmark::test {
@@ -106,53 +110,60 @@ TEST(Prompter, TheAlertComesDownFromTheTopOfItsWindowAndLeavesTheContentBelowInV
     alert.press(Qt::Key_Escape);
 }
 
-// The alerts the windows put up, from the shortest title to a long message, at the desktop's font
-// and at one half as large again, light and dark: the title bar shows the whole title with the
-// application's name after it, the texts and buttons show whole, and a destructive button's red
-// reads on its face.
+// The title bar that openbox, the window manager of the end-to-end tests, draws with its default
+// theme: the title in the font its rc.xml names for it ("sans", 8 points, bold) at the tests' X
+// server's 100 dots per inch, two pixels blank on either side of it, in a label as wide as the
+// window less 104 pixels (the border, the icon on the left, iconify and close on the right). The
+// width a window needs for that, in the window's own pixels.
+int openboxTitleBarWidth(const QString& shownTitle, qreal devicePixelRatio)
+{
+    QImage server(1, 1, QImage::Format_RGB32);
+    server.setDotsPerMeterX(qRound(100 / 0.0254));
+    server.setDotsPerMeterY(qRound(100 / 0.0254));
+    QFont font(QStringLiteral("sans"));
+    font.setPointSizeF(8);
+    font.setBold(true);
+    const qreal title = QFontMetricsF(font, &server).horizontalAdvance(shownTitle);
+    return int(std::ceil((title + 4 + 104) / devicePixelRatio));
+}
+
+// The alert once it has settled: shown, active, and laid out again, as a box is each time
+// something in it changes (on a desktop, as soon as it is activated).
+bool settled(const QPointer<QMessageBox>& box)
+{
+    if (!waitUntil([&] { return box && box->isVisible(); }))
+        return false;
+    box->activateWindow();
+    if (!QTest::qWaitForWindowActive(box))
+        return false;
+    QCoreApplication::postEvent(box, new QEvent(QEvent::LayoutRequest));
+    QApplication::processEvents();
+    return box;
+}
+
+// Every alert the application puts up, at the desktop's font and at one half as large again,
+// light and dark: openbox's title bar shows the whole title with the application's name after it,
+// the texts and buttons show whole, and a destructive button's red reads on its face.
 TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
 {
-    struct AlertCase {
-        const char* name;
-        QString title;
-        QString message;
-        std::vector<std::pair<QString, Role>> buttons;
-    };
-    const AlertCase alerts[] = {
-        {"delete-snippet", QStringLiteral("Delete this snippet?"),
-         QStringLiteral("Deleted items stay in Recently Deleted for 30 days and can be restored from there."),
-         {{QStringLiteral("Delete"), Role::Destructive}, {QStringLiteral("Cancel"), Role::Cancel}}},
-        {"delete-category", QStringLiteral("Delete \"Customer replies and follow-ups\"?"),
-         QStringLiteral("This will also delete 12 snippets in this category. Deleted items stay in Recently Deleted for 30 "
-                        "days and can be restored from there."),
-         {{QStringLiteral("Delete Category and Snippets"), Role::Destructive}, {QStringLiteral("Cancel"), Role::Cancel}}},
-        {"short-error", QStringLiteral("Could not open the library"), QStringLiteral("Disk full."),
-         {{QStringLiteral("OK"), Role::Normal}}},
-        {"one-word", QStringLiteral("Quit?"), QString(), {{QStringLiteral("Quit"), Role::Normal}, {QStringLiteral("Cancel"), Role::Cancel}}},
-        {"start-empty-library", QStringLiteral("Start with an empty library?"),
-         QStringLiteral("The library file is renamed with today\u2019s date and time and stays in its folder; nothing is deleted."),
-         {{QStringLiteral("Cancel"), Role::Cancel}, {QStringLiteral("Start with an Empty Library"), Role::Destructive}}},
-        {"update-check-failed", QStringLiteral("Could not check for updates"), QStringLiteral("The server could not be reached."),
-         {{QStringLiteral("OK"), Role::Normal}}},
-    };
     for (const double fontScale : {1.0, 1.5}) {
         for (const bool dark : {false, true}) {
             ScopedPalette palette(dark ? ScopedPalette::darker() : QApplication::palette());
             ScopedFont font(ScopedFont::scaled(fontScale));
-            for (const AlertCase& c : alerts) {
-                SCOPED_TRACE(c.name);
+            for (const AlertOpener& opener : everyAlert()) {
+                SCOPED_TRACE(opener.name);
                 SCOPED_TRACE(fontScale);
                 SCOPED_TRACE(dark ? "dark" : "light");
                 QWidget window;
                 window.resize(960, 620);
                 window.show();
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-                Prompter::Alert alert{.title = c.title, .message = c.message, .buttons = {}};
-                for (const auto& [text, role] : c.buttons)
-                    alert.buttons.push_back({text, role, {}});
-                QPointer<QMessageBox> box = Prompter::show(&window, alert);
-                ASSERT_TRUE(waitUntil([&] { return box && box->isVisible(); }));
-                QApplication::processEvents();
+                QPointer<QMessageBox> box = opener.open(&window);
+                ASSERT_TRUE(settled(box));
+                const QString shown = titleBarText(box->windowTitle());
+                EXPECT_TRUE(shown.endsWith(QStringLiteral(" \u2014 Quillmark"))) << shown.toStdString();
+                EXPECT_GE(box->width(), openboxTitleBarWidth(shown, box->devicePixelRatioF()))
+                    << "openbox cuts \"" << shown.toStdString() << "\"";
                 const QStringList faults = layoutFaults(box);
                 EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
                 // The red of a destructive choice reads on the button's face.
@@ -166,7 +177,7 @@ TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
                     EXPECT_GT(ink.red(), ink.blue()) << "still red";
                 }
                 box->grab().save(QStringLiteral("%1/alert-%2%3%4.png")
-                                     .arg(artifactsDir(), QLatin1String(c.name), fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
+                                     .arg(artifactsDir(), QLatin1String(opener.name), fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
                                           dark ? QStringLiteral("-dark") : QString()));
                 box->reject();
                 ASSERT_TRUE(waitUntil([&] { return !box; }));
