@@ -163,7 +163,7 @@ private:
     // match, or read again when they have changed since. Empties them for the body.
     SavedSelections takeSelections(const Expansion& expansion);
     // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
-    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action);
+    void finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action, quint64 window);
     void endWithoutPaste();
     // Held keys are posted on another X connection than ours: they wait until our own presses,
     // which the X server paces, have all gone out. Releases go in the order they were asked for.
@@ -171,6 +171,8 @@ private:
     void runWaitingReleases();
     void moveCursorBack(const QString& textAfterCaret, bool byKeys);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
+    // After the restore: what a shortcut held through it waits for.
+    void releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, int checksLeft);
     // After the restore: what the keys held after the user's own paste wait for.
     void waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft);
 

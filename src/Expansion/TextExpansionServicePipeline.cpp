@@ -50,6 +50,9 @@ constexpr auto kHeldKeysCheckInterval = 5ms;
 // A paste the user typed during the expansion goes out once their clipboard is back; the keys they
 // typed after it wait, as often as the keys typed on, this many times, for the target to fetch it.
 constexpr int kUsersPasteChecks = 200;
+// A shortcut held through the restore waits, as often, this many times, for the target to ask
+// which formats the restored clipboard offers; one that never asks has it after that.
+constexpr int kRestoreListChecks = 60;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -178,6 +181,8 @@ struct TextExpansionService::AfterPaste {
     bool caretDue = false;
     QString textAfterCaret;
     bool caretByKeys = false;
+    // The window the body went to; 0 when unknown.
+    quint64 window = 0;
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
@@ -391,7 +396,7 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
         // The plain offset counts user-perceived characters.
         textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
     }
-    finishPaste(std::move(saved), textAfterCaret, expansion->paste);
+    finishPaste(std::move(saved), textAfterCaret, expansion->paste, expansion->window);
 }
 
 void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body)
@@ -468,7 +473,7 @@ void TextExpansionService::pastePlainText(const Expansion& expansion, const QStr
     SavedSelections saved = takeSelections(expansion);
     for (const SavedSelection& selection : saved)
         selection.board->setPlainText(text);
-    finishPaste(std::move(saved), textAfterCaret, expansion.paste);
+    finishPaste(std::move(saved), textAfterCaret, expansion.paste, expansion.window);
 }
 
 void TextExpansionService::endWithoutPaste()
@@ -504,7 +509,8 @@ void TextExpansionService::runWaitingReleases()
         (m_deps.tap.*release)();
 }
 
-void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action)
+void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const PasteAction& action,
+                                       quint64 window)
 {
     qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
     m_deps.keyPoster.post({action.shortcut});
@@ -512,6 +518,7 @@ void TextExpansionService::finishPaste(SavedSelections saved, const QString& tex
     auto after = std::make_shared<AfterPaste>();
     after->textAfterCaret = textAfterCaret;
     after->caretByKeys = action.isTerminal;
+    after->window = window;
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
@@ -615,6 +622,22 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
     if (restored.empty()) {
         releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
         m_expanding.store(false);
+        return;
+    }
+    releaseHeldShortcutOnceListed(std::move(restored), after->window, kRestoreListChecks);
+}
+
+void TextExpansionService::releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, int checksLeft)
+{
+    // The restore is a change of the clipboard's owner, and a terminal that enables its paste by
+    // the formats on offer ignores a paste from that change until it has asked for them again.
+    const bool listed = window == 0 || std::any_of(restored.begin(), restored.end(), [window](Pasteboard* board) {
+                            return board->formatsListedBy(window);
+                        });
+    if (checksLeft > 0 && m_deps.tap.holdsKeys() && !listed) {
+        m_deps.scheduler.after(kHeldKeysCheckInterval, this, [this, restored = std::move(restored), window, checksLeft]() mutable {
+            releaseHeldShortcutOnceListed(std::move(restored), window, checksLeft - 1);
+        });
         return;
     }
     releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysThroughShortcut);

@@ -3,6 +3,7 @@
 #include "Platform/Pasteboard.h"
 
 #include <functional>
+#include <optional>
 
 namespace quillmark {
 
@@ -16,6 +17,7 @@ public:
     void writeItems(const std::vector<PasteboardItem>& newItems) override;
     bool contentsFetchedSinceWrite() override { return fetched; }
     bool ownsContents() override { return owned; }
+    bool formatsListedBy(quint64 window) override { return !listedBy || *listedBy == window; }
     std::optional<quint64> changeCount() override { return changes; }
     void prepareToWrite() override;
 
@@ -30,6 +32,9 @@ public:
     bool fetched = true;
     // Whether what was last written here is still on the pasteboard.
     bool owned = true;
+    // The window whose application has asked which formats the contents offer, 0 for none; every
+    // application, as where that cannot be known, when unset.
+    std::optional<quint64> listedBy;
 
     std::vector<PasteboardItem> contents;
 

@@ -31,6 +31,8 @@ public:
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
     bool contentsDelivered() override;
+    // Told by the window that asked: a client's windows carry its connection's base in their ids.
+    bool formatsListedBy(quint64 window) override;
     // True while this process owns the selection with the contents it last wrote.
     bool ownsContents() override;
     // Every change of the clipboard's owner the server has made up to now, ours too, told by the
@@ -59,6 +61,8 @@ private:
     bool isQtWindow(quint32 window) const;
     // Does the clear asked for, unless a write has come since.
     void clearNow();
+    // Returns once the server has sent on the answers Qt gave so far.
+    void answersSent();
     // Who owns the clipboard now (a round trip).
     quint32 clipboardOwner();
 
