@@ -176,6 +176,8 @@ private:
     void runWaitingReleases();
     void moveCursorBack(const QString& textAfterCaret, bool byKeys, bool byCodePoints);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
+    // After the restore: what a shortcut held through it waits for.
+    void releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, int checksLeft);
     // After the restore: what the keys held after the user's own paste wait for.
     void waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft);
 

@@ -50,6 +50,9 @@ constexpr auto kHeldKeysCheckInterval = 5ms;
 // A paste the user typed during the expansion goes out once their clipboard is back; the keys they
 // typed after it wait, as often as the keys typed on, this many times, for the target to fetch it.
 constexpr int kUsersPasteChecks = 200;
+// A shortcut held through the restore waits, as often, this many times, for the target to ask
+// which formats the restored clipboard offers; one that never asks has it after that.
+constexpr int kRestoreListChecks = 60;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -184,6 +187,8 @@ struct TextExpansionService::AfterPaste {
     bool caretByKeys = false;
     // A Left press steps over one code point, not one character.
     bool caretByCodePoints = false;
+    // The window the body went to; 0 when unknown.
+    quint64 window = 0;
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
@@ -575,6 +580,7 @@ void TextExpansionService::finishPaste(SavedSelections saved, const QString& tex
     after->textAfterCaret = textAfterCaret;
     after->caretByKeys = action.isTerminal;
     after->caretByCodePoints = action.movesByCodePoint;
+    after->window = expansion.window;
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
@@ -681,6 +687,22 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
     if (restored.empty()) {
         releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
         m_expanding.store(false);
+        return;
+    }
+    releaseHeldShortcutOnceListed(std::move(restored), after->window, kRestoreListChecks);
+}
+
+void TextExpansionService::releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, int checksLeft)
+{
+    // The restore is a change of the clipboard's owner, and a terminal that enables its paste by
+    // the formats on offer ignores a paste from that change until it has asked for them again.
+    const bool listed = window == 0 || std::any_of(restored.begin(), restored.end(), [window](Pasteboard* board) {
+                            return board->formatsListedBy(window);
+                        });
+    if (checksLeft > 0 && m_deps.tap.holdsKeys() && !listed) {
+        m_deps.scheduler.after(kHeldKeysCheckInterval, this, [this, restored = std::move(restored), window, checksLeft]() mutable {
+            releaseHeldShortcutOnceListed(std::move(restored), window, checksLeft - 1);
+        });
         return;
     }
     releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysThroughShortcut);

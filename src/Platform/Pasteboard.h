@@ -53,6 +53,11 @@ public:
     // Fetched, and our answer has gone out to the application that asked, so that whatever is
     // posted after this reaches that application after the data.
     virtual bool contentsDelivered() { return contentsFetchedSinceWrite(); }
+    // Whether the application that made `window` has asked which formats the contents offer since
+    // they were last written here, and our answer has gone out to it; true where that cannot be
+    // known. An application that enables its paste by those formats (a terminal does) ignores a
+    // paste after a change of the contents until it has that answer.
+    virtual bool formatsListedBy(quint64 /*window*/) { return true; }
     // Whether the pasteboard still holds what was last written here: false once another owner
     // (another application, or another copy in this one) has replaced it.
     virtual bool ownsContents() { return true; }

@@ -3,6 +3,7 @@
 #include "Platform/Pasteboard.h"
 
 #include <functional>
+#include <optional>
 
 namespace quillmark {
 
@@ -17,6 +18,7 @@ public:
     bool contentsFetchedSinceWrite() override { return fetched; }
     void countFetchesBy(quint64 window) override { fetchesCountedBy = window; }
     bool ownsContents() override { return owned; }
+    bool formatsListedBy(quint64 window) override { return !listedBy || *listedBy == window; }
     std::optional<quint64> changeCount() override { return changes; }
     void prepareToWrite() override;
 
@@ -36,6 +38,9 @@ public:
     // Another application takes the pasteboard back with this text at once after every write,
     // before the write has returned; none while nobody does.
     std::optional<QString> retakenWith;
+    // The window whose application has asked which formats the contents offer, 0 for none; every
+    // application, as where that cannot be known, when unset.
+    std::optional<quint64> listedBy;
 
     std::vector<PasteboardItem> contents;
 

@@ -87,6 +87,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     std::optional<uint32_t> fetcher;
     // The targets under which our last write answers with data.
     std::set<xcb_atom_t> served;
+    // The clients (by the base of their resource ids) that asked for our last write's targets.
+    std::set<quint32> listedBy;
 
     explicit TimeSource(const char* selectionName)
     {
@@ -147,6 +149,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             if (request->selection == clipboardAtom && served.count(request->target)
                 && (!fetcher || clientOf(request->requestor) == *fetcher))
                 fetched = true;
+            if (request->selection == clipboardAtom && request->target == targetsAtom)
+                listedBy.insert(clientOf(request->requestor));
         }
         return false; // Qt goes on to take its time from the event
     }
@@ -154,13 +158,14 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     // The X targets Qt serves the formats under: a format's own name, and for plain text the
     // text targets of the selection protocol. An atom never changes on a connection, so each is
     // asked for once.
-    uint32_t clientOf(xcb_window_t window) const { return window & ~xcb_get_setup(connection)->resource_id_mask; }
+    quint32 clientOf(quint32 resource) const { return resource & ~xcb_get_setup(connection)->resource_id_mask; }
 
     void expect(const QStringList& formats)
     {
         fetched = false;
         fetcher.reset();
         served.clear();
+        listedBy.clear();
         if (!connection)
             return;
         QList<QByteArray> names;
@@ -385,16 +390,31 @@ bool ClipboardPasteboard::ownsContents()
     return ownsSelection(*board) && m_changes == m_changesAtWrite;
 }
 
+bool ClipboardPasteboard::formatsListedBy(quint64 window)
+{
+    clearNow();
+    if (!m_time || !m_time->connection)
+        return true;
+    if (!m_time->listedBy.count(m_time->clientOf(static_cast<quint32>(window))))
+        return false;
+    answersSent();
+    return true;
+}
+
+void ClipboardPasteboard::answersSent()
+{
+    // Qt answered the request on its own connection; once a round trip on it returns, the
+    // server has sent the answer on before anything we post from now on.
+    xcb_flush(m_time->connection);
+    std::free(xcb_get_input_focus_reply(m_time->connection, xcb_get_input_focus(m_time->connection), nullptr));
+}
+
 bool ClipboardPasteboard::contentsDelivered()
 {
     if (!contentsFetchedSinceWrite())
         return false;
-    if (m_time && m_time->connection) {
-        // Qt answered the request on its own connection; once a round trip on it returns, the
-        // server has sent the answer on before anything we post from now on.
-        xcb_flush(m_time->connection);
-        std::free(xcb_get_input_focus_reply(m_time->connection, xcb_get_input_focus(m_time->connection), nullptr));
-    }
+    if (m_time && m_time->connection)
+        answersSent();
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     // A window's client is told by the base of its id, which the server gives each connection.
     void countFetchesBy(quint64 window) override;
     bool contentsDelivered() override;
+    // Told by the window that asked: a client's windows carry its connection's base in their ids.
+    bool formatsListedBy(quint64 window) override;
     // True while this process owns the selection with the contents it last wrote.
     bool ownsContents() override;
     // Every change of the clipboard's owner the server has made up to now, ours too, told by the
@@ -64,6 +66,8 @@ private:
     bool isQtWindow(quint32 window) const;
     // Does the clear asked for, unless a write has come since.
     void clearNow();
+    // Returns once the server has sent on the answers Qt gave so far.
+    void answersSent();
     // Who owns the clipboard now (a round trip).
     quint32 clipboardOwner();
 

@@ -5,6 +5,7 @@
 #include "Platform/linux/FocusedWindowPing.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -40,8 +41,16 @@ public:
 
     void fake(const FakeKeyEvent& event, milliseconds delay) override
     {
-        if (m_display)
-            XTestFakeKeyEvent(m_display, event.keycode, event.down ? True : False, static_cast<unsigned long>(delay.count()));
+        if (!m_display)
+            return;
+        const auto after = static_cast<unsigned long>(delay.count());
+        if (event.device == FakeKeyEvent::kCoreKeyboard) {
+            XTestFakeKeyEvent(m_display, event.keycode, event.down ? True : False, after);
+            return;
+        }
+        // XTest needs only the device's id, not a device opened with XOpenDevice.
+        XDevice device{static_cast<XID>(event.device), 0, nullptr};
+        XTestFakeDeviceKeyEvent(m_display, &device, event.keycode, event.down ? True : False, nullptr, 0, after);
     }
 
     void flush() override

@@ -14,10 +14,14 @@ typedef struct _XDisplay Display;
 
 namespace quillmark {
 
-// One key event through the core XTEST keyboard (an X key code, 8 to 255).
+// One key event (an X key code, 8 to 255) through an XTEST keyboard: the core one, or that of
+// another master, which hands the event to that master as its other keyboards would.
 struct FakeKeyEvent {
     unsigned keycode = 0;
     bool down = false;
+    // The XInput id of that XTEST keyboard; kCoreKeyboard for the core one.
+    int device = kCoreKeyboard;
+    static constexpr int kCoreKeyboard = 0;
     friend bool operator==(const FakeKeyEvent&, const FakeKeyEvent&) = default;
 };
 
@@ -40,8 +44,21 @@ struct PacedBatch {
     // Begins the next stroke.
     void beginStroke(std::chrono::milliseconds gap = {}) { strokes.push_back({{}, gap}); }
     // An event of the stroke under way, or of the lead before the first.
-    void add(unsigned keycode, bool down) { (strokes.empty() ? lead : strokes.back().events).push_back({keycode, down}); }
+    void add(unsigned keycode, bool down, int device = FakeKeyEvent::kCoreKeyboard)
+    {
+        (strokes.empty() ? lead : strokes.back().events).push_back({keycode, down, device});
+    }
     bool empty() const { return lead.empty() && strokes.empty(); }
+
+    // Events that go out at once, paced by nothing, behind everything sent before them (a hold's
+    // own releases, a modifier pressed for the user).
+    static PacedBatch atOnce(std::vector<FakeKeyEvent> events)
+    {
+        PacedBatch batch;
+        batch.lead = std::move(events);
+        batch.typedAlready = true;
+        return batch;
+    }
 };
 
 // Where a sender's events go: an X connection of its own (XTestKeyLine), or a recording in tests.
@@ -65,7 +82,9 @@ public:
 };
 
 // The one way Quillmark's own keys reach the X server: the expansion's presses (the erase, the
-// caret moves, the paste key) and the keys a hold caught, posted again. Whoever sends, the same
+// caret moves, the paste key), the keys a hold caught, posted again, and the hold's own events
+// (the release of the key that began it, releases a master missed, a modifier pressed for the
+// user and its release). Whoever sends, the same
 // rule holds for every press: no sooner than KeyPoster::kKeyGap after the press before, across
 // batches and threads too, paced by the X server; and in a word processor known to drop a key that
 // comes while it still handles the one before, each stroke waits for it to have taken the one

@@ -25,17 +25,27 @@ X11KeyboardHold::X11KeyboardHold(Connection connection, X11KeyReader& keys, X11E
 }
 
 // A key event through an XTEST keyboard, which hands it to its master as that master's other
-// keyboards would. XTest needs only the device's id, not a device opened with XOpenDevice.
-void X11KeyboardHold::fakeThrough(int xtestKeyboard, unsigned keycode, bool press)
+// keyboards would; none when the master has no XTEST keyboard.
+std::optional<FakeKeyEvent> X11KeyboardHold::eventThrough(int xtestKeyboard, unsigned keycode, bool press) const
 {
     if (xtestKeyboard < 0)
+        return std::nullopt;
+    return FakeKeyEvent{keycode, press, xtestKeyboard == m_connection.coreXTestKeyboard ? FakeKeyEvent::kCoreKeyboard : xtestKeyboard};
+}
+
+// Through the paced sender, at once, and after everything it was sent before: a release or a
+// modifier pressed for the user never lands between the expansion's presses still on their way.
+void X11KeyboardHold::sendThrough(int xtestKeyboard, unsigned keycode, bool press)
+{
+    if (const std::optional<FakeKeyEvent> event = eventThrough(xtestKeyboard, keycode, press))
+        sendAtOnce({*event});
+}
+
+void X11KeyboardHold::sendAtOnce(std::vector<FakeKeyEvent> events)
+{
+    if (events.empty())
         return;
-    if (xtestKeyboard == m_connection.coreXTestKeyboard) {
-        XTestFakeKeyEvent(m_connection.display, keycode, press ? True : False, CurrentTime);
-        return;
-    }
-    XDevice device{static_cast<XID>(xtestKeyboard), 0, nullptr};
-    XTestFakeDeviceKeyEvent(m_connection.display, &device, keycode, press ? True : False, nullptr, 0, CurrentTime);
+    m_sender.send([&](Display*) { return PacedBatch::atOnce(std::move(events)); });
 }
 
 int X11KeyboardHold::xtestKeyboardOfMaster(int master) const
@@ -59,9 +69,12 @@ KeyboardTap::SlippedKeys X11KeyboardHold::hold(bool lookForSlips)
             m_masterXTestKeyboards[info[i].deviceid] = xtestKeyboardOf(info, count, info[i].deviceid);
     }
     // The key that began the hold is let go at once: its release would come to the hold
-    // alone, and until then its master would repeat it into the target.
-    if (m_pressing.first > 0)
-        fakeThrough(xtestKeyboardOfMaster(m_pressing.first), m_pressing.second, false);
+    // alone, and until then its master would repeat it into the target. Its keyboard may be the
+    // XTEST keyboard it goes through, so the server takes it before the grabs.
+    if (m_pressing.first > 0) {
+        sendThrough(xtestKeyboardOfMaster(m_pressing.first), m_pressing.second, false);
+        m_sender.waitUntilSent();
+    }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_KeyPress);
     XISetMask(bits, XI_KeyRelease);
@@ -182,19 +195,21 @@ void X11KeyboardHold::keyArrived(const xcb_input_key_press_event_t& event)
     } else {
         // Its press reached the master before the hold did.
         const int xtestKeyboard = xtestKeyboardOfMaster(master);
-        if (isHeld(xtestKeyboard)) {
+        if (isHeld(xtestKeyboard))
             m_owedReleases.push_back({xtestKeyboard, keycode});
-        } else {
-            fakeThrough(xtestKeyboard, keycode, false);
-            XFlush(m_connection.display);
-        }
+        else
+            sendThrough(xtestKeyboard, keycode, false);
     }
 }
 
 void X11KeyboardHold::payOwedReleases()
 {
-    for (const auto& [xtestKeyboard, keycode] : std::exchange(m_owedReleases, {}))
-        fakeThrough(xtestKeyboard, keycode, false);
+    std::vector<FakeKeyEvent> releases;
+    for (const auto& [xtestKeyboard, keycode] : std::exchange(m_owedReleases, {})) {
+        if (const std::optional<FakeKeyEvent> event = eventThrough(xtestKeyboard, keycode, false))
+            releases.push_back(*event);
+    }
+    sendAtOnce(std::move(releases));
 }
 
 // A modifier that went down during the hold and is down still: its press never reached the
@@ -213,7 +228,7 @@ void X11KeyboardHold::requestRelease()
     }
     m_releaseRequested = true;
     if (!modifierDownInHold())
-        release();
+        release(false);
 }
 
 // Through the paced sender, and waited for: the grabs end, and the keys typed then come, only
@@ -313,8 +328,10 @@ void X11KeyboardHold::endGrabs()
     for (const auto& [device, master] : m_held.list())
         XIUngrabDevice(m_connection.display, device, CurrentTime);
     m_released = m_held.take();
-    payOwedReleases();
+    // A release owed through a held XTEST keyboard goes to its master only once the server has
+    // ended that keyboard's grab, which the sender's connection knows nothing of.
     XSync(m_connection.display, False);
+    payOwedReleases();
     m_holdWasJustReleased = true;
     m_drain();
     m_holdWasJustReleased = false;
@@ -326,6 +343,7 @@ void X11KeyboardHold::endGrabs()
 // keyboard presses it for the user, and lets go when the user does.
 void X11KeyboardHold::pressModifiersStillDown()
 {
+    std::vector<FakeKeyEvent> presses;
     for (const auto& [device, keycode] : std::exchange(m_downInHold, {})) {
         const int xtestKeyboard = xtestKeyboardOfMaster(m_released.masterOf(device));
         if (!m_keys.isModifierKey(keycode) || xtestKeyboard < 0)
@@ -336,13 +354,13 @@ void X11KeyboardHold::pressModifiersStillDown()
         // release comes back to us as the keyboard's, and is not the user's.
         const bool ownRelease = xtestKeyboard == device;
         if (ownRelease)
-            fakeThrough(xtestKeyboard, keycode, false);
-        fakeThrough(xtestKeyboard, keycode, true);
+            presses.push_back(*eventThrough(xtestKeyboard, keycode, false));
+        presses.push_back(*eventThrough(xtestKeyboard, keycode, true));
         m_pressedForUser.push_back({device, keycode, xtestKeyboard, ownRelease});
     }
-    // Before the held keys go out on the sender's connection, which bring their own modifiers
-    // about from what the core keyboard has then.
-    XSync(m_connection.display, False);
+    // The held keys posted after these bring their own modifiers about from what the core
+    // keyboard has by then, on the same connection.
+    sendAtOnce(std::move(presses));
 }
 
 void X11KeyboardHold::keyWentUp(int device, unsigned keycode)
@@ -354,8 +372,7 @@ void X11KeyboardHold::keyWentUp(int device, unsigned keycode)
     if (std::exchange(pressed->ownReleaseComing, false))
         return;
     // Its master has let go already; this lets go of the XTEST keyboard's own press.
-    fakeThrough(pressed->xtestKeyboard, keycode, false);
-    XFlush(m_connection.display);
+    sendThrough(pressed->xtestKeyboard, keycode, false);
     m_pressedForUser.erase(pressed);
 }
 
@@ -375,7 +392,7 @@ void X11KeyboardHold::setAside()
     XSync(m_connection.display, False);
 }
 
-void X11KeyboardHold::release()
+void X11KeyboardHold::release(bool whateverIsDown)
 {
     m_releaseRequested = false;
     if (!holding()) {
@@ -384,10 +401,27 @@ void X11KeyboardHold::release()
         return;
     }
     m_drain();
-    std::vector<HeldKey> keys = std::exchange(m_setAside, {});
-    keys.insert(keys.end(), m_heldKeys.begin(), m_heldKeys.end());
-    m_heldKeys.clear();
-    post(std::move(keys));
+    m_heldKeys.insert(m_heldKeys.begin(), m_setAside.begin(), m_setAside.end());
+    m_setAside.clear();
+    // Keys typed while the held ones go out are caught still, and go out the same way before the
+    // grabs end. A modifier among them that is down still keeps the hold (the keys typed with it
+    // would reach the master without it), and so does a shortcut while the clipboard holds the
+    // body, which waits for the user's clipboard.
+    for (;;) {
+        if (!whateverIsDown && modifierDownInHold()) {
+            m_releaseRequested = true;
+            return;
+        }
+        if (!whateverIsDown && m_watch.watching() && postBeforeShortcut(m_heldKeys)) {
+            m_holdEnds = std::max(m_holdEnds, std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kHoldLimitMs));
+            return;
+        }
+        if (m_heldKeys.empty())
+            break;
+        post(std::exchange(m_heldKeys, {}));
+        XSync(m_connection.display, False);
+        m_drain();
+    }
     endGrabs();
     payOwedReleases();
     pressModifiersStillDown();

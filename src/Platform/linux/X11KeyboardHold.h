@@ -60,8 +60,10 @@ public:
     void releaseThroughShortcut();
     void releaseAll();
     // Ends the hold: what it caught is posted first and the grabs end after, so keys typed after
-    // the release come after the held ones.
-    void release();
+    // the release come after the held ones. Unless `whateverIsDown`, a modifier caught going down
+    // while that goes on keeps the hold until it is let go, and so does a shortcut caught while the
+    // watch for shortcuts is on.
+    void release(bool whateverIsDown = true);
 
     // After the events that came are handled: a release that waited for a modifier, a watch that
     // ran out.
@@ -75,7 +77,9 @@ public:
 
 private:
     KeyboardTap::SlippedKeys takeSlippedKeys(const std::vector<std::pair<int, unsigned long>>& grabbedAt);
-    void fakeThrough(int xtestKeyboard, unsigned keycode, bool press);
+    std::optional<FakeKeyEvent> eventThrough(int xtestKeyboard, unsigned keycode, bool press) const;
+    void sendThrough(int xtestKeyboard, unsigned keycode, bool press);
+    void sendAtOnce(std::vector<FakeKeyEvent> events);
     int xtestKeyboardOfMaster(int master) const;
     void payOwedReleases();
     bool modifierDownInHold() const;

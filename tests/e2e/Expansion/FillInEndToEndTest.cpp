@@ -8,6 +8,7 @@
 #include "Expansion/Panels/FillInPanel.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/XSession.h"
 
 #include <QProcess>
 #include <QThread>
@@ -73,6 +74,17 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
+// Qt counts the form as active once the window manager names it so, which on a busy machine can
+// come before the X server gives it the keyboard: the name is typed only once the server has.
+bool formHasTheKeyboard()
+{
+    FillInPanel* form = FillInPanel::current();
+    if (!form || !form->isActiveWindow())
+        return false;
+    const CommandResult focus = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    return focus.ok() && focus.out.trimmed().toULongLong() == form->winId();
+}
+
 void expectTheBodyLandsWhole()
 {
     TargetWindow target;
@@ -86,7 +98,7 @@ void expectTheBodyLandsWhole()
         ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})) << c.name;
         ASSERT_TRUE(target.waitForText(QString())) << c.name << ": not cleared, \"" << target.text().toStdString() << "\"";
         ASSERT_TRUE(typeText(QStringLiteral("P ") + c.abbreviation)) << c.name;
-        ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }))
+        ASSERT_TRUE(eventually(formHasTheKeyboard))
             << c.name << ": no form; the target has \"" << target.text().toStdString() << "\"";
         ASSERT_TRUE(typeText(QStringLiteral("Bob"))) << c.name;
         ASSERT_TRUE(pressKeys({QStringLiteral("Return")})) << c.name;

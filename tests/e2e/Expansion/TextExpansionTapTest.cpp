@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -72,6 +77,52 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Seen> m_seen;
+};
+
+// The sender's events, told as they go to an X connection of its own: "+53" key 53 down through
+// the core XTEST keyboard, "-37@11" key 37 up through the XTEST keyboard with id 11.
+class RecordingXTestLine final : public KeyEventLine {
+public:
+    RecordingXTestLine() : m_display(XOpenDisplay(nullptr)) {}
+    ~RecordingXTestLine() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    std::vector<std::string> log() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_log;
+    }
+
+    Display* display() override { return m_display; }
+    void fake(const FakeKeyEvent& event, std::chrono::milliseconds delay) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            std::string entry = (event.down ? "+" : "-") + std::to_string(event.keycode);
+            if (event.device != FakeKeyEvent::kCoreKeyboard)
+                entry += "@" + std::to_string(event.device);
+            m_log.push_back(entry);
+        }
+        const auto after = static_cast<unsigned long>(delay.count());
+        if (event.device == FakeKeyEvent::kCoreKeyboard) {
+            XTestFakeKeyEvent(m_display, event.keycode, event.down ? True : False, after);
+        } else {
+            XDevice device{static_cast<XID>(event.device), 0, nullptr};
+            XTestFakeDeviceKeyEvent(m_display, &device, event.keycode, event.down ? True : False, nullptr, 0, after);
+        }
+    }
+    void flush() override { XFlush(m_display); }
+    void sync() override { XSync(m_display, False); }
+    std::optional<QString> focusedAnsweringWindowClass() override { return std::nullopt; }
+    bool roundTrip(std::chrono::milliseconds) override { return false; }
+
+private:
+    Display* m_display;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_log;
 };
 
 struct KeyCase {
@@ -231,4 +282,69 @@ TEST(X11KeyboardTap, KeysTypedBeforeAHoldTakesAreToldAndTypedTextIsPostedAgainAf
         EXPECT_TRUE(target.waitForText(c.target)) << c.name << ": got \"" << target.text().toStdString() << "\"";
         tap.stop();
     }
+}
+
+TEST(X11KeyboardTap, EveryKeyTheHoldPostsGoesThroughThePacedSenderBehindThePressesQueuedThere)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    constexpr unsigned kG = 42, kX = 53, kControl = 37;
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    auto recording = std::make_unique<RecordingXTestLine>();
+    RecordingXTestLine& line = *recording;
+    PacedKeySender sender(std::move(recording));
+    X11KeyboardTap tap{sender};
+    std::atomic<bool> held{false};
+    ASSERT_TRUE(tap.start(
+        [&](const KeyDownEvent& event, const ActiveApplication&) {
+            if (event.characters == QStringLiteral("g") && !held.load()) {
+                tap.holdKeys();
+                held.store(true);
+            }
+        },
+        {}));
+    Typist& typist = Typist::shared();
+    const std::string typistKeyboard = "@" + std::to_string(typist.deviceId());
+    const auto entry = [&](const char* sign, unsigned keycode, bool typists) {
+        return std::string(sign) + std::to_string(keycode) + (typists ? typistKeyboard : std::string());
+    };
+    // The key that began the hold is let go through its master's XTEST keyboard, which is the
+    // typist's.
+    ASSERT_TRUE(typist.run(QStringLiteral("down g")));
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
+    ASSERT_TRUE(eventually([&] { return !line.log().empty(); }));
+    EXPECT_EQ(line.log().front(), entry("-", kG, true));
+    ASSERT_TRUE(typist.run(QStringLiteral("up g")));
+    // Control goes down during the hold, and is down still when the hold is set aside while presses
+    // of ours are on their way: it is pressed for the user after them, not among them.
+    ASSERT_TRUE(typist.run(QStringLiteral("down Control_L")));
+    PacedBatch ours;
+    for (int i = 0; i < 5; ++i) {
+        ours.beginStroke(std::chrono::milliseconds(60));
+        ours.add(kX, true);
+        ours.add(kX, false);
+    }
+    sender.send([&](Display*) { return ours; });
+    tap.setHeldKeysAside();
+    const auto position = [&](const std::vector<std::string>& log, const std::string& wanted, bool last) {
+        const auto it = last ? std::find(log.rbegin(), log.rend(), wanted).base() - 1 : std::find(log.begin(), log.end(), wanted);
+        return it - log.begin();
+    };
+    ASSERT_TRUE(eventually([&] {
+        const auto log = line.log();
+        return std::find(log.begin(), log.end(), entry("+", kControl, true)) != log.end();
+    }));
+    // The key that began the hold reached the target before it.
+    EXPECT_TRUE(target.waitForText(QStringLiteral("gxxxxx"))) << target.text().toStdString();
+    std::vector<std::string> log = line.log();
+    EXPECT_GT(position(log, entry("+", kControl, true), false), position(log, entry("-", kX, false), true));
+    // Let go by the user, and by the XTEST keyboard that pressed it for them, again through the
+    // sender.
+    ASSERT_TRUE(typist.run(QStringLiteral("up Control_L")));
+    ASSERT_TRUE(eventually([&] {
+        const auto now = line.log();
+        return now.back() == entry("-", kControl, true) && position(now, now.back(), true) > position(now, entry("+", kControl, true), true);
+    })) << testing::PrintToString(line.log());
+    tap.releaseHeldKeys();
+    tap.stop();
 }

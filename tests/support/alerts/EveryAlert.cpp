@@ -3,6 +3,7 @@
 #include "AI/AIProvider.h"
 #include "App/MoveToApplications.h"
 #include "App/ShellIcons.h"
+#include "App/SingleInstance.h"
 #include "App/UpdateAlerts.h"
 #include "Foundation/Scheduler.h"
 #include "Foundation/TextHelpers.h"
@@ -15,6 +16,7 @@
 #include "Platform/fake/FakeProcessLauncher.h"
 #include "Settings/AISettingsView.h"
 #include "Widgets/Prompter.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -59,11 +61,14 @@ struct Offer {
     FakeApplicationsFolder folder;
     FakeApplicationMenuEntry menuEntry;
     FakeProcessLauncher launcher;
+    // Never claimed: these alerts start no copy that could reach it.
+    SingleInstance instance{QStringLiteral("every-alert"), testHome()};
     MoveToApplications offer{{
         .scheduler = scheduler,
         .applications = folder,
         .menuEntry = menuEntry,
         .launcher = launcher,
+        .instance = instance,
         .program = {.executablePath = QStringLiteral("/media/ada/STICK/quillmark")},
         .openUrl = {},
         .terminate = [] {},

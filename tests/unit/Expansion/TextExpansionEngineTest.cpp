@@ -911,3 +911,48 @@ TEST(TextExpansionPipeline, KeysTypedAfterTheUsersOwnPasteWaitForTheTargetToFetc
         }
     }
 }
+
+TEST(TextExpansionPipeline, AShortcutHeldThroughTheRestoreWaitsForTheTargetToAskWhatTheClipboardOffers)
+{
+    constexpr int kNever = -1;
+    struct Case {
+        const char* name;
+        int listedAt; // ms after the match; the clipboard is back at 710
+        bool byTheTarget;
+        int releasedAt;
+    };
+    const std::vector<Case> cases{
+        {"asked as it is back", 710, true, 710},
+        // A terminal enables its paste by the formats on offer, and asks for them again after
+        // every change of the owner: a busy one late.
+        {"asked late", 843, true, 845},
+        {"asked by another application only", 720, false, 1010},
+        // Most applications never ask before they paste.
+        {"never asked: 300 ms at most", kNever, true, 1010},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", "Best", false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetched = true;
+        const auto log = h.pasteboard.onEvent;
+        h.pasteboard.onEvent = [&](const QString& line) {
+            log(line);
+            if (line.startsWith(QStringLiteral("pasteboard items")))
+                h.pasteboard.listedBy = c.listedAt == 710 ? EngineHarness::kTargetWindow : 0;
+        };
+        h.type(QStringLiteral("sig"));
+        h.tap.deliver({KeyCode::V, KeyFlag::Control, QStringLiteral("v")});
+        h.scheduler.advance(100ms);
+        for (int t = 101; t <= 3000; ++t) {
+            h.scheduler.advance(1ms);
+            if (t == c.listedAt)
+                h.pasteboard.listedBy = c.byTheTarget ? EngineHarness::kTargetWindow : EngineHarness::kTargetWindow + 1;
+        }
+        EXPECT_EQ(h.log.filter(QStringLiteral("keys released through a shortcut")),
+                  QStringList{QStringLiteral("%1: keys released through a shortcut").arg(c.releasedAt)})
+            << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_FALSE(h.tap.isHolding()) << c.name;
+    }
+}

@@ -18,7 +18,8 @@ struct ManualClock {
 };
 
 // What the sender asks of the X server, as a log: "+38 8ms" is key 38 down, handled 8 ms after
-// the request before; "ping" a round trip to the focused window.
+// the request before; "-37@11" key 37 up through the XTEST keyboard with id 11, not the core one;
+// "ping" a round trip to the focused window.
 class RecordingLine final : public KeyEventLine {
 public:
     std::optional<QString> focusedClass;
@@ -33,6 +34,8 @@ public:
     void fake(const FakeKeyEvent& event, std::chrono::milliseconds delay) override
     {
         std::string entry = (event.down ? "+" : "-") + std::to_string(event.keycode);
+        if (event.device != FakeKeyEvent::kCoreKeyboard)
+            entry += "@" + std::to_string(event.device);
         if (delay.count() > 0)
             entry += " " + std::to_string(delay.count()) + "ms";
         record(entry);
@@ -207,4 +210,17 @@ TEST(PacedKeySender, BatchesSentFromTwoThreadsGoOutWholeOneAfterTheOther)
         EXPECT_EQ(log[i + 2].substr(0, 3), "+" + next) << i;
         EXPECT_EQ(log[i + 3], "-" + next) << i;
     }
+}
+
+TEST(PacedKeySender, AHoldsOwnEventsGoAtOnceThroughTheirKeyboardsBehindThePressesQueuedBefore)
+{
+    // The erase under way in a word processor, then what a hold set aside sends: a release its
+    // master missed and a modifier the user holds, pressed for them through their master's XTEST
+    // keyboard.
+    SenderFixture fixture(QStringLiteral("AbiWord"));
+    fixture.send(strokes({{119, 0ms}, {119, 0ms}, {119, 0ms}}));
+    fixture.send(PacedBatch::atOnce({{42, false, 11}, {37, false, 11}, {37, true, 11}}));
+    fixture.send(strokes({{55, 0ms}}));
+    EXPECT_EQ(fixture.line->take(), (std::vector<std::string>{"+119", "-119", "ping", "+119 8ms", "-119", "ping", "+119 8ms",
+                                                              "-119", "ping", "-42@11", "-37@11", "+37@11", "+55 8ms", "-55", "ping"}));
 }
