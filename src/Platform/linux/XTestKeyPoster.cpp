@@ -13,6 +13,7 @@
 #undef KeyPress
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 #include <optional>
@@ -154,6 +155,20 @@ void mapKey(Display* display, XKeyCode key, KeySym sym)
     XChangeKeyboardMapping(display, key, 2, both, 1);
 }
 
+// The modifiers the user holds are let go before the strokes and pressed again after them, so the
+// target sees exactly the strokes' own.
+PacedBatch aroundHeldModifiers(const Keymap& keymap, const std::function<void(PacedBatch&)>& strokes)
+{
+    PacedBatch batch;
+    const std::vector<XKeyCode> held = keymap.heldModifiers();
+    for (XKeyCode code : held)
+        batch.add(code, false);
+    strokes(batch);
+    for (XKeyCode code : held)
+        batch.add(code, true);
+    return batch;
+}
+
 } // namespace
 
 void XTestKeyPoster::handBackBorrowedKeys(Display* display)
@@ -169,51 +184,46 @@ void XTestKeyPoster::postText(const QString& text)
     if (text.isEmpty())
         return;
     m_sender.send([this, &text](Display* dpy) {
-        PacedBatch batch;
         if (!dpy)
-            return batch;
+            return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        const std::vector<XKeyCode> held = keymap.heldModifiers();
-        for (XKeyCode code : held)
-            batch.add(code, false);
-        const XKeyCode shift = keymap.find(XK_Shift_L);
-        std::vector<XKeyCode> unused;
-        bool unusedRead = false;
-        std::map<KeySym, XKeyCode> lent;
-        for (const char32_t codePoint : text.toUcs4()) {
-            const KeySym sym = keysymFor(codePoint);
-            XKeyCode key = 0;
-            bool shifted = false;
-            if (const auto found = keymap.typing(sym)) {
-                key = found->first;
-                shifted = found->second == 1;
-            } else if (const auto it = lent.find(sym); it != lent.end()) {
-                key = it->second;
-            } else {
-                if (!std::exchange(unusedRead, true))
-                    unused = keymap.unusedKeys();
-                if (unused.empty()) {
-                    qCWarning(lcKeyPoster) << "no key is left to type" << Qt::hex << static_cast<quint32>(codePoint) << "with";
-                    continue;
+        return aroundHeldModifiers(keymap, [&](PacedBatch& batch) {
+            const XKeyCode shift = keymap.find(XK_Shift_L);
+            std::vector<XKeyCode> unused;
+            bool unusedRead = false;
+            std::map<KeySym, XKeyCode> lent;
+            for (const char32_t codePoint : text.toUcs4()) {
+                const KeySym sym = keysymFor(codePoint);
+                XKeyCode key = 0;
+                bool shifted = false;
+                if (const auto found = keymap.typing(sym)) {
+                    key = found->first;
+                    shifted = found->second == 1;
+                } else if (const auto it = lent.find(sym); it != lent.end()) {
+                    key = it->second;
+                } else {
+                    if (!std::exchange(unusedRead, true))
+                        unused = keymap.unusedKeys();
+                    if (unused.empty()) {
+                        qCWarning(lcKeyPoster) << "no key is left to type" << Qt::hex << static_cast<quint32>(codePoint) << "with";
+                        continue;
+                    }
+                    key = unused.back();
+                    unused.pop_back();
+                    mapKey(dpy, key, sym);
+                    lent.emplace(sym, key);
+                    m_borrowedKeys.push_back(key);
                 }
-                key = unused.back();
-                unused.pop_back();
-                mapKey(dpy, key, sym);
-                lent.emplace(sym, key);
-                m_borrowedKeys.push_back(key);
+                batch.beginStroke();
+                if (shifted)
+                    batch.add(shift, true);
+                batch.add(key, true);
+                batch.add(key, false);
+                if (shifted)
+                    batch.add(shift, false);
             }
-            batch.beginStroke();
-            if (shifted)
-                batch.add(shift, true);
-            batch.add(key, true);
-            batch.add(key, false);
-            if (shifted)
-                batch.add(shift, false);
-        }
-        for (XKeyCode code : held)
-            batch.add(code, true);
-        return batch;
+        });
     });
 }
 
@@ -234,32 +244,27 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
     if (presses.empty())
         return;
     m_sender.send([this, &presses](Display* dpy) {
-        PacedBatch batch;
         if (!dpy)
-            return batch;
+            return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        const std::vector<XKeyCode> held = keymap.heldModifiers();
-        for (XKeyCode code : held)
-            batch.add(code, false);
-        for (const KeyPress& press : presses) {
-            const XKeyCode key = keymap.keyFor(press.keyCode);
-            if (key == 0) {
-                qCDebug(lcKeyPoster) << "no key for code" << press.keyCode;
-                continue;
+        return aroundHeldModifiers(keymap, [&](PacedBatch& batch) {
+            for (const KeyPress& press : presses) {
+                const XKeyCode key = keymap.keyFor(press.keyCode);
+                if (key == 0) {
+                    qCDebug(lcKeyPoster) << "no key for code" << press.keyCode;
+                    continue;
+                }
+                batch.beginStroke();
+                const std::vector<XKeyCode> modifiers = keymap.modifiersFor(press.flags);
+                for (XKeyCode m : modifiers)
+                    batch.add(m, true);
+                batch.add(key, true);
+                batch.add(key, false);
+                for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+                    batch.add(*it, false);
             }
-            batch.beginStroke();
-            const std::vector<XKeyCode> modifiers = keymap.modifiersFor(press.flags);
-            for (XKeyCode m : modifiers)
-                batch.add(m, true);
-            batch.add(key, true);
-            batch.add(key, false);
-            for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-                batch.add(*it, false);
-        }
-        for (XKeyCode code : held)
-            batch.add(code, true);
-        return batch;
+        });
     });
 }
 
