@@ -34,9 +34,6 @@ namespace {
 
 // Writes tried before giving up, each stamped with a time asked for just before it.
 constexpr int kOwnAttempts = 3;
-// A client that takes the clipboard back whenever it changes (a clipboard manager that insists)
-// does so within moments of the change: a write is watched this long before it counts as taken.
-constexpr int kRetakeWatchMs = 10;
 
 QClipboard* clipboard()
 {
@@ -280,18 +277,18 @@ struct ClipboardPasteboard::ChangeCounter {
             reader->setEnabled(false);
     }
 
-    // Returns once the server tells of another change, or after `ms`; false when nothing changed.
-    bool waitForChange(int ms)
+    // Returns once the server has told of more changes than `made` since the count was `base`,
+    // or after `ms`; false when it has not. A change that came before the wait began counts too.
+    bool waitForChangesBeyond(quint64 base, quint64 made, int ms)
     {
-        drain();
-        const quint64 before = changes;
+        count();
         QDeadlineTimer deadline(ms);
-        while (changes == before && !deadline.hasExpired() && !xcb_connection_has_error(connection)) {
+        while (changes - base <= made && !deadline.hasExpired() && !xcb_connection_has_error(connection)) {
             pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
             ::poll(&readable, 1, static_cast<int>(deadline.remainingTime()));
             drain();
         }
-        return changes != before;
+        return changes - base > made;
     }
 
     std::optional<quint64> count()
@@ -537,17 +534,17 @@ bool ClipboardPasteboard::own(const std::function<void()>& write)
     // whether the write took, and one stamped with a time asked for just now always does, unless
     // yet another client took the clipboard meanwhile.
     m_time->refresh();
-    // Every change from here on is told on the counter's connection.
-    const bool changesTold = changeCount().has_value();
     quint32 owner = XCB_WINDOW_NONE;
     for (int attempt = 0; attempt < kOwnAttempts; ++attempt) {
+        // Every change from here on is told on the counter's connection: the write makes one,
+        // and any more is another client's.
+        const std::optional<quint64> before = changeCount();
         writeNow();
         if (!m_time->connection)
             return true;
         owner = clipboardOwner();
         if (isQtWindow(owner)) {
-            // The round trip behind the owner's name brought in our own change.
-            if (!changesTold || !m_counter->waitForChange(kRetakeWatchMs))
+            if (!before || !m_counter->waitForChangesBeyond(*before, 1, retakeWatchMs))
                 return true;
             owner = clipboardOwner();
             if (isQtWindow(owner))

@@ -18,6 +18,11 @@ class ClipboardPasteboard final : public Pasteboard {
 public:
     enum class Selection { Clipboard, Primary };
 
+    // A client that takes the clipboard back whenever it changes (a clipboard manager that
+    // insists) does so within moments of the change: a write is watched this long before it
+    // counts as taken. One taken back later is told from a copy made after the paste by nothing.
+    static constexpr int retakeWatchMs = 10;
+
     explicit ClipboardPasteboard(Selection selection = Selection::Clipboard);
     ~ClipboardPasteboard() override;
 

@@ -4,6 +4,7 @@
 #include "RealEngine.h"
 
 #include "Expansion/Panels/FillInPanel.h"
+#include "Platform/linux/ClipboardPasteboard.h"
 #include "RichText/AttributedText.h"
 #include "RichText/RtfWriter.h"
 #include "support/ClipboardOwner.h"
@@ -170,16 +171,24 @@ TEST(TextExpansionEndToEnd, AClipboardAnotherApplicationTakesBackAtOnceIsNeverPa
     // Typed slowly: the tap is back once the abbreviation typed back has gone out.
     ASSERT_TRUE(typeText(QStringLiteral("hello sig")));
     EXPECT_TRUE(eventually([&] { return keeper.retakes() > 0; })) << "the engine tried to take the clipboard";
-    EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig"))) << target.text().toStdString();
     ASSERT_TRUE(real.idle());
+    if (keeper.slowestRetakeMs() > ClipboardPasteboard::retakeWatchMs)
+        GTEST_SKIP() << "the other application took the clipboard back " << keeper.slowestRetakeMs()
+                     << " ms after us, as late as a copy made after the paste (a machine too busy for this case)";
+    EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig"))) << target.text().toStdString();
     EXPECT_EQ(target.text(), QStringLiteral("hello sig"));
     EXPECT_EQ(target.pastes(), 0);
     EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("their secret"));
 
     // Typing on after it does not expand what was typed back, and the next expansion tries again.
+    const int retakesBefore = keeper.retakes();
     ASSERT_TRUE(typeText(QStringLiteral(" sig")));
-    EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig sig"))) << target.text().toStdString();
+    EXPECT_TRUE(eventually([&] { return keeper.retakes() > retakesBefore; })) << "the engine tried again";
     ASSERT_TRUE(real.idle());
+    if (keeper.slowestRetakeMs() > ClipboardPasteboard::retakeWatchMs)
+        GTEST_SKIP() << "the other application took the clipboard back " << keeper.slowestRetakeMs()
+                     << " ms after us the second time";
+    EXPECT_TRUE(target.waitForText(QStringLiteral("hello sig sig"))) << target.text().toStdString();
     EXPECT_EQ(target.pastes(), 0);
 }
 

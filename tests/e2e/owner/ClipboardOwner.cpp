@@ -6,7 +6,8 @@
 // TIMESTAMP, UTF8_STRING and text/plain;charset=utf-8.
 //
 // Started with "keep", it takes the clipboard back at once whenever another client takes it, as a
-// clipboard manager that insists would, and prints "retaken" each time.
+// clipboard manager that insists would, and prints "retaken" each time with how many milliseconds
+// after the other's claim its own came.
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     if (keep && ownerChanged == 0)
         return 1;
     std::string pending;
+    // When the other client took the clipboard, on the server's clock.
+    xcb_timestamp_t takenAt = XCB_CURRENT_TIME;
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
         bool lost = false;
@@ -135,12 +138,18 @@ int main(int argc, char** argv)
             const uint8_t type = event->response_type & 0x7F;
             if (type == XCB_SELECTION_REQUEST)
                 answer(atoms, *reinterpret_cast<xcb_selection_request_event_t*>(event));
-            else if (ownerChanged != 0 && type == ownerChanged && !text.empty())
-                lost = lost || reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner != window;
+            else if (ownerChanged != 0 && type == ownerChanged && !text.empty()) {
+                const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+                if (notify->owner != window) {
+                    lost = true;
+                    takenAt = notify->timestamp;
+                }
+            }
             std::free(event);
         }
         if (lost && own(atoms)) {
-            std::puts("retaken");
+            // How long after the other's claim ours came, as the server stamped the two.
+            std::printf("retaken %ld\n", static_cast<long>(ownedSince) - static_cast<long>(takenAt));
             std::fflush(stdout);
             continue;
         }

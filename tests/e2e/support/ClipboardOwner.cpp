@@ -42,10 +42,18 @@ bool ClipboardOwner::readAnswer(QByteArray& answer)
         if (!answered || !m_process.canReadLine())
             return false;
         answer = m_process.readLine().trimmed();
-        if (answer != "retaken")
+        if (!countRetake(answer))
             return true;
-        ++m_retakes;
     }
+}
+
+bool ClipboardOwner::countRetake(const QByteArray& line)
+{
+    if (!line.startsWith("retaken"))
+        return false;
+    ++m_retakes;
+    m_slowestRetakeMs = std::max(m_slowestRetakeMs, line.mid(8).toInt());
+    return true;
 }
 
 int ClipboardOwner::retakes()
@@ -53,8 +61,7 @@ int ClipboardOwner::retakes()
     while (m_process.canReadLine() || m_process.waitForReadyRead(0)) {
         if (!m_process.canReadLine())
             break;
-        if (m_process.readLine().trimmed() == "retaken")
-            ++m_retakes;
+        countRetake(m_process.readLine().trimmed());
     }
     return m_retakes;
 }

@@ -25,11 +25,16 @@ public:
     bool copy(const QByteArray& text);
     // How often a keeping owner has taken the clipboard back so far.
     int retakes();
+    // The longest a retake so far came after the claim it answered, in milliseconds of the server.
+    int slowestRetakeMs() { return retakes() ? m_slowestRetakeMs : 0; }
 
 private:
     Kind m_kind;
     QProcess m_process;
     int m_retakes = 0;
+    int m_slowestRetakeMs = 0;
+    // Counts a "retaken" line; false for any other.
+    bool countRetake(const QByteArray& line);
     // Lines of its output up to the answer to a copy; false when it ended first.
     bool readAnswer(QByteArray& answer);
 };
