@@ -13,10 +13,13 @@
 //   paste_late    the paste work item runs this long after its 60 ms
 //   saved_ahead   what was made ready at the abbreviation for the paste (the clipboard's
 //                 change count and what it held), outside the timed steps
-//   to_ctrl_v     from the paste work item to the Control+V posted (saving the clipboard,
-//                 resolving the body, putting it on the clipboard), and in it:
-//     saving        reading what the clipboard held, to put it back afterwards
-//     owning        emptying the clipboard and putting the body on it
+//   owned_ahead   putting the body on the clipboard while the erase runs, a moment before the
+//                 paste is due, outside the timed steps
+//   to_ctrl_v     from the paste work item to the Control+V posted, and in it:
+//     saving        reading what the clipboard held, to put it back afterwards, when that was
+//                   not done ahead
+//     owning        emptying the clipboard and putting the body on it, likewise
+//     keeping       waiting out the rest of the watch for a client taking the clipboard back
 //     posting       the Control+V's own post, until the server has it
 //   to_fetch      from the Control+V posted to the target asking for the clipboard's data, and in
 //                 it:
@@ -166,21 +169,29 @@ public:
     {
         return timed(m_owningUs, [&] { return m_board.writeItems(items); });
     }
+    std::chrono::milliseconds retakeWatch() const override { return m_board.retakeWatch(); }
+    bool keptSinceWrite() override
+    {
+        return timed(m_keepingUs, [&] { return m_board.keptSinceWrite(); });
+    }
     bool contentsFetchedSinceWrite() override { return m_board.contentsFetchedSinceWrite(); }
     void countFetchesBy(quint64 window) override { m_board.countFetchesBy(window); }
+    bool formatsListedBy(quint64 window) override { return m_board.formatsListedBy(window); }
     bool contentsDelivered() override { return m_board.contentsDelivered(); }
     bool ownsContents() override { return m_board.ownsContents(); }
     std::optional<quint64> changeCount() override { return timed(m_savingUs, [&] { return m_board.changeCount(); }); }
     void prepareToWrite() override { m_board.prepareToWrite(); }
 
-    void reset() { m_savingUs = m_owningUs = 0; }
+    void reset() { m_savingUs = m_owningUs = m_keepingUs = 0; }
     double savingMs() const { return static_cast<double>(m_savingUs) / 1000.0; }
     double owningMs() const { return static_cast<double>(m_owningUs) / 1000.0; }
+    double keepingMs() const { return static_cast<double>(m_keepingUs) / 1000.0; }
 
 private:
     ClipboardPasteboard m_board;
     qint64 m_savingUs = 0;
     qint64 m_owningUs = 0;
+    qint64 m_keepingUs = 0;
 };
 
 // When another client first asks this process for the clipboard's data (not just its list of
@@ -246,8 +257,10 @@ struct Run {
     double pasteLate = 0;
     double toCtrlV = 0;
     double savedAhead = 0;
+    double ownedAhead = 0;
     double saving = 0;
     double owning = 0;
+    double keeping = 0;
     double posting = 0;
     double toFetch = 0;
     double toKey = 0;
@@ -278,15 +291,19 @@ void BM_ExpansionLatency(benchmark::State& state)
     double owningAtItem = 0;
     double savingInItem = 0;
     double owningInItem = 0;
+    double keepingAtItem = 0;
+    double keepingInItem = 0;
     scheduler.onStart = [&](std::chrono::milliseconds delay) {
         if (delay == 60ms) {
             savingAtItem = clipboard.savingMs();
             owningAtItem = clipboard.owningMs();
+            keepingAtItem = clipboard.keepingMs();
         }
     };
     poster.onPaste = [&] {
         savingInItem = clipboard.savingMs() - savingAtItem;
         owningInItem = clipboard.owningMs() - owningAtItem;
+        keepingInItem = clipboard.keepingMs() - keepingAtItem;
     };
     FetchWatch fetch;
     std::vector<Run> runs;
@@ -336,8 +353,10 @@ void BM_ExpansionLatency(benchmark::State& state)
             run.toCtrlV = ms(pasteItem, poster.pasted());
             // The restore after the paste reads and writes too; only the paste's own part counts.
             run.savedAhead = savingAtItem;
+            run.ownedAhead = owningAtItem;
             run.saving = savingInItem;
             run.owning = owningInItem;
+            run.keeping = keepingInItem;
             run.posting = poster.postingMs();
             run.toFetch = ms(poster.pasted(), fetch.fetched());
             run.toKey = ctrlV > last && ctrlV < arrivals.size() ? ms(poster.pasted(), arrivals[ctrlV]) : 0;
@@ -360,9 +379,11 @@ void BM_ExpansionLatency(benchmark::State& state)
     report("erase_late", &Run::eraseLate);
     report("paste_late", &Run::pasteLate);
     report("saved_ahead", &Run::savedAhead);
+    report("owned_ahead", &Run::ownedAhead);
     report("to_ctrl_v", &Run::toCtrlV);
     report("  saving", &Run::saving);
     report("  owning", &Run::owning);
+    report("  keeping", &Run::keeping);
     report("  posting", &Run::posting);
     report("to_fetch", &Run::toFetch);
     report("  to_key", &Run::toKey);
@@ -376,8 +397,8 @@ void BM_ExpansionLatency(benchmark::State& state)
     for (const Run& run : slowest) {
         std::fprintf(stderr,
                      "  slow run: %.2f ms beyond (erase late %.2f, paste late %.2f, to Control+V %.2f [saving %.2f, owning %.2f, "
-                     "posting %.2f], to key %.2f, to list %.2f, to fetch %.2f, to body %.2f)\n",
-                     run.beyondDelays, run.eraseLate, run.pasteLate, run.toCtrlV, run.saving, run.owning, run.posting, run.toKey,
+                     "keeping %.2f, posting %.2f], to key %.2f, to list %.2f, to fetch %.2f, to body %.2f)\n",
+                     run.beyondDelays, run.eraseLate, run.pasteLate, run.toCtrlV, run.saving, run.owning, run.keeping, run.posting, run.toKey,
                      run.toList, run.toFetch, run.toBody);
     }
 }

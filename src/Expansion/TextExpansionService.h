@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -157,6 +158,18 @@ private:
     struct AfterPaste;
     struct SavedSelection;
     using SavedSelections = std::vector<SavedSelection>;
+    struct WrittenBody;
+    // Saves what the pasteboards hold and puts the resolved body on them.
+    WrittenBody writeBody(Expansion& expansion);
+    // The longest a pasteboard of the paste watches a write for an application taking it back.
+    std::chrono::milliseconds retakeWatchFor(const Expansion& expansion) const;
+    // No form and no AI reply come before the paste.
+    bool pastesAtOnce(Expansion& expansion) const;
+    // Puts the body on the pasteboards once the erase is within `watch` of its end.
+    void writeAhead(std::shared_ptr<Expansion> expansion, std::chrono::milliseconds watch);
+    // Every pasteboard still holds the body once its watch has run out.
+    static bool keptSinceWrite(const SavedSelections& saved);
+    static void countTheTargetsFetchesOnly(const SavedSelections& saved, quint64 window);
     void watchPasteFetch(std::shared_ptr<AfterPaste> after);
     void continueAfterPaste(const std::shared_ptr<AfterPaste>& after);
     void insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body);

@@ -136,6 +136,20 @@ void appendNew(FillInFields& fields, const FillInFields& more)
 
 } // namespace
 
+// A pasteboard the body went on, and what goes back on it afterwards.
+struct TextExpansionService::SavedSelection {
+    Pasteboard* board = nullptr;
+    std::vector<PasteboardItem> items;
+};
+
+// The body on the pasteboards the paste goes through.
+struct TextExpansionService::WrittenBody {
+    SavedSelections saved;
+    QString textAfterCaret;
+    // Every write took: the server holds the body as ours.
+    bool taken = true;
+};
+
 struct TextExpansionService::Expansion {
     qsizetype count = 0;
     // The abbreviation as it was typed.
@@ -160,6 +174,11 @@ struct TextExpansionService::Expansion {
     // The AI path's result, once the reply has taken the placeholder's place.
     QString aiText;
     QString aiTextAfterCaret;
+    // The body put on the pasteboards while the erase still ran, so that the watch for an
+    // application that takes them back has run out by the paste key; none until then.
+    std::optional<WrittenBody> writtenAhead;
+    // The paste has begun: a write ahead still to come is too late.
+    bool pasting = false;
 
     // The rich body, read from its RTF once for every step that needs it; none when the body is
     // plain or its RTF does not read.
@@ -192,12 +211,6 @@ struct TextExpansionService::AfterPaste {
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
-};
-
-// A pasteboard the body went on, and what goes back on it afterwards.
-struct TextExpansionService::SavedSelection {
-    Pasteboard* board = nullptr;
-    std::vector<PasteboardItem> items;
 };
 
 namespace {
@@ -282,9 +295,46 @@ void TextExpansionService::eraseAbbreviation(std::shared_ptr<Expansion> expansio
     // gap after another for longer than that, and whatever takes the focus before the last of them
     // (the fill-in form) would get the rest: the next step waits until they have all gone.
     m_deps.keyPoster.post(erasePresses(expansion->typed, expansion->count, expansion->paste));
+    // Whether an application takes the pasteboard back at once is watched for a moment after each
+    // write. A body that needs no form or reply goes on the pasteboard that moment before the paste
+    // is due, so that the watch runs while the erase does, not before the paste key.
+    const std::chrono::milliseconds watch = retakeWatchFor(*expansion);
+    if (watch > 0ms && pastesAtOnce(*expansion))
+        m_deps.scheduler.after(kFillInDelay - watch, this, [this, expansion, watch] { writeAhead(expansion, watch); });
     m_deps.scheduler.after(kFillInDelay, this, [this, expansion] {
         afterOurPresses([this, expansion] { collectFillIns(expansion); });
     });
+}
+
+std::chrono::milliseconds TextExpansionService::retakeWatchFor(const Expansion& expansion) const
+{
+    std::chrono::milliseconds watch = std::min(m_deps.pasteboard.retakeWatch(), kFillInDelay);
+    if (Pasteboard* primary = expansion.paste.readsPrimary ? m_deps.primarySelection : nullptr)
+        watch = std::max(watch, std::min(primary->retakeWatch(), kFillInDelay));
+    return watch;
+}
+
+bool TextExpansionService::pastesAtOnce(Expansion& expansion) const
+{
+    return MacroProcessor::extractFillInFields(expansion.expandedText).isEmpty() && !aiBody(expansion);
+}
+
+void TextExpansionService::writeAhead(std::shared_ptr<Expansion> expansion, std::chrono::milliseconds watch)
+{
+    if (expansion->pasting)
+        return;
+    // A long abbreviation's erase ends after the 60 ms: the paste waits for it, and so does this.
+    const std::chrono::milliseconds busy = m_deps.keyPoster.busyFor();
+    if (busy > watch) {
+        m_deps.scheduler.after(busy - watch, this, [this, expansion, watch] { writeAhead(expansion, watch); });
+        return;
+    }
+    expansion->writtenAhead = writeBody(*expansion);
+}
+
+bool TextExpansionService::keptSinceWrite(const SavedSelections& saved)
+{
+    return std::all_of(saved.begin(), saved.end(), [](const SavedSelection& selection) { return selection.board->keptSinceWrite(); });
 }
 
 void TextExpansionService::afterOurPresses(std::function<void()> then)
@@ -385,15 +435,39 @@ void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 
 void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
 {
-    SavedSelections saved = takeSelections(*expansion);
+    expansion->pasting = true;
+    WrittenBody body;
+    if (std::optional<WrittenBody> ahead = std::exchange(expansion->writtenAhead, std::nullopt)) {
+        body = std::move(*ahead);
+        if (body.taken && !keptSinceWrite(body.saved)) {
+            // Taken between the write and now: by a copy of the user's, which the next write saves
+            // as theirs, or by an application that takes every write back, which it tells.
+            qCDebug(lcPipeline) << "the clipboard changed hands after the body went on it; writing it again";
+            body = writeBody(*expansion);
+            body.taken = body.taken && keptSinceWrite(body.saved);
+        }
+    } else {
+        body = writeBody(*expansion);
+        body.taken = body.taken && keptSinceWrite(body.saved);
+    }
+    if (!body.taken) {
+        typeTheAbbreviationBack(*expansion, std::move(body.saved));
+        return;
+    }
+    finishPaste(std::move(body.saved), body.textAfterCaret, *expansion);
+}
+
+TextExpansionService::WrittenBody TextExpansionService::writeBody(Expansion& expansion)
+{
+    WrittenBody written{takeSelections(expansion), QString(), true};
+    const SavedSelections& saved = written.saved;
+    bool& taken = written.taken;
 
     const auto lookup = [this](const QString& name) { return lookupSnippetText(name); };
-    const std::optional<AttributedText>& rich = expansion->rich();
-    QString textAfterCaret;
-    bool taken = true;
+    const std::optional<AttributedText>& rich = expansion.rich();
     if (rich) {
         const MacroProcessor::RichResult result =
-            MacroProcessor::processRich(*rich, expansion->clipboard, expansion->fillValues, lookup, m_deps.macros);
+            MacroProcessor::processRich(*rich, expansion.clipboard, expansion.fillValues, lookup, m_deps.macros);
         const QString plain = result.text.string();
         const QByteArray rtf = RtfWriter::write(result.text);
         if (!rtf.isEmpty()) {
@@ -409,21 +483,26 @@ void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
                 taken = selection.board->setPlainText(plain) && taken;
         }
         // The rich offset counts UTF-16 code units.
-        textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
+        written.textAfterCaret = plain.right(std::clamp<qsizetype>(result.cursorOffset, 0, plain.size()));
     } else {
         const MacroProcessor::Result result =
-            MacroProcessor::process(expansion->expandedText, expansion->clipboard, expansion->fillValues, lookup,
-                                    m_deps.macros);
+            MacroProcessor::process(expansion.expandedText, expansion.clipboard, expansion.fillValues, lookup, m_deps.macros);
         for (const SavedSelection& selection : saved)
             taken = selection.board->setPlainText(result.text) && taken;
         // The plain offset counts user-perceived characters.
-        textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
+        written.textAfterCaret = TextHelpers::graphemeSuffix(result.text, result.cursorOffset);
     }
-    if (!taken) {
-        typeTheAbbreviationBack(*expansion, std::move(saved));
-        return;
-    }
-    finishPaste(std::move(saved), textAfterCaret, *expansion);
+    countTheTargetsFetchesOnly(saved, expansion.window);
+    return written;
+}
+
+void TextExpansionService::countTheTargetsFetchesOnly(const SavedSelections& saved, quint64 window)
+{
+    // What waits for the target's fetch (the caret, the keys typed on, the restore) must not take
+    // another application's read of the body for it, from the write on: a clipboard manager reads
+    // the body at once, before the paste key.
+    for (const SavedSelection& selection : saved)
+        selection.board->countFetchesBy(window);
 }
 
 void TextExpansionService::insertAIExpansion(std::shared_ptr<Expansion> expansion, const QString& body)
@@ -501,7 +580,8 @@ void TextExpansionService::pastePlainText(const Expansion& expansion, const QStr
     bool taken = true;
     for (const SavedSelection& selection : saved)
         taken = selection.board->setPlainText(text) && taken;
-    if (!taken) {
+    countTheTargetsFetchesOnly(saved, expansion.window);
+    if (!taken || !keptSinceWrite(saved)) {
         typeTheAbbreviationBack(expansion, std::move(saved));
         return;
     }
@@ -569,10 +649,6 @@ void TextExpansionService::runWaitingReleases()
 void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion)
 {
     const PasteAction& action = expansion.paste;
-    // What waits for the target's fetch (the caret, the keys typed on, the restore) must not take
-    // another application's read of the body for it.
-    for (const SavedSelection& selection : saved)
-        selection.board->countFetchesBy(expansion.window);
     qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
     m_deps.keyPoster.post({action.shortcut});
     m_deps.tap.setEnabled(true);

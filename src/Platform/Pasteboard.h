@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +44,12 @@ public:
     [[nodiscard]] virtual bool setPlainText(const QString& text) = 0;
     // Replaces the contents with the items.
     [[nodiscard]] virtual bool writeItems(const std::vector<PasteboardItem>& items) = 0;
+    // An application that takes the pasteboard back whenever it changes (a clipboard manager that
+    // insists) does so within this long of a write; none where nothing can.
+    virtual std::chrono::milliseconds retakeWatch() const { return {}; }
+    // Whether the contents last written here are still ours once retakeWatch() has passed since
+    // the write, waiting out what is left of it: what a paste fetches from then on is ours.
+    [[nodiscard]] virtual bool keptSinceWrite() { return ownsContents(); }
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }

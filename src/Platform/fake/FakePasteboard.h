@@ -2,6 +2,7 @@
 
 #include "Platform/Pasteboard.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,7 @@ public:
     void clear() override;
     bool setPlainText(const QString& text) override;
     bool writeItems(const std::vector<PasteboardItem>& newItems) override;
+    std::chrono::milliseconds retakeWatch() const override { return watch; }
     bool contentsFetchedSinceWrite() override { return fetched; }
     void countFetchesBy(quint64 window) override { fetchesCountedBy = window; }
     bool ownsContents() override { return owned; }
@@ -38,6 +40,8 @@ public:
     // Another application takes the pasteboard back with this text at once after every write,
     // before the write has returned; none while nobody does.
     std::optional<QString> retakenWith;
+    // How long a write is watched for such an application; none, as where nothing can retake it.
+    std::chrono::milliseconds watch{0};
     // The window whose application has asked which formats the contents offer, 0 for none; every
     // application, as where that cannot be known, when unset.
     std::optional<quint64> listedBy;

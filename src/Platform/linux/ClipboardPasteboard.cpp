@@ -534,6 +534,7 @@ bool ClipboardPasteboard::own(const std::function<void()>& write)
     // whether the write took, and one stamped with a time asked for just now always does, unless
     // yet another client took the clipboard meanwhile.
     m_time->refresh();
+    m_watchBase.reset();
     quint32 owner = XCB_WINDOW_NONE;
     for (int attempt = 0; attempt < kOwnAttempts; ++attempt) {
         // Every change from here on is told on the counter's connection: the write makes one,
@@ -544,15 +545,11 @@ bool ClipboardPasteboard::own(const std::function<void()>& write)
             return true;
         owner = clipboardOwner();
         if (isQtWindow(owner)) {
-            if (!before || !m_counter->waitForChangesBeyond(*before, 1, retakeWatchMs))
-                return true;
-            owner = clipboardOwner();
-            if (isQtWindow(owner))
-                return true;
-            // Taken back at once: it would be again, however often we wrote.
-            qCWarning(lcClipboard).nospace() << "window 0x" << Qt::hex << owner << " took the " << selectionName()
-                                             << " selection back at once";
-            return false;
+            // Whether a client takes it back is watched for by keptSinceWrite(), which the paste
+            // can ask for after the watch has run out on its own meanwhile.
+            m_watchBase = before;
+            m_watchEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(retakeWatchMs);
+            return true;
         }
         qCDebug(lcClipboard) << "the write did not take; once more with the time as it is now";
         m_time->seen = false;
@@ -560,6 +557,21 @@ bool ClipboardPasteboard::own(const std::function<void()>& write)
     }
     qCWarning(lcClipboard).nospace() << "the " << selectionName() << " selection could not be taken: window 0x" << Qt::hex
                                      << owner << " owns it after " << Qt::dec << kOwnAttempts << " writes";
+    return false;
+}
+
+bool ClipboardPasteboard::keptSinceWrite()
+{
+    if (!m_watchBase || !m_counter || m_counterFailed)
+        return ownsContents();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_watchEnds - std::chrono::steady_clock::now());
+    if (!m_counter->waitForChangesBeyond(*m_watchBase, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))))
+        return true;
+    const quint32 owner = clipboardOwner();
+    if (isQtWindow(owner))
+        return true;
+    qCWarning(lcClipboard).nospace() << "window 0x" << Qt::hex << owner << " took the " << selectionName()
+                                     << " selection within " << Qt::dec << retakeWatchMs << " ms of our write";
     return false;
 }
 

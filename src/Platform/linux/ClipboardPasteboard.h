@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillmark {
 
@@ -20,7 +22,7 @@ public:
 
     // A client that takes the clipboard back whenever it changes (a clipboard manager that
     // insists) does so within moments of the change: a write is watched this long before it
-    // counts as taken. One taken back later is told from a copy made after the paste by nothing.
+    // counts as kept. One taken back later is told from a copy made after the paste by nothing.
     static constexpr int retakeWatchMs = 10;
 
     explicit ClipboardPasteboard(Selection selection = Selection::Clipboard);
@@ -35,6 +37,10 @@ public:
     // took, and no other client took the clipboard back meanwhile.
     bool setPlainText(const QString& text) override;
     bool writeItems(const std::vector<PasteboardItem>& items) override;
+    std::chrono::milliseconds retakeWatch() const override { return std::chrono::milliseconds(retakeWatchMs); }
+    // Watches the clipboard's changes on the counter's connection from just before the write that
+    // took: one more than that write's own is another client's.
+    bool keptSinceWrite() override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
     // A window's client is told by the base of its id, which the server gives each connection.
@@ -65,7 +71,8 @@ private:
     // Starts following the clipboard's changes; false without a QGuiApplication.
     bool watch();
     // Makes the clipboard ours with `write`, with a time the server accepts; false when another
-    // client owns it afterwards however often that was tried.
+    // client owns it afterwards however often that was tried. The watch for a client that takes it
+    // back begins.
     bool own(const std::function<void()>& write);
     // Whether a window is one of Qt's (the clipboard's owner after a write that took).
     bool isQtWindow(quint32 window) const;
@@ -82,6 +89,9 @@ private:
     struct ChangeCounter;
     std::unique_ptr<ChangeCounter> m_counter;
     bool m_counterFailed = false;
+    // The change count just before the last write that took, and when its watch runs out.
+    std::optional<quint64> m_watchBase;
+    std::chrono::steady_clock::time_point m_watchEnds;
     // Counts the clipboard's changes; the count right after our last write.
     std::unique_ptr<QObject> m_watch;
     quint64 m_changes = 0;

@@ -469,6 +469,77 @@ TEST(TextExpansionPipeline, AClipboardAnotherApplicationTakesBackGetsNoPasteKeyA
     }
 }
 
+TEST(TextExpansionPipeline, TheBodyGoesOnTheClipboardAWatchBeforeThePasteKeySoThePasteKeyNeverWaitsForIt)
+{
+    // A clipboard watched 10 ms after each write for an application that takes it back: the
+    // watch runs out while the erase does, and the paste key still goes at its time.
+    const PasteboardItem copiedMeanwhile{{{QStringLiteral("text/plain"), QByteArray("copied meanwhile")}}};
+    struct Case {
+        const char* name;
+        QString abbreviation;
+        QString body;
+        // Another application copies this long after the match; never when negative.
+        int copyAtMs;
+        QStringList expected;
+        std::vector<PasteboardItem> restored;
+    };
+    const QString longAbbreviation = QStringLiteral("q") + QString(19, QLatin1Char('d'));
+    const std::vector<Case> cases{
+        {"a short abbreviation, erased before the 60 ms",
+         QStringLiteral("sig"), QStringLiteral("Best"), -1,
+         {"100: pasteboard cleared", "100: pasteboard text Best", "110: press 9+0x100000"},
+         {kUserItem}},
+        // The paste waits for the last erase press; the write comes a watch before that.
+        {"20 characters, erased after the 60 ms",
+         longAbbreviation, QStringLiteral("Best"), -1,
+         {"200: pasteboard cleared", "200: pasteboard text Best", "210: press 9+0x100000"},
+         {kUserItem}},
+        // Taken between the write and the paste key: the copy is the user's clipboard now, kept
+        // for afterwards, and the body goes on again before the paste key.
+        {"a copy made after the write",
+         QStringLiteral("sig"), QStringLiteral("Best"), 105,
+         {"100: pasteboard cleared", "100: pasteboard text Best", "110: pasteboard read", "110: pasteboard cleared",
+          "110: pasteboard text Best", "110: press 9+0x100000"},
+         {copiedMeanwhile}},
+        // The form's values are known only once it is done (and the target has the focus back).
+        {"a body with a fill-in field",
+         QStringLiteral("dear"), QStringLiteral("Dear {fill:Name}"), -1,
+         {"110: form Name", "130: pasteboard cleared", "130: pasteboard text Dear Ada", "130: press 9+0x100000"},
+         {kUserItem}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{c.abbreviation, c.body, false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.watch = 10ms;
+        const std::chrono::milliseconds erased{50 + 8 * c.abbreviation.size()};
+        h.poster.busy = [&] { return std::max(erased - h.scheduler.now(), 0ms); };
+        h.type(c.abbreviation);
+        if (c.copyAtMs >= 0) {
+            h.scheduler.advance(std::chrono::milliseconds(c.copyAtMs));
+            h.pasteboard.copyElsewhere(QStringLiteral("copied meanwhile"));
+        }
+        h.scheduler.advance(110ms - h.scheduler.now());
+        if (c.body.contains(QLatin1String("{fill:")))
+            h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}});
+        h.scheduler.advance(2000ms);
+        const QRegularExpression steps(QStringLiteral("^\\d+: (pasteboard (cleared|read|text .*)|press 9\\+0x100000|form .*)$"));
+        QStringList seen;
+        for (const QString& line : h.log) {
+            // What is saved at the match is not what this is about either.
+            if (steps.match(line).hasMatch() && !line.startsWith(QLatin1String("0: ")))
+                seen << line;
+        }
+        // The restore's own steps after the paste are not what this is about.
+        while (!seen.isEmpty() && !seen.last().contains(QLatin1String("press 9")))
+            seen.removeLast();
+        EXPECT_EQ(seen, c.expected) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_EQ(h.pasteboard.contents, c.restored) << c.name;
+        EXPECT_FALSE(h.engine->isExpanding()) << c.name;
+    }
+}
+
 TEST(TextExpansionPipeline, TheAbbreviationTypedBackCannotMatchAgainUntilTheRestoreTime)
 {
     EngineHarness h;
