@@ -540,6 +540,8 @@ bool ClipboardPasteboard::own(const std::function<void()>& write)
         // Every change from here on is told on the counter's connection: the write makes one,
         // and any more is another client's.
         const std::optional<quint64> before = changeCount();
+        // No client hears of the write before it is asked for.
+        const auto asked = std::chrono::steady_clock::now();
         writeNow();
         if (!m_time->connection)
             return true;
@@ -548,7 +550,7 @@ bool ClipboardPasteboard::own(const std::function<void()>& write)
             // Whether a client takes it back is watched for by keptSinceWrite(), which the paste
             // can ask for after the watch has run out on its own meanwhile.
             m_watchBase = before;
-            m_watchEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(retakeWatchMs);
+            m_watchEnds = asked + std::chrono::milliseconds(retakeWatchMs);
             return true;
         }
         qCDebug(lcClipboard) << "the write did not take; once more with the time as it is now";
@@ -564,7 +566,9 @@ bool ClipboardPasteboard::keptSinceWrite()
 {
     if (!m_watchBase || !m_counter || m_counterFailed)
         return ownsContents();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_watchEnds - std::chrono::steady_clock::now());
+    // What is left of the watch in whole ms: the last fraction of one is not worth a wait at the
+    // paste key, and the round trip the wait begins with tells of a retake that came by then.
+    const auto left = std::chrono::floor<std::chrono::milliseconds>(m_watchEnds - std::chrono::steady_clock::now());
     if (!m_counter->waitForChangesBeyond(*m_watchBase, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))))
         return true;
     const quint32 owner = clipboardOwner();
