@@ -716,7 +716,7 @@ void TextExpansionService::releaseHeldShortcutOnceListed(std::vector<Pasteboard*
         return;
     }
     if (m_deps.tap.holdsKeys())
-        qCDebug(lcPipeline) << "a held shortcut goes:"
+        qCDebug(lcPipeline) << "the held keys go:"
                             << (listed ? "the target asked for the formats"
                                        : !pinged  ? "the target takes no ping"
                                        : answered ? "the target answered the ping without asking for the formats"
