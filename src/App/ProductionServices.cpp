@@ -44,6 +44,7 @@
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11LeftoverKeyboards.h"
 #include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/X11WindowPing.h"
 #include "Platform/linux/XdgApplicationMenuEntry.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Platform/linux/XTestKeyPoster.h"
@@ -89,6 +90,7 @@ struct ProductionServices::LinuxBackEnds {
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;
     X11WindowActivation windows;
+    X11WindowPing windowPing;
     AtspiFocusedElementFrame focusedElement;
     LinuxSoundPlayer soundPlayer;
     LinuxSecretStore secrets;
@@ -102,7 +104,7 @@ struct ProductionServices::LinuxBackEnds {
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement,
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, windowPing, focusedElement,
                 soundPlayer, secrets, launcher, loginItem, applicationsFolder, menuEntry, &primarySelection};
     }
 };
@@ -165,6 +167,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .pasteboard = m_platform.pasteboard,
         .caret = m_platform.caret,
         .windows = m_platform.windows,
+        .ping = m_platform.windowPing,
         .ai = *m_ai,
         .macros = MacroProcessor::Environment::system(),
         .ownIdentifier = QCoreApplication::applicationName(),

@@ -47,6 +47,7 @@ class UpdateAlerts;
 class UserDefaults;
 class WelcomeOverlayWindowController;
 class WindowActivation;
+class WindowPing;
 
 // The operating-system parts the services run on.
 struct PlatformServices {
@@ -56,6 +57,7 @@ struct PlatformServices {
     Pasteboard& pasteboard;
     FocusedTextCaret& caret;
     WindowActivation& windows;
+    WindowPing& windowPing;
     FocusedElementFrame& focusedElement;
     SoundPlayer& soundPlayer;
     SecretStore& secrets;

@@ -32,6 +32,7 @@ class KeyPoster;
 class Pasteboard;
 class Preferences;
 class WindowActivation;
+class WindowPing;
 struct PasteAction;
 
 // The expansion engine. Watches the key-down stream of every application on a thread of its own
@@ -58,6 +59,9 @@ public:
         Pasteboard& pasteboard;
         FocusedTextCaret& caret;
         WindowActivation& windows;
+        // Asks the target, after the restore, a question it answers only once it has taken the
+        // news of the clipboard's new owner.
+        WindowPing& ping;
         // Answers {ai:…} macros while AI macros are on.
         AIService& ai;
         // The clock, locale, time zone and clipboard that macros are resolved with.
@@ -189,8 +193,9 @@ private:
     void runWaitingReleases();
     void moveCursorBack(const QString& textAfterCaret, bool byKeys, bool byCodePoints);
     void restorePasteboard(std::shared_ptr<const SavedSelections> saved, std::shared_ptr<AfterPaste> after, int checksLeft);
-    // After the restore: what a shortcut held through it waits for.
-    void releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, int checksLeft);
+    // After the restore: what a shortcut held through it waits for. `pinged`: the target was asked
+    // whether it has taken the restore.
+    void releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, bool pinged, int checksLeft);
     // After the restore: what the keys held after the user's own paste wait for.
     void waitForTheUsersPaste(std::vector<Pasteboard*> restored, int checksLeft);
 

@@ -14,6 +14,7 @@
 #include "Platform/PasteAction.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/WindowActivation.h"
+#include "Platform/WindowPing.h"
 #include "RichText/HtmlWriter.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
@@ -51,7 +52,8 @@ constexpr auto kHeldKeysCheckInterval = 5ms;
 // typed after it wait, as often as the keys typed on, this many times, for the target to fetch it.
 constexpr int kUsersPasteChecks = 200;
 // A shortcut held through the restore waits, as often, this many times, for the target to ask
-// which formats the restored clipboard offers; one that never asks has it after that.
+// which formats the restored clipboard offers or to answer a ping sent after the restore; one
+// that does neither has it after that.
 constexpr int kRestoreListChecks = 60;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
@@ -765,22 +767,36 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
         m_expanding.store(false);
         return;
     }
-    releaseHeldShortcutOnceListed(std::move(restored), after->window, kRestoreListChecks);
+    // The target has the news of the new owner before the ping: once it answers, it has either
+    // asked for the formats already or chosen not to. One that takes no ping (a toolkit that knows
+    // nothing of the window manager's protocols) asks for them only when it pastes.
+    const bool pinged = after->window != 0 && m_deps.tap.holdsKeys() && m_deps.ping.ping(after->window);
+    releaseHeldShortcutOnceListed(std::move(restored), after->window, pinged, kRestoreListChecks);
 }
 
-void TextExpansionService::releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, int checksLeft)
+void TextExpansionService::releaseHeldShortcutOnceListed(std::vector<Pasteboard*> restored, quint64 window, bool pinged,
+                                                         int checksLeft)
 {
     // The restore is a change of the clipboard's owner, and a terminal that enables its paste by
     // the formats on offer ignores a paste from that change until it has asked for them again.
+    // The answer is looked at first: its request for them, if any, came before it.
+    const bool answered = !pinged || m_deps.ping.answered();
     const bool listed = window == 0 || std::any_of(restored.begin(), restored.end(), [window](Pasteboard* board) {
                             return board->formatsListedBy(window);
                         });
-    if (checksLeft > 0 && m_deps.tap.holdsKeys() && !listed) {
-        m_deps.scheduler.after(kHeldKeysCheckInterval, this, [this, restored = std::move(restored), window, checksLeft]() mutable {
-            releaseHeldShortcutOnceListed(std::move(restored), window, checksLeft - 1);
-        });
+    if (checksLeft > 0 && m_deps.tap.holdsKeys() && !listed && !answered) {
+        m_deps.scheduler.after(kHeldKeysCheckInterval, this,
+                               [this, restored = std::move(restored), window, pinged, checksLeft]() mutable {
+                                   releaseHeldShortcutOnceListed(std::move(restored), window, pinged, checksLeft - 1);
+                               });
         return;
     }
+    if (m_deps.tap.holdsKeys())
+        qCDebug(lcPipeline) << "the held keys go:"
+                            << (listed ? "the target asked for the formats"
+                                       : !pinged  ? "the target takes no ping"
+                                       : answered ? "the target answered the ping without asking for the formats"
+                                                  : "the target neither asked for the formats nor answered the ping");
     releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeysThroughShortcut);
     waitForTheUsersPaste(std::move(restored), kUsersPasteChecks);
 }

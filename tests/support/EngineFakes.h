@@ -19,6 +19,7 @@
 #include "Platform/fake/FakeSecretStore.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
+#include "Platform/fake/FakeWindowPing.h"
 #include "support/RecordingMirror.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ struct EngineFakes {
     // The engine's dependencies over these fakes, sending its AI macros through `ai`.
     TextExpansionService::Dependencies engineDependencies(AIService& ai)
     {
-        return {preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ai, macros, QStringLiteral("Quillmark"),
+        return {preferences, scheduler, tap, trust, poster, pasteboard, caret, windows, ping, ai, macros, QStringLiteral("Quillmark"),
                 &primarySelection};
     }
 
@@ -55,6 +56,7 @@ struct EngineFakes {
     FakePasteboard primarySelection;
     FakeTextCaret caret;
     FakeWindowActivation windows;
+    FakeWindowPing ping;
     FakeSecretStore secrets;
 };
 

@@ -14,6 +14,7 @@
 #include "Platform/fake/FakeSoundPlayer.h"
 #include "Platform/fake/FakeTextCaret.h"
 #include "Platform/fake/FakeWindowActivation.h"
+#include "Platform/fake/FakeWindowPing.h"
 
 namespace quillmark::test {
 
@@ -25,6 +26,7 @@ struct FakePlatform {
     FakePasteboard pasteboard;
     FakeTextCaret caret;
     FakeWindowActivation windows;
+    FakeWindowPing windowPing;
     FakeFocusedElementFrame focusedElement;
     FakeSoundPlayer soundPlayer;
     FakeSecretStore secrets;
@@ -35,7 +37,7 @@ struct FakePlatform {
 
     PlatformServices services()
     {
-        return {tap, accessibility, keyPoster, pasteboard, caret, windows, focusedElement, soundPlayer, secrets, launcher, loginItem,
+        return {tap, accessibility, keyPoster, pasteboard, caret, windows, windowPing, focusedElement, soundPlayer, secrets, launcher, loginItem,
                 applicationsFolder, menuEntry};
     }
 };

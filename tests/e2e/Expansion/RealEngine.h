@@ -16,6 +16,7 @@
 #include "Platform/linux/X11AccessibilityTrust.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/X11WindowActivation.h"
+#include "Platform/linux/X11WindowPing.h"
 #include "Platform/linux/TimerFdScheduler.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "Platform/fake/FakeSecretStore.h"
@@ -58,6 +59,7 @@ struct RealEngine {
     ClipboardPasteboard primarySelection{ClipboardPasteboard::Selection::Primary};
     AtspiTextCaret caret;
     X11WindowActivation windows;
+    X11WindowPing windowPing;
     AtspiFocusedElementFrame focusedElement;
     // The AI client sends to whatever endpoint a test sets; its keys are kept in memory.
     FakeSecretStore secrets;

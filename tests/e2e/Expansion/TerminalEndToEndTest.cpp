@@ -139,11 +139,12 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
     EXPECT_TRUE(term.waitForLine(expected)) << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
     EXPECT_FALSE(term.markerExists()) << "the user's paste ran a line";
 
-    // The user's paste typed during an expansion (xterm has no paste shortcut of its own) is held
-    // until the user's clipboard is back, and then pastes it: the restore changes the clipboard's
-    // owner, and a terminal that enables its paste by the formats on offer has to have asked for
-    // them again first.
-    if (kind != TerminalWindow::Kind::XTerm) {
+    // The user's paste typed during an expansion is held until the user's clipboard is back, and
+    // then pastes it: the restore changes the clipboard's owner, and a terminal that enables its
+    // paste by the formats on offer has to have asked for them again first. xterm's paste key
+    // pastes the selection, and xterm takes no ping.
+    {
+        const bool xterm = kind == TerminalWindow::Kind::XTerm;
         ASSERT_TRUE(term.clearLine());
         keyboard.own();
         Typist& typist = Typist::shared();
@@ -151,15 +152,16 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
         // Not at once: a key that reaches the terminal before the keyboards are held ends the
         // expansion, as it should, and a busy machine holds them late.
         typist.send(QStringLiteral("sleep 60"));
-        const bool typed = typist.waitFor(typist.keys({QStringLiteral("ctrl+shift+v")}, 30));
+        const bool typed = typist.waitFor(typist.keys({xterm ? QStringLiteral("shift+Insert") : QStringLiteral("ctrl+shift+v")}, 30));
         keyboard.usual();
         ASSERT_TRUE(typed);
         ASSERT_TRUE(expanded()) << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-        const QString pasted = QStringLiteral("Best regards") + QString::fromUtf8(userClipboard);
+        const QString pasted = QStringLiteral("Best regards") + QString::fromUtf8(xterm ? userPrimary : userClipboard);
         EXPECT_TRUE(term.waitForLine(pasted)) << "the user's paste during an expansion: "
                                               << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
         EXPECT_FALSE(term.markerExists()) << "the user's paste during an expansion ran a line";
         EXPECT_EQ(clipboard(), userClipboard);
+        EXPECT_EQ(primarySelection(), userPrimary);
     }
 }
 

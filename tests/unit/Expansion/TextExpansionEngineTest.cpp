@@ -983,23 +983,31 @@ TEST(TextExpansionPipeline, KeysTypedAfterTheUsersOwnPasteWaitForTheTargetToFetc
     }
 }
 
-TEST(TextExpansionPipeline, AShortcutHeldThroughTheRestoreWaitsForTheTargetToAskWhatTheClipboardOffers)
+TEST(TextExpansionPipeline, AShortcutHeldThroughTheRestoreWaitsForTheTargetToAskWhatTheClipboardOffersOrToAnswerAPing)
 {
     constexpr int kNever = -1;
     struct Case {
         const char* name;
         int listedAt; // ms after the match; the clipboard is back at 710
         bool byTheTarget;
+        int answeredAt; // the target's answer to the ping sent after the restore
+        bool pingable;
         int releasedAt;
     };
     const std::vector<Case> cases{
-        {"asked as it is back", 710, true, 710},
+        {"asked as it is back", 710, true, kNever, true, 710},
         // A terminal enables its paste by the formats on offer, and asks for them again after
-        // every change of the owner: a busy one late.
-        {"asked late", 843, true, 845},
-        {"asked by another application only", 720, false, 1010},
-        // Most applications never ask before they paste.
-        {"never asked: 300 ms at most", kNever, true, 1010},
+        // every change of the owner: a busy one late, and before its answer to the ping.
+        {"asked late, then answered", 843, true, 846, true, 845},
+        // Most applications never ask before they paste: they answer the ping and no more.
+        {"answered without asking", kNever, true, 717, true, 720},
+        {"asked by another application only, then answered", 720, false, 731, true, 735},
+        {"answered at once", kNever, true, 710, true, 710},
+        // A hung target has it once the wait is over.
+        {"neither asked nor answered: 300 ms at most", kNever, true, kNever, true, 1010},
+        {"asked by another application only, never answered", 720, false, kNever, true, 1010},
+        // Nothing can be known of one that takes no ping; it asks for the formats when it pastes.
+        {"takes no ping", kNever, true, kNever, false, 710},
     };
     for (const Case& c : cases) {
         EngineHarness h;
@@ -1007,11 +1015,16 @@ TEST(TextExpansionPipeline, AShortcutHeldThroughTheRestoreWaitsForTheTargetToAsk
         h.records({{"sig", "Best", false, {}}});
         h.userClipboard({kUserItem});
         h.pasteboard.fetched = true;
+        h.ping.pingable = c.pingable;
         const auto log = h.pasteboard.onEvent;
         h.pasteboard.onEvent = [&](const QString& line) {
             log(line);
             if (line.startsWith(QStringLiteral("pasteboard items")))
                 h.pasteboard.listedBy = c.listedAt == 710 ? EngineHarness::kTargetWindow : 0;
+        };
+        h.ping.onEvent = [&](const QString& line) {
+            h.log << QString::number(h.scheduler.now().count()) + QStringLiteral(": ") + line;
+            h.ping.isAnswered = c.answeredAt == 710;
         };
         h.type(QStringLiteral("sig"));
         h.tap.deliver({KeyCode::V, KeyFlag::Control, QStringLiteral("v")});
@@ -1020,10 +1033,30 @@ TEST(TextExpansionPipeline, AShortcutHeldThroughTheRestoreWaitsForTheTargetToAsk
             h.scheduler.advance(1ms);
             if (t == c.listedAt)
                 h.pasteboard.listedBy = c.byTheTarget ? EngineHarness::kTargetWindow : EngineHarness::kTargetWindow + 1;
+            if (t == c.answeredAt)
+                h.ping.isAnswered = true;
         }
         EXPECT_EQ(h.log.filter(QStringLiteral("keys released through a shortcut")),
                   QStringList{QStringLiteral("%1: keys released through a shortcut").arg(c.releasedAt)})
             << c.name << "\n" << h.log.join('\n').toStdString();
+        // Asked of the target, once its clipboard is back.
+        EXPECT_EQ(h.log.filter(QStringLiteral("pinged")), QStringList{QStringLiteral("710: window 400007 pinged")}) << c.name;
+        EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard items 1"))),
+                  h.log.indexOf(QRegularExpression(QStringLiteral(".*: window 400007 pinged"))))
+            << c.name;
         EXPECT_FALSE(h.tap.isHolding()) << c.name;
     }
+}
+
+TEST(TextExpansionPipeline, NothingIsPingedWhenNoKeyIsHeldThroughTheRestore)
+{
+    EngineHarness h;
+    h.engine->startEventTap();
+    h.records({{"sig", "Best", false, {}}});
+    h.userClipboard({kUserItem});
+    h.type(QStringLiteral("sig"));
+    h.scheduler.advance(2000ms);
+    ASSERT_GE(h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard items 1"))), 0) << h.log.join('\n').toStdString();
+    EXPECT_FALSE(h.ping.pinged.has_value());
+    EXPECT_FALSE(h.engine->isExpanding());
 }
