@@ -348,10 +348,16 @@ void X11KeyboardHold::pressModifiersStillDown()
         const int xtestKeyboard = xtestKeyboardOfMaster(m_released.masterOf(device));
         if (!m_keys.isModifierKey(keycode) || xtestKeyboard < 0)
             continue;
+        // Its release may have come once the grabs had ended and before this: nothing would let
+        // go of a press for it.
+        if (!keyIsDown(device, keycode))
+            continue;
         qCDebug(lcHold) << "modifier" << keycode << "still down after the hold: pressed for the user";
         // A keyboard that is that XTEST keyboard (another program typing through it) has the key
         // down already, and the server drops a press of a key down: let go of it first. That
-        // release comes back to us as the keyboard's, and is not the user's.
+        // release comes back to us as the keyboard's. When the user's comes before it (the pair
+        // waits behind our presses), ours comes all the same, as a release of a key that is up,
+        // and lets go of the press.
         const bool ownRelease = xtestKeyboard == device;
         if (ownRelease)
             presses.push_back(*eventThrough(xtestKeyboard, keycode, false));
@@ -361,6 +367,29 @@ void X11KeyboardHold::pressModifiersStillDown()
     // The held keys posted after these bring their own modifiers about from what the core
     // keyboard has by then, on the same connection.
     sendAtOnce(std::move(presses));
+}
+
+// As the server has it now, a round trip: a release it handled after that comes in after the answer.
+bool X11KeyboardHold::keyIsDown(int device, unsigned keycode) const
+{
+    XDevice* opened = XOpenDevice(m_connection.display, static_cast<XID>(device));
+    if (!opened)
+        return true;
+    bool down = true;
+    if (XDeviceState* state = XQueryDeviceState(m_connection.display, opened)) {
+        const XInputClass* item = state->data;
+        for (int i = 0; i < state->num_classes; ++i) {
+            if (item->c_class == KeyClass) {
+                const auto* keys = reinterpret_cast<const XKeyState*>(item);
+                down = keycode < 256 && (keys->keys[keycode / 8] & (1 << (keycode % 8)));
+                break;
+            }
+            item = reinterpret_cast<const XInputClass*>(reinterpret_cast<const char*>(item) + item->length);
+        }
+        XFreeDeviceState(state);
+    }
+    XCloseDevice(m_connection.display, opened);
+    return down;
 }
 
 void X11KeyboardHold::keyWentUp(int device, unsigned keycode)
