@@ -4,15 +4,19 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/ModifierKeysyms.h"
+#include "Platform/linux/X11KeyboardDevices.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 // X.h names an event type KeyPress; the key poster has a type of that name.
 #undef KeyPress
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <utility>
@@ -155,17 +159,116 @@ void mapKey(Display* display, XKeyCode key, KeySym sym)
     XChangeKeyboardMapping(display, key, 2, both, 1);
 }
 
-// The modifiers the user holds are let go before the strokes and pressed again after them, so the
-// target sees exactly the strokes' own.
-PacedBatch aroundHeldModifiers(const Keymap& keymap, const std::function<void(PacedBatch&)>& strokes)
+// The keyboards of the core master and the keys each has down, as the server has them now.
+class CoreKeyboards {
+public:
+    explicit CoreKeyboards(Display* display)
+    {
+        int pointer = 0;
+        if (!XIGetClientPointer(display, None, &pointer))
+            return;
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        int master = 0;
+        for (int i = 0; i < count; ++i) {
+            if (info[i].deviceid == pointer)
+                master = info[i].attachment;
+        }
+        m_xtest = xtestKeyboardOf(info, count, master);
+        for (int i = 0; i < count; ++i) {
+            if (info[i].use == XISlaveKeyboard && info[i].attachment == master && info[i].enabled)
+                m_keyboards.push_back({info[i].deviceid, keysDown(display, info[i].deviceid)});
+        }
+        XIFreeDeviceInfo(info);
+    }
+
+    // The keyboards holding `key` down. The core XTEST keyboard counts only when no other does:
+    // beside another, its press is ours, pressed again for that one after a batch.
+    std::vector<int> holding(XKeyCode key) const
+    {
+        std::vector<int> holders;
+        bool ours = false;
+        for (const auto& [device, keys] : m_keyboards) {
+            if (!(keys[key / 8] & (1 << (key % 8))))
+                continue;
+            if (device == m_xtest)
+                ours = true;
+            else
+                holders.push_back(device);
+        }
+        if (holders.empty() && ours)
+            holders.push_back(m_xtest);
+        return holders;
+    }
+    int xtest() const { return m_xtest; }
+
+private:
+    static std::array<char, 32> keysDown(Display* display, int device)
+    {
+        std::array<char, 32> down{};
+        XDevice* opened = XOpenDevice(display, static_cast<XID>(device));
+        if (!opened)
+            return down;
+        if (XDeviceState* state = XQueryDeviceState(display, opened)) {
+            const XInputClass* item = state->data;
+            for (int i = 0; i < state->num_classes; ++i) {
+                if (item->c_class == KeyClass) {
+                    const auto* keys = reinterpret_cast<const XKeyState*>(item);
+                    std::copy(std::begin(keys->keys), std::end(keys->keys), down.begin());
+                    break;
+                }
+                item = reinterpret_cast<const XInputClass*>(reinterpret_cast<const char*>(item) + item->length);
+            }
+            XFreeDeviceState(state);
+        }
+        XCloseDevice(display, opened);
+        return down;
+    }
+
+    int m_xtest = -1;
+    std::vector<std::pair<int, std::array<char, 32>>> m_keyboards;
+};
+
+// How many releases of `key` through the core XTEST keyboard the batch has.
+int releasesOf(const PacedBatch& batch, XKeyCode key)
+{
+    const auto count = [key](const std::vector<FakeKeyEvent>& events) {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [key](const FakeKeyEvent& event) {
+            return event.keycode == key && !event.down && event.device == FakeKeyEvent::kCoreKeyboard;
+        }));
+    };
+    int releases = count(batch.lead);
+    for (const PacedBatch::Stroke& stroke : batch.strokes)
+        releases += count(stroke.events);
+    return releases;
+}
+
+// The modifiers the user holds are let go before the strokes and pressed again after it, so the
+// target sees exactly the strokes' own. The user may let go of one before it is pressed again
+// (the strokes are paced), or after, and the press of ours would stay, on the master (a Control on
+// every later key) or on the XTEST keyboard (which then drops our next press of it): the sender
+// lets go of it once the user lets go of theirs. A modifier that no keyboard holds is a press of
+// ours nobody let go of: it is let go, and not pressed again.
+PacedBatch aroundHeldModifiers(Display* display, const Keymap& keymap, PacedKeySender& sender,
+                               const std::function<void(PacedBatch&)>& strokes)
 {
     PacedBatch batch;
     const std::vector<XKeyCode> held = keymap.heldModifiers();
     for (XKeyCode code : held)
         batch.add(code, false);
     strokes(batch);
-    for (XKeyCode code : held)
+    if (held.empty())
+        return batch;
+    const CoreKeyboards keyboards(display);
+    for (XKeyCode code : held) {
+        const std::vector<int> holders = keyboards.holding(code);
+        if (holders.empty())
+            continue;
+        const FakeKeyEvent release{code, false, FakeKeyEvent::kCoreKeyboard};
+        for (const int device : holders)
+            sender.standInForUser(device, code, release, device == keyboards.xtest() ? releasesOf(batch, code) : 0);
         batch.add(code, true);
+    }
     return batch;
 }
 
@@ -188,7 +291,7 @@ void XTestKeyPoster::postText(const QString& text)
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        return aroundHeldModifiers(keymap, [&](PacedBatch& batch) {
+        return aroundHeldModifiers(dpy, keymap, m_sender, [&](PacedBatch& batch) {
             const XKeyCode shift = keymap.find(XK_Shift_L);
             std::vector<XKeyCode> unused;
             bool unusedRead = false;
@@ -248,7 +351,7 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        return aroundHeldModifiers(keymap, [&](PacedBatch& batch) {
+        return aroundHeldModifiers(dpy, keymap, m_sender, [&](PacedBatch& batch) {
             for (const KeyPress& press : presses) {
                 const XKeyCode key = keymap.keyFor(press.keyCode);
                 if (key == 0) {
