@@ -350,7 +350,8 @@ void X11KeyboardHold::pressModifiersStillDown()
             continue;
         // Its release may have come once the grabs had ended and before this: nothing would let
         // go of a press for it.
-        if (!keyIsDown(device, keycode))
+        // Asked of the server: a release it handles after the answer comes in after it.
+        if (const std::optional<KeyBits> down = keysDownOn(m_connection.display, device); down && !isDown(*down, keycode))
             continue;
         qCDebug(lcHold) << "modifier" << keycode << "still down after the hold: pressed for the user";
         // A keyboard that is that XTEST keyboard (another program typing through it) has the key
@@ -367,29 +368,6 @@ void X11KeyboardHold::pressModifiersStillDown()
     // The held keys posted after these bring their own modifiers about from what the core
     // keyboard has by then, on the same connection.
     sendAtOnce(std::move(presses));
-}
-
-// As the server has it now, a round trip: a release it handled after that comes in after the answer.
-bool X11KeyboardHold::keyIsDown(int device, unsigned keycode) const
-{
-    XDevice* opened = XOpenDevice(m_connection.display, static_cast<XID>(device));
-    if (!opened)
-        return true;
-    bool down = true;
-    if (XDeviceState* state = XQueryDeviceState(m_connection.display, opened)) {
-        const XInputClass* item = state->data;
-        for (int i = 0; i < state->num_classes; ++i) {
-            if (item->c_class == KeyClass) {
-                const auto* keys = reinterpret_cast<const XKeyState*>(item);
-                down = keycode < 256 && (keys->keys[keycode / 8] & (1 << (keycode % 8)));
-                break;
-            }
-            item = reinterpret_cast<const XInputClass*>(reinterpret_cast<const char*>(item) + item->length);
-        }
-        XFreeDeviceState(state);
-    }
-    XCloseDevice(m_connection.display, opened);
-    return down;
 }
 
 void X11KeyboardHold::setAside()

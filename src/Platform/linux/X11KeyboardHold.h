@@ -86,7 +86,6 @@ private:
     bool postBeforeShortcut(std::vector<HeldKey>& keys);
     void endGrabs();
     void pressModifiersStillDown();
-    bool keyIsDown(int device, unsigned keycode) const;
 
     Connection m_connection;
     X11KeyReader& m_keys;

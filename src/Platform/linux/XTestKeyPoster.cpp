@@ -16,7 +16,6 @@
 #undef KeyPress
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <map>
 #include <utility>
@@ -159,14 +158,17 @@ void mapKey(Display* display, XKeyCode key, KeySym sym)
     XChangeKeyboardMapping(display, key, 2, both, 1);
 }
 
-// The keyboards of the core master and the keys each has down, as the server has them now.
+// The keyboards of the core master and the keys each has down, as the server has them now. A
+// floating keyboard counts too: a hold of ours floats the keyboards it grabs.
 class CoreKeyboards {
 public:
     explicit CoreKeyboards(Display* display)
     {
         int pointer = 0;
-        if (!XIGetClientPointer(display, None, &pointer))
+        if (!XIGetClientPointer(display, None, &pointer)) {
+            m_unread = true;
             return;
+        }
         int count = 0;
         XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
         int master = 0;
@@ -176,8 +178,16 @@ public:
         }
         m_xtest = xtestKeyboardOf(info, count, master);
         for (int i = 0; i < count; ++i) {
-            if (info[i].use == XISlaveKeyboard && info[i].attachment == master && info[i].enabled)
-                m_keyboards.push_back({info[i].deviceid, keysDown(display, info[i].deviceid)});
+            const XIDeviceInfo& device = info[i];
+            const bool keyboard = (device.use == XISlaveKeyboard && device.attachment == master)
+                || (device.use == XIFloatingSlave && std::any_of(device.classes, device.classes + device.num_classes,
+                                                                 [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; }));
+            if (!keyboard || !device.enabled)
+                continue;
+            if (const std::optional<KeyBits> keys = keysDownOn(display, device.deviceid))
+                m_keyboards.push_back({device.deviceid, *keys});
+            else
+                m_unread = true;
         }
         XIFreeDeviceInfo(info);
     }
@@ -189,7 +199,7 @@ public:
         std::vector<int> holders;
         bool ours = false;
         for (const auto& [device, keys] : m_keyboards) {
-            if (!(keys[key / 8] & (1 << (key % 8))))
+            if (!isDown(keys, key))
                 continue;
             if (device == m_xtest)
                 ours = true;
@@ -201,32 +211,13 @@ public:
         return holders;
     }
     int xtest() const { return m_xtest; }
+    // Some keyboard's keys could not be read.
+    bool unread() const { return m_unread; }
 
 private:
-    static std::array<char, 32> keysDown(Display* display, int device)
-    {
-        std::array<char, 32> down{};
-        XDevice* opened = XOpenDevice(display, static_cast<XID>(device));
-        if (!opened)
-            return down;
-        if (XDeviceState* state = XQueryDeviceState(display, opened)) {
-            const XInputClass* item = state->data;
-            for (int i = 0; i < state->num_classes; ++i) {
-                if (item->c_class == KeyClass) {
-                    const auto* keys = reinterpret_cast<const XKeyState*>(item);
-                    std::copy(std::begin(keys->keys), std::end(keys->keys), down.begin());
-                    break;
-                }
-                item = reinterpret_cast<const XInputClass*>(reinterpret_cast<const char*>(item) + item->length);
-            }
-            XFreeDeviceState(state);
-        }
-        XCloseDevice(display, opened);
-        return down;
-    }
-
     int m_xtest = -1;
-    std::vector<std::pair<int, std::array<char, 32>>> m_keyboards;
+    bool m_unread = false;
+    std::vector<std::pair<int, KeyBits>> m_keyboards;
 };
 
 // How many releases of `key` through the core XTEST keyboard the batch has.
@@ -248,7 +239,7 @@ int releasesOf(const PacedBatch& batch, XKeyCode key)
 // (the strokes are paced), or after, and the press of ours would stay, on the master (a Control on
 // every later key) or on the XTEST keyboard (which then drops our next press of it): the sender
 // lets go of it once the user lets go of theirs. A modifier that no keyboard holds is a press of
-// ours nobody let go of: it is let go, and not pressed again.
+// ours nobody let go of: it is let go, and not pressed again (unless a keyboard could not be read).
 PacedBatch aroundHeldModifiers(Display* display, const Keymap& keymap, PacedKeySender& sender,
                                const std::function<void(PacedBatch&)>& strokes)
 {
@@ -262,7 +253,7 @@ PacedBatch aroundHeldModifiers(Display* display, const Keymap& keymap, PacedKeyS
     const CoreKeyboards keyboards(display);
     for (XKeyCode code : held) {
         const std::vector<int> holders = keyboards.holding(code);
-        if (holders.empty())
+        if (holders.empty() && !keyboards.unread())
             continue;
         const FakeKeyEvent release{code, false, FakeKeyEvent::kCoreKeyboard};
         for (const int device : holders)

@@ -1,11 +1,12 @@
 // Our key batches through the core XTEST keyboard against a real X server, while the user holds a
-// modifier on a keyboard of the core master (the server's own keyboard, typed on through XTest as
-// a physical one would be).
+// modifier on a keyboard of the core master: the server's own keyboard, typed on through XTest as
+// a physical one would be, or the core XTEST keyboard itself (another program typing through it).
 
 #include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/XTestKeyPoster.h"
 #include "support/TargetWindow.h"
+#include "support/Typist.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -82,28 +84,47 @@ TEST(XTestKeyPoster, AModifierTheUserLetsGoDuringOrAfterABatchIsLeftDownNowhere)
     ASSERT_GT(keyboards.physical, 0);
     ASSERT_GT(keyboards.xtest, 0);
     XDevice physical{static_cast<XID>(keyboards.physical), 0, nullptr};
-    const auto userKey = [&](unsigned keycode, bool down) {
-        XTestFakeDeviceKeyEvent(display, &physical, keycode, down ? True : False, nullptr, 0, CurrentTime);
-        XSync(display, False);
+    Typist& typist = Typist::shared();
+    ASSERT_TRUE(typist.run(QStringLiteral("through core")));
+    struct Keyboard {
+        const char* name;
+        std::function<void(unsigned keycode, bool down)> key;
+    };
+    const std::vector<Keyboard> userKeyboards{
+        {"the server's keyboard",
+         [&](unsigned keycode, bool down) {
+             XTestFakeDeviceKeyEvent(display, &physical, keycode, down ? True : False, nullptr, 0, CurrentTime);
+             XSync(display, False);
+         }},
+        {"the core XTEST keyboard",
+         [&](unsigned keycode, bool down) {
+             const QString name = keycode == kShiftL ? QStringLiteral("Shift_L") : QStringLiteral("d");
+             ASSERT_TRUE(typist.run(QStringLiteral("%1 %2").arg(down ? QStringLiteral("down") : QStringLiteral("up"), name)));
+         }},
     };
     struct Case {
+        const Keyboard& keyboard;
         const char* name;
         // The user lets go while the batch's presses are still on their way.
         bool letGoDuringTheBatch;
     };
     const std::vector<Case> cases{
-        {"let go after the batch went out", false},
-        {"let go while the batch's presses are on their way", true},
+        {userKeyboards[0], "let go after the batch went out", false},
+        {userKeyboards[0], "let go while the batch's presses are on their way", true},
+        {userKeyboards[1], "let go after the batch went out", false},
+        {userKeyboards[1], "let go while the batch's presses are on their way", true},
     };
     // Long enough that the user's release comes well before the batch ends.
     const QString text(40, QLatin1Char('a'));
     for (const Case& c : cases) {
+        const std::string name = std::string(c.keyboard.name) + ", " + c.name;
+        const auto& userKey = c.keyboard.key;
         TargetWindow target;
-        ASSERT_TRUE(target.start()) << c.name;
+        ASSERT_TRUE(target.start()) << name;
         PacedKeySender sender;
         XTestKeyPoster poster{sender};
         X11KeyboardTap tap{sender};
-        ASSERT_TRUE(tap.start([](const KeyDownEvent&, const ActiveApplication&) {}, {})) << c.name;
+        ASSERT_TRUE(tap.start([](const KeyDownEvent&, const ActiveApplication&) {}, {})) << name;
         userKey(kShiftL, true);
         // Typed without the Shift the user holds.
         poster.postText(text);
@@ -111,21 +132,22 @@ TEST(XTestKeyPoster, AModifierTheUserLetsGoDuringOrAfterABatchIsLeftDownNowhere)
             poster.waitUntilPosted();
         userKey(kShiftL, false);
         poster.waitUntilPosted();
-        ASSERT_TRUE(target.waitForText(text)) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        ASSERT_TRUE(target.waitForText(text)) << name << ": got \"" << target.text().toStdString() << "\"";
         // Nothing of Shift is left down: not on the master (the user's next key would come
         // shifted), not on our XTEST keyboard (our next press of Shift would be dropped).
         EXPECT_TRUE(eventually([&] {
             XkbStateRec state{};
             return XkbGetState(display, XkbUseCoreKbd, &state) == Success && !(state.base_mods & ShiftMask)
                 && !isDown(display, keyboards.xtest, kShiftL);
-        })) << c.name << ": Shift left down on " << (isDown(display, keyboards.xtest, kShiftL) ? "our XTEST keyboard" : "the master");
+        })) << name << ": Shift left down on " << (isDown(display, keyboards.xtest, kShiftL) ? "our XTEST keyboard" : "the master");
         poster.postText(QStringLiteral("C"));
         poster.waitUntilPosted();
-        EXPECT_TRUE(target.waitForText(text + QStringLiteral("C"))) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        EXPECT_TRUE(target.waitForText(text + QStringLiteral("C"))) << name << ": got \"" << target.text().toStdString() << "\"";
         userKey(kD, true);
         userKey(kD, false);
-        EXPECT_TRUE(target.waitForText(text + QStringLiteral("Cd"))) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        EXPECT_TRUE(target.waitForText(text + QStringLiteral("Cd"))) << name << ": got \"" << target.text().toStdString() << "\"";
         tap.stop();
     }
+    ASSERT_TRUE(typist.run(QStringLiteral("through own")));
     XCloseDisplay(display);
 }
