@@ -109,6 +109,41 @@ void PacedKeySender::waitUntilSent()
     m_line->sync();
 }
 
+void PacedKeySender::standInForUser(int device, unsigned keycode, const FakeKeyEvent& release, int ownReleases)
+{
+    std::lock_guard lock(m_standInMutex);
+    const auto same = std::find_if(m_standIns.begin(), m_standIns.end(), [&](const StandIn& standIn) {
+        return standIn.device == device && standIn.keycode == keycode && standIn.release == release;
+    });
+    // Pressed again for a key that has one already: the one release lets go of both, after all of
+    // our own.
+    if (same != m_standIns.end())
+        same->ownReleases += ownReleases;
+    else
+        m_standIns.push_back({device, keycode, release, ownReleases});
+}
+
+void PacedKeySender::keyWentUp(int device, unsigned keycode)
+{
+    std::vector<FakeKeyEvent> releases;
+    {
+        std::lock_guard lock(m_standInMutex);
+        for (auto it = m_standIns.begin(); it != m_standIns.end();) {
+            if (it->device != device || it->keycode != keycode) {
+                ++it;
+            } else if (it->ownReleases > 0) {
+                --it->ownReleases;
+                ++it;
+            } else {
+                releases.push_back(it->release);
+                it = m_standIns.erase(it);
+            }
+        }
+    }
+    if (!releases.empty())
+        send([&](Display*) { return PacedBatch::atOnce(std::move(releases)); });
+}
+
 void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
 {
     std::lock_guard lock(m_mutex);

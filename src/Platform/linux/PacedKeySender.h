@@ -111,6 +111,16 @@ public:
     // Returns once the X server has handled every event sent so far.
     void waitUntilSent();
 
+    // A press of ours that stands in for a key the user holds on `device` (a modifier let go
+    // around a batch and pressed again after it, one a hold caught going down): `release` goes out,
+    // behind everything sent before, once the user lets go, whichever of the two reaches the
+    // server first. The first `ownReleases` releases of that key from `device` are ours (the
+    // user's keyboard is the XTEST keyboard we press through) and are passed over. Any thread;
+    // from within a batch's composing too.
+    void standInForUser(int device, unsigned keycode, const FakeKeyEvent& release, int ownReleases = 0);
+    // A key of `device` went up (its raw event): what stood in for it is let go. Any thread.
+    void keyWentUp(int device, unsigned keycode);
+
     // A target is waited for, stroke by stroke, this long in all for one batch: a busy one answers
     // late now and then, and a key sent without waiting for it would be lost. Past it (a target
     // that no longer answers), the rest of the batch goes out at the server's pace.
@@ -123,6 +133,15 @@ private:
     // When the next press may go out at the earliest. Read without the lock, so that asking how
     // busy the sender is never waits for a batch that waits for its target.
     std::atomic<std::chrono::steady_clock::time_point> m_nextPressAt;
+    struct StandIn {
+        int device;
+        unsigned keycode;
+        FakeKeyEvent release;
+        int ownReleases;
+    };
+    // Apart from m_mutex, which a batch's composing holds.
+    std::mutex m_standInMutex;
+    std::vector<StandIn> m_standIns;
 };
 
 } // namespace quillmark

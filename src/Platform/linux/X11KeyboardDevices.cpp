@@ -1,5 +1,8 @@
 #include "Platform/linux/X11KeyboardDevices.h"
 
+#include <X11/extensions/XInput.h>
+
+#include <algorithm>
 #include <string>
 
 namespace quillmark {
@@ -32,6 +35,30 @@ int xtestKeyboardOf(const XIDeviceInfo* devices, int count, int master)
             id = devices[i].deviceid;
     }
     return id;
+}
+
+std::optional<KeyBits> keysDownOn(Display* display, int device)
+{
+    XDevice* opened = XOpenDevice(display, static_cast<XID>(device));
+    if (!opened)
+        return std::nullopt;
+    std::optional<KeyBits> down;
+    if (XDeviceState* state = XQueryDeviceState(display, opened)) {
+        const XInputClass* item = state->data;
+        for (int i = 0; i < state->num_classes; ++i) {
+            if (item->c_class == KeyClass) {
+                const auto* keys = reinterpret_cast<const XKeyState*>(item);
+                down.emplace();
+                std::transform(std::begin(keys->keys), std::end(keys->keys), down->begin(),
+                               [](char bits) { return static_cast<unsigned char>(bits); });
+                break;
+            }
+            item = reinterpret_cast<const XInputClass*>(reinterpret_cast<const char*>(item) + item->length);
+        }
+        XFreeDeviceState(state);
+    }
+    XCloseDevice(display, opened);
+    return down;
 }
 
 } // namespace quillmark

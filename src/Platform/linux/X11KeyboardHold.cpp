@@ -348,32 +348,26 @@ void X11KeyboardHold::pressModifiersStillDown()
         const int xtestKeyboard = xtestKeyboardOfMaster(m_released.masterOf(device));
         if (!m_keys.isModifierKey(keycode) || xtestKeyboard < 0)
             continue;
+        // Its release may have come once the grabs had ended and before this: nothing would let
+        // go of a press for it.
+        // Asked of the server: a release it handles after the answer comes in after it.
+        if (const std::optional<KeyBits> down = keysDownOn(m_connection.display, device); down && !isDown(*down, keycode))
+            continue;
         qCDebug(lcHold) << "modifier" << keycode << "still down after the hold: pressed for the user";
         // A keyboard that is that XTEST keyboard (another program typing through it) has the key
         // down already, and the server drops a press of a key down: let go of it first. That
-        // release comes back to us as the keyboard's, and is not the user's.
+        // release comes back to us as the keyboard's, and is not the user's; ours comes even after
+        // the user's (the pair waits behind our presses), as a release of a key that is up.
         const bool ownRelease = xtestKeyboard == device;
         if (ownRelease)
             presses.push_back(*eventThrough(xtestKeyboard, keycode, false));
         presses.push_back(*eventThrough(xtestKeyboard, keycode, true));
-        m_pressedForUser.push_back({device, keycode, xtestKeyboard, ownRelease});
+        // Its master lets go when the user does; this lets go of the XTEST keyboard's own press.
+        m_sender.standInForUser(device, keycode, *eventThrough(xtestKeyboard, keycode, false), ownRelease ? 1 : 0);
     }
     // The held keys posted after these bring their own modifiers about from what the core
     // keyboard has by then, on the same connection.
     sendAtOnce(std::move(presses));
-}
-
-void X11KeyboardHold::keyWentUp(int device, unsigned keycode)
-{
-    const auto pressed = std::find_if(m_pressedForUser.begin(), m_pressedForUser.end(),
-                                      [&](const PressedForUser& key) { return key.device == device && key.keycode == keycode; });
-    if (pressed == m_pressedForUser.end())
-        return;
-    if (std::exchange(pressed->ownReleaseComing, false))
-        return;
-    // Its master has let go already; this lets go of the XTEST keyboard's own press.
-    sendThrough(pressed->xtestKeyboard, keycode, false);
-    m_pressedForUser.erase(pressed);
 }
 
 void X11KeyboardHold::setAside()

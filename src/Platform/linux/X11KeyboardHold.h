@@ -72,8 +72,6 @@ public:
     std::optional<std::chrono::steady_clock::time_point> deadline() const;
     // Nothing came until the deadline: a hold nobody released ends by itself.
     void timedOut();
-    // A key of any keyboard went up (its raw event).
-    void keyWentUp(int device, unsigned keycode);
 
 private:
     KeyboardTap::SlippedKeys takeSlippedKeys(const std::vector<std::pair<int, unsigned long>>& grabbedAt);
@@ -112,15 +110,6 @@ private:
     std::unordered_map<int, int> m_masterXTestKeyboards;
     std::vector<std::pair<int, unsigned>> m_owedReleases;
     std::vector<std::pair<int, unsigned>> m_downInHold;
-    // Modifiers pressed for the user through their master's XTEST keyboard, let go when the user
-    // lets go: the keyboard and key, and that XTEST keyboard.
-    struct PressedForUser {
-        int device;
-        unsigned keycode;
-        int xtestKeyboard;
-        bool ownReleaseComing;
-    };
-    std::vector<PressedForUser> m_pressedForUser;
     // The engine is done with the hold, which waits for a modifier it caught going down.
     bool m_releaseRequested = false;
     std::pair<int, unsigned> m_pressing;

@@ -206,7 +206,8 @@ struct X11KeyboardTap::Session {
                 // key is up all the same, or its master's modifiers and the repeat tracker would
                 // keep it down (a Shift stuck on every later key, repeats of it that never were).
                 keyReleased(raw, hold->isHeld(raw.sourceid));
-                hold->keyWentUp(raw.sourceid, raw.detail);
+                // A press of ours standing in for this key is let go with it.
+                sender.keyWentUp(raw.sourceid, raw.detail);
                 break;
             case XCB_INPUT_KEY_PRESS:
             case XCB_INPUT_KEY_RELEASE: hold->keyArrived(reinterpret_cast<const xcb_input_key_press_event_t&>(event)); break;

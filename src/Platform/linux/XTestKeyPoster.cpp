@@ -4,9 +4,12 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/ModifierKeysyms.h"
+#include "Platform/linux/X11KeyboardDevices.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 // X.h names an event type KeyPress; the key poster has a type of that name.
@@ -155,17 +158,108 @@ void mapKey(Display* display, XKeyCode key, KeySym sym)
     XChangeKeyboardMapping(display, key, 2, both, 1);
 }
 
-// The modifiers the user holds are let go before the strokes and pressed again after them, so the
-// target sees exactly the strokes' own.
-PacedBatch aroundHeldModifiers(const Keymap& keymap, const std::function<void(PacedBatch&)>& strokes)
+// The keyboards of the core master and the keys each has down, as the server has them now. A
+// floating keyboard counts too: a hold of ours floats the keyboards it grabs.
+class CoreKeyboards {
+public:
+    explicit CoreKeyboards(Display* display)
+    {
+        int pointer = 0;
+        if (!XIGetClientPointer(display, None, &pointer)) {
+            m_unread = true;
+            return;
+        }
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        int master = 0;
+        for (int i = 0; i < count; ++i) {
+            if (info[i].deviceid == pointer)
+                master = info[i].attachment;
+        }
+        m_xtest = xtestKeyboardOf(info, count, master);
+        for (int i = 0; i < count; ++i) {
+            const XIDeviceInfo& device = info[i];
+            const bool keyboard = (device.use == XISlaveKeyboard && device.attachment == master)
+                || (device.use == XIFloatingSlave && std::any_of(device.classes, device.classes + device.num_classes,
+                                                                 [](const XIAnyClassInfo* c) { return c->type == XIKeyClass; }));
+            if (!keyboard || !device.enabled)
+                continue;
+            if (const std::optional<KeyBits> keys = keysDownOn(display, device.deviceid))
+                m_keyboards.push_back({device.deviceid, *keys});
+            else
+                m_unread = true;
+        }
+        XIFreeDeviceInfo(info);
+    }
+
+    // The keyboards holding `key` down. The core XTEST keyboard counts only when no other does:
+    // beside another, its press is ours, pressed again for that one after a batch.
+    std::vector<int> holding(XKeyCode key) const
+    {
+        std::vector<int> holders;
+        bool ours = false;
+        for (const auto& [device, keys] : m_keyboards) {
+            if (!isDown(keys, key))
+                continue;
+            if (device == m_xtest)
+                ours = true;
+            else
+                holders.push_back(device);
+        }
+        if (holders.empty() && ours)
+            holders.push_back(m_xtest);
+        return holders;
+    }
+    int xtest() const { return m_xtest; }
+    // Some keyboard's keys could not be read.
+    bool unread() const { return m_unread; }
+
+private:
+    int m_xtest = -1;
+    bool m_unread = false;
+    std::vector<std::pair<int, KeyBits>> m_keyboards;
+};
+
+// How many releases of `key` through the core XTEST keyboard the batch has.
+int releasesOf(const PacedBatch& batch, XKeyCode key)
+{
+    const auto count = [key](const std::vector<FakeKeyEvent>& events) {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [key](const FakeKeyEvent& event) {
+            return event.keycode == key && !event.down && event.device == FakeKeyEvent::kCoreKeyboard;
+        }));
+    };
+    int releases = count(batch.lead);
+    for (const PacedBatch::Stroke& stroke : batch.strokes)
+        releases += count(stroke.events);
+    return releases;
+}
+
+// The modifiers the user holds are let go before the strokes and pressed again after it, so the
+// target sees exactly the strokes' own. The user may let go of one before it is pressed again
+// (the strokes are paced), or after, and the press of ours would stay, on the master (a Control on
+// every later key) or on the XTEST keyboard (which then drops our next press of it): the sender
+// lets go of it once the user lets go of theirs. A modifier that no keyboard holds is a press of
+// ours nobody let go of: it is let go, and not pressed again (unless a keyboard could not be read).
+PacedBatch aroundHeldModifiers(Display* display, const Keymap& keymap, PacedKeySender& sender,
+                               const std::function<void(PacedBatch&)>& strokes)
 {
     PacedBatch batch;
     const std::vector<XKeyCode> held = keymap.heldModifiers();
     for (XKeyCode code : held)
         batch.add(code, false);
     strokes(batch);
-    for (XKeyCode code : held)
+    if (held.empty())
+        return batch;
+    const CoreKeyboards keyboards(display);
+    for (XKeyCode code : held) {
+        const std::vector<int> holders = keyboards.holding(code);
+        if (holders.empty() && !keyboards.unread())
+            continue;
+        const FakeKeyEvent release{code, false, FakeKeyEvent::kCoreKeyboard};
+        for (const int device : holders)
+            sender.standInForUser(device, code, release, device == keyboards.xtest() ? releasesOf(batch, code) : 0);
         batch.add(code, true);
+    }
     return batch;
 }
 
@@ -188,7 +282,7 @@ void XTestKeyPoster::postText(const QString& text)
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        return aroundHeldModifiers(keymap, [&](PacedBatch& batch) {
+        return aroundHeldModifiers(dpy, keymap, m_sender, [&](PacedBatch& batch) {
             const XKeyCode shift = keymap.find(XK_Shift_L);
             std::vector<XKeyCode> unused;
             bool unusedRead = false;
@@ -248,7 +342,7 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        return aroundHeldModifiers(keymap, [&](PacedBatch& batch) {
+        return aroundHeldModifiers(dpy, keymap, m_sender, [&](PacedBatch& batch) {
             for (const KeyPress& press : presses) {
                 const XKeyCode key = keymap.keyFor(press.keyCode);
                 if (key == 0) {

@@ -15,7 +15,7 @@ class PacedKeySender;
 // through. The key codes are looked up in the current keymap and group (the paste key falls back to
 // the key at the US V position on a layout without a Latin v). Modifiers the user is still holding
 // are released around the batch and pressed again after it, so the target sees exactly the flags of
-// each press. Main thread.
+// each press; the sender lets go of that press when the user lets go of theirs. Main thread.
 class XTestKeyPoster final : public KeyPoster {
 public:
     explicit XTestKeyPoster(PacedKeySender& sender);

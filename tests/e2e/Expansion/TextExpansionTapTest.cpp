@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -96,15 +99,38 @@ public:
         return m_log;
     }
 
+    // The sender's thread stops at that event, before it goes out, until let go: what the hold does
+    // between two of its own events.
+    void stopAt(const std::string& entry)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopAt = entry;
+    }
+    bool stopped() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+    void goOn()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopAt.clear();
+        m_goOn.notify_all();
+    }
+
     Display* display() override { return m_display; }
     void fake(const FakeKeyEvent& event, std::chrono::milliseconds delay) override
     {
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             std::string entry = (event.down ? "+" : "-") + std::to_string(event.keycode);
             if (event.device != FakeKeyEvent::kCoreKeyboard)
                 entry += "@" + std::to_string(event.device);
             m_log.push_back(entry);
+            if (entry == m_stopAt) {
+                m_stopped = true;
+                m_goOn.wait(lock, [&] { return m_stopAt.empty(); });
+            }
         }
         const auto after = static_cast<unsigned long>(delay.count());
         if (event.device == FakeKeyEvent::kCoreKeyboard) {
@@ -122,7 +148,10 @@ public:
 private:
     Display* m_display;
     mutable std::mutex m_mutex;
+    std::condition_variable m_goOn;
     std::vector<std::string> m_log;
+    std::string m_stopAt;
+    bool m_stopped = false;
 };
 
 struct KeyCase {
@@ -347,4 +376,134 @@ TEST(X11KeyboardTap, EveryKeyTheHoldPostsGoesThroughThePacedSenderBehindThePress
     })) << testing::PrintToString(line.log());
     tap.releaseHeldKeys();
     tap.stop();
+}
+
+TEST(X11KeyboardTap, AModifierPressedForTheUserIsLetGoWhenTheUserLetsGoBeforeOrAfterThePressWentOut)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    constexpr unsigned kX = 53;
+    struct Case {
+        const char* name;
+        // The user lets go while the press for them still waits behind our presses.
+        bool letGoWhileQueued;
+    };
+    const std::vector<Case> cases{
+        {"let go after the press for the user went out", false},
+        {"let go while the press for the user waits behind ours", true},
+    };
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Typist& typist = Typist::shared();
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(display, typist.deviceId(), &count);
+    const int master = count == 1 ? info[0].attachment : -1;
+    XIFreeDeviceInfo(info);
+    ASSERT_GT(master, 0);
+    const std::string typistKeyboard = "@" + std::to_string(typist.deviceId());
+    for (const Case& c : cases) {
+        TargetWindow target;
+        ASSERT_TRUE(target.start()) << c.name;
+        auto recording = std::make_unique<RecordingXTestLine>();
+        RecordingXTestLine& line = *recording;
+        PacedKeySender sender(std::move(recording));
+        X11KeyboardTap tap{sender};
+        std::atomic<bool> held{false};
+        ASSERT_TRUE(tap.start(
+            [&](const KeyDownEvent& event, const ActiveApplication&) {
+                if (event.characters == QStringLiteral("g") && !held.load()) {
+                    tap.holdKeys();
+                    held.store(true);
+                }
+            },
+            {}));
+        ASSERT_TRUE(typist.run(QStringLiteral("down g"))) << c.name;
+        ASSERT_TRUE(eventually([&] { return held.load(); })) << c.name;
+        ASSERT_TRUE(typist.run(QStringLiteral("up g"))) << c.name;
+        // Control goes down during the hold, and is down still when the hold is set aside while
+        // our presses are on their way: the typist's master is given a Control after them.
+        ASSERT_TRUE(typist.run(QStringLiteral("down Control_L"))) << c.name;
+        PacedBatch ours;
+        for (int i = 0; i < 5; ++i) {
+            ours.beginStroke(std::chrono::milliseconds(80));
+            ours.add(kX, true);
+            ours.add(kX, false);
+        }
+        sender.send([&](Display*) { return ours; });
+        tap.setHeldKeysAside();
+        // The press for the user is on its way once the sender has it.
+        const auto pressedForUser = [&] {
+            const auto log = line.log();
+            return std::any_of(log.begin(), log.end(), [&](const std::string& e) { return e.front() == '+' && e.ends_with(typistKeyboard); });
+        };
+        ASSERT_TRUE(eventually(pressedForUser)) << c.name << ": " << testing::PrintToString(line.log());
+        if (!c.letGoWhileQueued)
+            sender.waitUntilSent();
+        ASSERT_TRUE(typist.run(QStringLiteral("up Control_L"))) << c.name;
+        sender.waitUntilSent();
+        EXPECT_TRUE(target.waitForText(QStringLiteral("gxxxxx"))) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        // Nothing of Control is left down on the typist's master: what it types next is text.
+        EXPECT_TRUE(eventually([&] {
+            XkbStateRec state{};
+            return XkbGetState(display, static_cast<unsigned>(master), &state) == Success && !(state.base_mods & ControlMask);
+        })) << c.name << ": the sender had " << testing::PrintToString(line.log());
+        ASSERT_TRUE(typist.run(QStringLiteral("type 0 y"))) << c.name;
+        EXPECT_TRUE(target.waitForText(QStringLiteral("gxxxxxy"))) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        tap.releaseHeldKeys();
+        tap.stop();
+    }
+    XCloseDisplay(display);
+}
+
+TEST(X11KeyboardTap, AModifierLetGoWhileTheGrabsEndIsNotPressedForTheUser)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    constexpr unsigned kA = 38;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Typist& typist = Typist::shared();
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(display, typist.deviceId(), &count);
+    const int master = count == 1 ? info[0].attachment : -1;
+    XIFreeDeviceInfo(info);
+    ASSERT_GT(master, 0);
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    auto recording = std::make_unique<RecordingXTestLine>();
+    RecordingXTestLine& line = *recording;
+    PacedKeySender sender(std::move(recording));
+    X11KeyboardTap tap{sender};
+    std::atomic<bool> held{false};
+    ASSERT_TRUE(tap.start(
+        [&](const KeyDownEvent& event, const ActiveApplication&) {
+            if (event.characters == QStringLiteral("g") && !held.load()) {
+                tap.holdKeys();
+                held.store(true);
+            }
+        },
+        {}));
+    // "a" goes down before the hold and up during it: its master is owed the release, which the
+    // hold sends once the grabs have ended, and before it looks at what is still down.
+    ASSERT_TRUE(typist.run(QStringLiteral("down a")));
+    ASSERT_TRUE(typist.run(QStringLiteral("down g")));
+    ASSERT_TRUE(eventually([&] { return held.load(); }));
+    ASSERT_TRUE(typist.run(QStringLiteral("up g")));
+    ASSERT_TRUE(typist.run(QStringLiteral("up a")));
+    ASSERT_TRUE(typist.run(QStringLiteral("down Control_L")));
+    line.stopAt("-" + std::to_string(kA) + "@" + std::to_string(typist.deviceId()));
+    tap.setHeldKeysAside();
+    ASSERT_TRUE(eventually([&] { return line.stopped(); })) << testing::PrintToString(line.log());
+    // The grabs have ended: the user lets go of Control now, before the hold has read that.
+    ASSERT_TRUE(typist.run(QStringLiteral("up Control_L")));
+    line.goOn();
+    sender.waitUntilSent();
+    ASSERT_TRUE(target.waitForText(QStringLiteral("ag"))) << target.text().toStdString();
+    EXPECT_TRUE(eventually([&] {
+        XkbStateRec state{};
+        return XkbGetState(display, static_cast<unsigned>(master), &state) == Success && !(state.base_mods & ControlMask);
+    })) << "the sender had " << testing::PrintToString(line.log());
+    ASSERT_TRUE(typist.run(QStringLiteral("type 0 y")));
+    EXPECT_TRUE(target.waitForText(QStringLiteral("agy"))) << "got \"" << target.text().toStdString() << "\"";
+    tap.releaseHeldKeys();
+    tap.stop();
+    XCloseDisplay(display);
 }

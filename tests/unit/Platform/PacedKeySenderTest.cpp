@@ -224,3 +224,51 @@ TEST(PacedKeySender, AHoldsOwnEventsGoAtOnceThroughTheirKeyboardsBehindThePresse
     EXPECT_EQ(fixture.line->take(), (std::vector<std::string>{"+119", "-119", "ping", "+119 8ms", "-119", "ping", "+119 8ms",
                                                               "-119", "ping", "-42@11", "-37@11", "+37@11", "+55 8ms", "-55", "ping"}));
 }
+
+TEST(PacedKeySender, APressStandingInForTheUsersKeyIsLetGoOnceTheUserLetsGoOfTheirs)
+{
+    // Keyboard 7 is the user's, 11 an XTEST keyboard we press through; 37 is Control_L, 50 Shift_L.
+    struct StandIn {
+        int device;
+        unsigned keycode;
+        FakeKeyEvent release;
+        int ownReleases;
+    };
+    struct Case {
+        const char* name;
+        std::vector<StandIn> standIns;
+        // Releases seen, by keyboard and key.
+        std::vector<std::pair<int, unsigned>> releases;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases{
+        {"the user lets go", {{7, 37, {37, false, 0}, 0}}, {{7, 37}}, {"-37"}},
+        {"once only", {{7, 37, {37, false, 0}, 0}}, {{7, 37}, {7, 37}}, {"-37"}},
+        {"another key, or the key on another keyboard, lets go of nothing", {{7, 37, {37, false, 0}, 0}}, {{7, 50}, {11, 37}}, {}},
+        {"through another master's XTEST keyboard", {{11, 37, {37, false, 11}, 0}}, {{11, 37}}, {"-37@11"}},
+        // The user's keyboard is the one we press through: our own releases of the key come first,
+        // in whatever order with the user's.
+        {"our own releases are passed over", {{11, 37, {37, false, 11}, 2}}, {{11, 37}, {11, 37}}, {}},
+        {"the user's after our own", {{11, 37, {37, false, 11}, 2}}, {{11, 37}, {11, 37}, {11, 37}}, {"-37@11"}},
+        // Pressed again by a second batch before the user let go: one release, after both batches'.
+        {"stood in for twice", {{11, 37, {37, false, 0}, 1}, {11, 37, {37, false, 0}, 1}}, {{11, 37}, {11, 37}, {11, 37}}, {"-37"}},
+        {"two keys of the user's", {{7, 37, {37, false, 0}, 0}, {7, 50, {50, false, 0}, 0}}, {{7, 50}, {7, 37}}, {"-50", "-37"}},
+    };
+    for (const Case& c : cases) {
+        SenderFixture fixture;
+        for (const StandIn& standIn : c.standIns)
+            fixture.sender->standInForUser(standIn.device, standIn.keycode, standIn.release, standIn.ownReleases);
+        for (const auto& [device, keycode] : c.releases)
+            fixture.sender->keyWentUp(device, keycode);
+        EXPECT_EQ(fixture.line->take(), c.sent) << c.name;
+    }
+}
+
+TEST(PacedKeySender, TheReleaseOfAStandInGoesBehindThePressesQueuedBeforeIt)
+{
+    SenderFixture fixture;
+    fixture.send(strokes({{119, 0ms}, {119, 0ms}}));
+    fixture.sender->standInForUser(7, 37, {37, false, 0});
+    fixture.sender->keyWentUp(7, 37);
+    EXPECT_EQ(fixture.line->take(), (std::vector<std::string>{"+119", "-119", "+119 8ms", "-119", "-37"}));
+}
