@@ -154,6 +154,52 @@ private:
     bool m_stopped = false;
 };
 
+// A tap that holds the keyboards at the first "g" typed, and a sender whose line records what the
+// hold posts.
+struct TapHoldingAtG {
+    bool start()
+    {
+        return tap.start(
+            [this](const KeyDownEvent& event, const ActiveApplication&) {
+                if (event.characters == QStringLiteral("g") && !held.load()) {
+                    tap.holdKeys();
+                    held.store(true);
+                }
+            },
+            {});
+    }
+
+    // Owned by the sender.
+    RecordingXTestLine* recording = new RecordingXTestLine;
+    RecordingXTestLine& line = *recording;
+    PacedKeySender sender{std::unique_ptr<KeyEventLine>(recording)};
+    X11KeyboardTap tap{sender};
+    std::atomic<bool> held{false};
+};
+
+// Presses of ours still on their way when the hold is set aside: `count` strokes of `keycode`,
+// `gap` apart.
+PacedBatch strokesOf(unsigned keycode, int count, std::chrono::milliseconds gap)
+{
+    PacedBatch batch;
+    for (int i = 0; i < count; ++i) {
+        batch.beginStroke(gap);
+        batch.add(keycode, true);
+        batch.add(keycode, false);
+    }
+    return batch;
+}
+
+// The master the typist's keyboard is attached to; -1 when it cannot be told.
+int typistMaster(Display* display)
+{
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(display, Typist::shared().deviceId(), &count);
+    const int master = count == 1 ? info[0].attachment : -1;
+    XIFreeDeviceInfo(info);
+    return master;
+}
+
 struct KeyCase {
     const char* name;
     std::function<bool()> act;
@@ -319,19 +365,11 @@ TEST(X11KeyboardTap, EveryKeyTheHoldPostsGoesThroughThePacedSenderBehindThePress
     constexpr unsigned kG = 42, kX = 53, kControl = 37;
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    auto recording = std::make_unique<RecordingXTestLine>();
-    RecordingXTestLine& line = *recording;
-    PacedKeySender sender(std::move(recording));
-    X11KeyboardTap tap{sender};
-    std::atomic<bool> held{false};
-    ASSERT_TRUE(tap.start(
-        [&](const KeyDownEvent& event, const ActiveApplication&) {
-            if (event.characters == QStringLiteral("g") && !held.load()) {
-                tap.holdKeys();
-                held.store(true);
-            }
-        },
-        {}));
+    TapHoldingAtG holding;
+    RecordingXTestLine& line = holding.line;
+    PacedKeySender& sender = holding.sender;
+    X11KeyboardTap& tap = holding.tap;
+    ASSERT_TRUE(holding.start());
     Typist& typist = Typist::shared();
     const std::string typistKeyboard = "@" + std::to_string(typist.deviceId());
     const auto entry = [&](const char* sign, unsigned keycode, bool typists) {
@@ -340,19 +378,14 @@ TEST(X11KeyboardTap, EveryKeyTheHoldPostsGoesThroughThePacedSenderBehindThePress
     // The key that began the hold is let go through its master's XTEST keyboard, which is the
     // typist's.
     ASSERT_TRUE(typist.run(QStringLiteral("down g")));
-    ASSERT_TRUE(eventually([&] { return held.load(); }));
+    ASSERT_TRUE(eventually([&] { return holding.held.load(); }));
     ASSERT_TRUE(eventually([&] { return !line.log().empty(); }));
     EXPECT_EQ(line.log().front(), entry("-", kG, true));
     ASSERT_TRUE(typist.run(QStringLiteral("up g")));
     // Control goes down during the hold, and is down still when the hold is set aside while presses
     // of ours are on their way: it is pressed for the user after them, not among them.
     ASSERT_TRUE(typist.run(QStringLiteral("down Control_L")));
-    PacedBatch ours;
-    for (int i = 0; i < 5; ++i) {
-        ours.beginStroke(std::chrono::milliseconds(60));
-        ours.add(kX, true);
-        ours.add(kX, false);
-    }
+    const PacedBatch ours = strokesOf(kX, 5, std::chrono::milliseconds(60));
     sender.send([&](Display*) { return ours; });
     tap.setHeldKeysAside();
     const auto position = [&](const std::vector<std::string>& log, const std::string& wanted, bool last) {
@@ -394,40 +427,24 @@ TEST(X11KeyboardTap, AModifierPressedForTheUserIsLetGoWhenTheUserLetsGoBeforeOrA
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Typist& typist = Typist::shared();
-    int count = 0;
-    XIDeviceInfo* info = XIQueryDevice(display, typist.deviceId(), &count);
-    const int master = count == 1 ? info[0].attachment : -1;
-    XIFreeDeviceInfo(info);
+    const int master = typistMaster(display);
     ASSERT_GT(master, 0);
     const std::string typistKeyboard = "@" + std::to_string(typist.deviceId());
     for (const Case& c : cases) {
         TargetWindow target;
         ASSERT_TRUE(target.start()) << c.name;
-        auto recording = std::make_unique<RecordingXTestLine>();
-        RecordingXTestLine& line = *recording;
-        PacedKeySender sender(std::move(recording));
-        X11KeyboardTap tap{sender};
-        std::atomic<bool> held{false};
-        ASSERT_TRUE(tap.start(
-            [&](const KeyDownEvent& event, const ActiveApplication&) {
-                if (event.characters == QStringLiteral("g") && !held.load()) {
-                    tap.holdKeys();
-                    held.store(true);
-                }
-            },
-            {}));
+        TapHoldingAtG holding;
+        RecordingXTestLine& line = holding.line;
+        PacedKeySender& sender = holding.sender;
+        X11KeyboardTap& tap = holding.tap;
+        ASSERT_TRUE(holding.start());
         ASSERT_TRUE(typist.run(QStringLiteral("down g"))) << c.name;
-        ASSERT_TRUE(eventually([&] { return held.load(); })) << c.name;
+        ASSERT_TRUE(eventually([&] { return holding.held.load(); })) << c.name;
         ASSERT_TRUE(typist.run(QStringLiteral("up g"))) << c.name;
         // Control goes down during the hold, and is down still when the hold is set aside while
         // our presses are on their way: the typist's master is given a Control after them.
         ASSERT_TRUE(typist.run(QStringLiteral("down Control_L"))) << c.name;
-        PacedBatch ours;
-        for (int i = 0; i < 5; ++i) {
-            ours.beginStroke(std::chrono::milliseconds(80));
-            ours.add(kX, true);
-            ours.add(kX, false);
-        }
+        const PacedBatch ours = strokesOf(kX, 5, std::chrono::milliseconds(80));
         sender.send([&](Display*) { return ours; });
         tap.setHeldKeysAside();
         // The press for the user is on its way once the sender has it.
@@ -461,31 +478,20 @@ TEST(X11KeyboardTap, AModifierLetGoWhileTheGrabsEndIsNotPressedForTheUser)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Typist& typist = Typist::shared();
-    int count = 0;
-    XIDeviceInfo* info = XIQueryDevice(display, typist.deviceId(), &count);
-    const int master = count == 1 ? info[0].attachment : -1;
-    XIFreeDeviceInfo(info);
+    const int master = typistMaster(display);
     ASSERT_GT(master, 0);
     TargetWindow target;
     ASSERT_TRUE(target.start());
-    auto recording = std::make_unique<RecordingXTestLine>();
-    RecordingXTestLine& line = *recording;
-    PacedKeySender sender(std::move(recording));
-    X11KeyboardTap tap{sender};
-    std::atomic<bool> held{false};
-    ASSERT_TRUE(tap.start(
-        [&](const KeyDownEvent& event, const ActiveApplication&) {
-            if (event.characters == QStringLiteral("g") && !held.load()) {
-                tap.holdKeys();
-                held.store(true);
-            }
-        },
-        {}));
+    TapHoldingAtG holding;
+    RecordingXTestLine& line = holding.line;
+    PacedKeySender& sender = holding.sender;
+    X11KeyboardTap& tap = holding.tap;
+    ASSERT_TRUE(holding.start());
     // "a" goes down before the hold and up during it: its master is owed the release, which the
     // hold sends once the grabs have ended, and before it looks at what is still down.
     ASSERT_TRUE(typist.run(QStringLiteral("down a")));
     ASSERT_TRUE(typist.run(QStringLiteral("down g")));
-    ASSERT_TRUE(eventually([&] { return held.load(); }));
+    ASSERT_TRUE(eventually([&] { return holding.held.load(); }));
     ASSERT_TRUE(typist.run(QStringLiteral("up g")));
     ASSERT_TRUE(typist.run(QStringLiteral("up a")));
     ASSERT_TRUE(typist.run(QStringLiteral("down Control_L")));
