@@ -12,6 +12,33 @@
 
 namespace quillmark {
 
+namespace {
+
+// Fields of one row written at different times go out as one record per clock, each under the
+// clock it was written at.
+class RecordsByClock {
+public:
+    void add(EntityKind entity, const QUuid& id, const HlcTimestamp& clock, int field, QJsonValue value)
+    {
+        SyncRecord& record = m_byClock[clock];
+        record.entity = entity;
+        record.id = id;
+        record.clock = clock;
+        record.fields.emplace_back(field, std::move(value));
+    }
+    void moveTo(std::vector<SyncRecord>& records)
+    {
+        for (auto& [clock, record] : m_byClock)
+            records.push_back(std::move(record));
+        m_byClock.clear();
+    }
+
+private:
+    std::map<HlcTimestamp, SyncRecord> m_byClock;
+};
+
+} // namespace
+
 SyncExporter::SyncExporter(SqliteStore& store, MirrorState& state, StoreRowIndex& index, HybridLogicalClock& clock)
     : m_store(store), m_state(state), m_index(index), m_clock(clock)
 {
@@ -75,23 +102,17 @@ bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::ve
         record.id = id;
         // What was taken over from a snippet deleted elsewhere goes out under the clocks it was
         // written at, so that two computers that kept the same edits agree field by field.
-        std::map<HlcTimestamp, SyncRecord> untold;
+        RecordsByClock untold;
         for (int field = 0; field < fieldCount; ++field) {
             const QJsonValue value = codec.value(entity, row, field, state);
             const auto& known = state ? state->fields[static_cast<size_t>(field)] : MirrorState::FieldState{};
             const bool same = known.known && known.fingerprint == SyncSchema::fingerprint(value);
-            if (!same) {
+            if (!same)
                 record.fields.emplace_back(field, value);
-            } else if (state->untold && !known.clock.isNull()) {
-                auto& told = untold[known.clock];
-                told.entity = entity;
-                told.id = id;
-                told.clock = known.clock;
-                told.fields.emplace_back(field, value);
-            }
+            else if (state->untold && !known.clock.isNull())
+                untold.add(entity, id, known.clock, field, value);
         }
-        for (auto& [clock, told] : untold)
-            records.push_back(std::move(told));
+        untold.moveTo(records);
         if (record.fields.empty())
             return;
         record.clock = m_clock.tick();
@@ -156,7 +177,7 @@ bool SyncExporter::snapshotOf(EntityKind entity, std::vector<SyncRecord>& record
     return eachLiveRow(entity, nullptr, error, [&](const QUuid& id, const SqliteStore::Row& row, const MirrorState::RecordState* state) {
         if (!state)
             return;
-        std::map<HlcTimestamp, SyncRecord> byClock;
+        RecordsByClock byClock;
         for (int field = 0; field < fieldCount; ++field) {
             const auto& known = state->fields[static_cast<size_t>(field)];
             // A default nobody wrote is every reader's already.
@@ -166,14 +187,9 @@ bool SyncExporter::snapshotOf(EntityKind entity, std::vector<SyncRecord>& record
             // A value saved since the last export goes out with the next batch, under its own clock.
             if (known.fingerprint != SyncSchema::fingerprint(value))
                 continue;
-            auto& record = byClock[known.clock];
-            record.entity = entity;
-            record.id = id;
-            record.clock = known.clock;
-            record.fields.emplace_back(field, value);
+            byClock.add(entity, id, known.clock, field, value);
         }
-        for (auto& [clock, record] : byClock)
-            records.push_back(std::move(record));
+        byClock.moveTo(records);
     });
 }
 
