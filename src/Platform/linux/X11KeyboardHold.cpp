@@ -348,9 +348,9 @@ void X11KeyboardHold::pressModifiersStillDown()
         const int xtestKeyboard = xtestKeyboardOfMaster(m_released.masterOf(device));
         if (!m_keys.isModifierKey(keycode) || xtestKeyboard < 0)
             continue;
-        // Its release may have come once the grabs had ended and before this: nothing would let
-        // go of a press for it.
-        // Asked of the server: a release it handles after the answer comes in after it.
+        // Its release may have come once the grabs had ended and before this, and nothing would let
+        // go of a press for it: the server is asked, and a release it handles after its answer
+        // reaches us after it.
         if (const std::optional<KeyBits> down = keysDownOn(m_connection.display, device); down && !isDown(*down, keycode))
             continue;
         qCDebug(lcHold) << "modifier" << keycode << "still down after the hold: pressed for the user";
