@@ -1,6 +1,8 @@
 // A heavy user's library, backed up and restored: 10,000 snippets in 50 categories, a tenth of
 // them rich text and a tenth in the trash. Measures writing the backup file, and restoring that
 // file into an empty library (reading and checking it, adding every snippet, one save).
+#include "BenchMain.h"
+
 #include "BenchLibrary.h"
 
 #include "Foundation/Clock.h"
@@ -150,8 +152,5 @@ int main(int argc, char** argv)
         createLibrary(*controller);
         w.backupPath = makeService(*controller).createBackup(w.dir.path()).value();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runBenchmarks(argc, argv);
 }

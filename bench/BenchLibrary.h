@@ -3,6 +3,8 @@
 // A heavy user's library for the store benchmarks: 10,000 snippets in 50 categories, and the
 // start of a benchmark program whose files all live in one temporary folder.
 
+#include "BenchMain.h"
+
 #include "Foundation/Clock.h"
 #include "Store/DataModel.h"
 #include "Store/ViewContext.h"
@@ -90,10 +92,7 @@ inline int runInTemporaryFolder(int argc, char** argv, const std::function<void(
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
     before(dir.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runBenchmarks(argc, argv);
 }
 
 } // namespace quillmark::bench

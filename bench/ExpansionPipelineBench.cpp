@@ -4,6 +4,8 @@
 // off. Goal: well under a millisecond for ordinary bodies, so the fixed delays are all the user
 // waits for.
 
+#include "BenchMain.h"
+
 #include "BenchEngine.h"
 
 #include "RichText/AttributedText.h"
@@ -91,8 +93,5 @@ BENCHMARK(BM_ExpandAIMacroWhileAIIsOff)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // records' snapshot. Goals: under 5 µs per key at 100,000 records and at least 100 times cheaper
 // than the scan; a snapshot of 10,000 records rebuilt in under 20 ms.
 
+#include "BenchMain.h"
+
 #include "BenchEngine.h"
 
 #include "Expansion/SnippetIndex.h"
@@ -99,8 +101,5 @@ BENCHMARK(BM_RebuildSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runBenchmarks(argc, argv);
 }

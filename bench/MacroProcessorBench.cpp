@@ -2,6 +2,8 @@
 // rich text with a change of formatting around every macro; and bodies full of macros that never
 // close.
 
+#include "BenchMain.h"
+
 #include "Expansion/MacroProcessor.h"
 #include "Foundation/Clock.h"
 
@@ -136,4 +138,7 @@ BENCHMARK(BM_UnclosedMacros)->Arg(24000)->Arg(96000)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return quillmark::bench::runBenchmarks(argc, argv);
+}

@@ -300,14 +300,9 @@ struct Session {
     Session() { ready = XSession::current()->startTray() && target.start(); }
 };
 
-// Made on first use, gone before the X server goes.
-std::unique_ptr<Session> sharedSession;
-
 Session& session()
 {
-    if (!sharedSession)
-        sharedSession = std::make_unique<Session>();
-    return *sharedSession;
+    return quillmark::bench::sessionShared<Session>();
 }
 
 bool clearTarget(TargetWindow& target)
@@ -509,5 +504,5 @@ BENCHMARK(BM_Keystroke)
 
 int main(int argc, char** argv)
 {
-    return quillmark::bench::runUnderOwnXSession(argc, argv, [] { sharedSession.reset(); });
+    return quillmark::bench::runUnderOwnXSession(argc, argv);
 }

@@ -1,6 +1,8 @@
 // Reading and writing a rich document of about 100 KB of RTF (and writing it as HTML): paragraphs
 // of varied alignment, runs in several fonts, sizes, traits and colours, links and non-ASCII text.
 
+#include "BenchMain.h"
+
 #include "RichText/AttributedText.h"
 #include "RichText/HtmlWriter.h"
 #include "RichText/RtfReader.h"
@@ -129,10 +131,5 @@ int main(int argc, char** argv)
     // The bridge uses fonts and palettes, which need a GUI application (offscreen is enough).
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillmark::bench::runBenchmarks(argc, argv);
 }

@@ -42,8 +42,7 @@ struct Bench {
 
 Bench& bench()
 {
-    static Bench instance;
-    return instance;
+    return quillmark::bench::sessionShared<Bench>();
 }
 
 // When the target received each of its last `count` keys (steady clock, microseconds).
