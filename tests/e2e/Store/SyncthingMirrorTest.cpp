@@ -763,10 +763,10 @@ TEST(SyncthingMirror, AHalfWrittenBatchFoundAtStartIsTakenSoonAfterItIsComplete)
     EXPECT_TRUE(test::waitUntil([&] { return b.lastImportError == 0; }, 30000)) << "and is no longer told";
 }
 
-// Three computers, every link paused: A deletes a snippet for good (emptied from Recently
-// Deleted), B edits it afterwards. When the links are back there is one snippet holding B's edit,
-// under one id on all three, whether C ran meanwhile or was started only after; C, which edited
-// nothing, writes nothing of it.
+// Three computers, every link paused: A deletes a snippet for good (moved to Recently Deleted,
+// then emptied from there), B edits it afterwards. When the links are back there is one live
+// snippet holding B's edit, under one id on all three, whether C ran meanwhile or was started only
+// after; C, which edited nothing, writes nothing of it.
 TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
@@ -814,13 +814,14 @@ TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
         ASSERT_TRUE(links.resume());
         if (k.thirdOff)
             c = std::make_unique<Computer>(stem + QStringLiteral("-c"), links.folders[2], nullptr, cDevice);
-        // The id of the one snippet of that abbreviation, when it is the only one and holds the edit.
+        // The id of the one snippet of that abbreviation, when it is the only one, holds the edit and
+        // is live (not in Recently Deleted).
         auto kept = [&](Computer& each) -> std::optional<QUuid> {
             std::vector<SnippetEntity*> found;
             for (SnippetEntity* s : each.context.fetch(SnippetEntity::fetchRequest()))
                 if (s->abbreviation() == QStringLiteral(";purged"))
                     found.push_back(s);
-            if (found.size() != 1 || found.front()->expandedText() != edited)
+            if (found.size() != 1 || found.front()->expandedText() != edited || found.front()->trashedAt())
                 return std::nullopt;
             return found.front()->id();
         };
@@ -829,7 +830,8 @@ TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
             for (Computer* each : {&a, &b, c.get()}) {
                 told += "\n" + each->device.left(6).toStdString() + ":";
                 for (SnippetEntity* s : each->context.fetch(SnippetEntity::fetchRequest()))
-                    told += " [" + s->id()->toString().toStdString() + " " + s->expandedText().value_or(QString()).toStdString() + "]";
+                    told += " [" + s->id()->toString().toStdString() + " " + s->expandedText().value_or(QString()).toStdString()
+                        + (s->trashedAt() ? ", in Recently Deleted" : "") + "]";
             }
             return told;
         };

@@ -316,8 +316,9 @@ TEST_F(TwoDevices, TheSameFieldGoesToTheLaterClockUnderSkewedWallClocks)
 }
 
 // A delete for good is final; an edit is a deliberate act too. The edit that came after the
-// delete (by the clocks) survives as a new snippet on every device; one that came before is gone
-// with the snippet.
+// delete (by the clocks) survives as a new snippet on every device, live, though the window moved
+// the snippet to Recently Deleted before deleting it there; one that came before is gone with the
+// snippet.
 TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
 {
     enum class Edit { BeforeTheDelete, AfterTheDelete, SavedNotSent };
@@ -343,18 +344,25 @@ TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
         ASSERT_TRUE(theirs);
         const auto originalId = mine->id();
 
+        // What the window does: Delete moves it to Recently Deleted, Delete Permanently there
+        // deletes it.
+        auto deleteForGood = [&] {
+            mine->setTrashedAt(a.clock.now());
+            a.save();
+            a.mirror->exportNow();
+            a.clock.advance(1'000);
+            a.context->deleteObject(mine);
+            a.save();
+            a.mirror->exportNow();
+        };
         if (c.edit == Edit::BeforeTheDelete) {
             theirs->setTitle(QStringLiteral("edited on b"));
             b.save();
             exchange(b, a);
             a.clock.advance(60'000);
-            a.context->deleteObject(mine);
-            a.save();
-            a.mirror->exportNow();
+            deleteForGood();
         } else {
-            a.context->deleteObject(mine);
-            a.save();
-            a.mirror->exportNow(); // the link is paused: b does not see it yet
+            deleteForGood(); // the link is paused: b does not see it yet
             b.clock.advance(8'000);
             theirs->setTitle(QStringLiteral("edited on b"));
             b.save();
@@ -377,6 +385,7 @@ TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
             EXPECT_EQ(copy->title(), QStringLiteral("edited on b"));
             EXPECT_EQ(copy->abbreviation(), QStringLiteral("gone"));
             EXPECT_EQ(copy->expandedText(), QStringLiteral("body of gone")) << "what b had saved; its unsaved typing went with the original";
+            EXPECT_FALSE(copy->trashedAt()) << "live, not in Recently Deleted since " << copy->trashedAt()->toString(Qt::ISODate).toStdString();
         }
         EXPECT_TRUE(theirs->isDeleted());
         b.reopen();

@@ -449,13 +449,14 @@ TEST(SyncImport, FieldsAWriterLeftOutAreNobodysWriteAndAnyEditOfThemWins)
     ASSERT_TRUE(snippet);
     EXPECT_EQ(snippet->title(), QStringLiteral("from g"));
 
-    // What the reader writes into a default field is its own, and goes out.
+    // What the reader writes into a default field is its own, and goes out, with the word that the
+    // snippet it edited is live.
     snippet->setExpandedText(QStringLiteral("mine"));
     reader.save();
     reader.mirror->exportNow();
     const auto sent = ownRecordsOf(reader, id);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].value(QStringLiteral("fields")).toObject().keys(), QStringList{QStringLiteral("expandedText")});
+    EXPECT_EQ(sent[0].value(QStringLiteral("fields")).toObject().keys(), (QStringList{QStringLiteral("expandedText"), QStringLiteral("trashedAt")}));
 
     // A snapshot says what was written, under its writers' clocks, and no default.
     ASSERT_TRUE(QDir(reader.ownFolder()).removeRecursively());
@@ -468,7 +469,7 @@ TEST(SyncImport, FieldsAWriterLeftOutAreNobodysWriteAndAnyEditOfThemWins)
         written += record.value(QStringLiteral("fields")).toObject().keys();
     }
     written.sort();
-    EXPECT_EQ(written, (QStringList{QStringLiteral("abbreviation"), QStringLiteral("expandedText"), QStringLiteral("title")}));
+    EXPECT_EQ(written, (QStringList{QStringLiteral("abbreviation"), QStringLiteral("expandedText"), QStringLiteral("title"), QStringLiteral("trashedAt")}));
 
     // A fresh computer ends with the same snippet, whichever files it reads.
     SyncDevice fresh(QStringLiteral("partialFresh"), folder);
