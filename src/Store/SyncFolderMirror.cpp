@@ -26,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -416,14 +417,38 @@ SyncFolderMirror::FolderCheck SyncFolderMirror::checkFolder(bool mayCreateRoot)
         return FolderCheck::Unusable;
     if (root == SyncFolderLayout::RootState::Missing && !mayCreateRoot)
         return FolderCheck::Unusable;
-    if (m_layout->ownFolderExists())
-        return FolderCheck::Ready;
-    // Our folder was there once (we wrote into it) and is gone: someone removed it.
-    const bool wroteHere = m_state->ownSequence() > 0 && m_state->folder() == m_layout->root() && !m_needSnapshot
-        && root == SyncFolderLayout::RootState::Usable;
-    if (m_layout->createOwnFolder() != 0)
+    const bool existed = m_layout->ownFolderExists();
+    if (!existed && m_layout->createOwnFolder() != 0)
         return FolderCheck::Unusable;
-    return wroteHere ? FolderCheck::OwnFolderGone : FolderCheck::Ready;
+    // Our folder was there once (we wrote into it) and is gone, or holds nothing of ours any more:
+    // someone removed it.
+    return wroteHere() && (!existed || ownFilesGone()) ? FolderCheck::OwnFolderGone : FolderCheck::Ready;
+}
+
+bool SyncFolderMirror::wroteHere() const
+{
+    return !m_needSnapshot && m_state->ownSequence() > 0 && m_state->folder() == m_layout->root();
+}
+
+bool SyncFolderMirror::ownFilesGone() const
+{
+    if (!m_layout->ownFolderExists())
+        return true;
+    // The folder may be there again, made by another writer into it (the shared settings, a
+    // file-sync service) with none of the files this device wrote.
+    const auto& record = m_state->ownFiles();
+    if (!record || record->empty())
+        return false;
+    const QString own = m_layout->ownFolder() + QLatin1Char('/');
+    return std::none_of(record->begin(), record->end(), [&](const auto& file) { return QFileInfo::exists(own + file.first); });
+}
+
+void SyncFolderMirror::noteOwnFolderGone()
+{
+    // Whoever reads this device's files from now on (a computer that joins later, above all)
+    // finds nothing of it there: all of it is written again.
+    m_needSnapshot = true;
+    m_ownFolderGone = true;
 }
 
 bool SyncFolderMirror::commitState(QString& error)
@@ -476,7 +501,7 @@ void SyncFolderMirror::start()
     const FolderCheck check = checkFolder(true);
     post(CloudEvent::setup, true, check == FolderCheck::Unusable ? std::optional<StoreError>(rootError()) : std::nullopt);
     if (check == FolderCheck::OwnFolderGone)
-        m_needSnapshot = true;
+        noteOwnFolderGone();
     if (check == FolderCheck::Unusable)
         m_lastImportFailure = static_cast<int>(CloudErrorCode::notAuthenticated);
     m_exportEverything = true;
@@ -625,9 +650,10 @@ void SyncFolderMirror::exportNow()
         fail(m_layout->rootState() == SyncFolderLayout::RootState::Usable ? writeError(m_layout->createOwnFolder()) : rootError());
         return;
     }
-    if (check == FolderCheck::OwnFolderGone) {
+    if (check == FolderCheck::OwnFolderGone)
+        noteOwnFolderGone();
+    if (std::exchange(m_ownFolderGone, false)) {
         post(CloudEvent::exportType, true, folderError(CloudErrorCode::zoneNotFound));
-        m_needSnapshot = true;
         post(CloudEvent::exportType, false);
     }
     if (hasForeignFiles()) {
@@ -713,9 +739,12 @@ void SyncFolderMirror::importNow()
         scheduleRetry();
         return;
     }
-    // Our own folder went away (moved, deleted) while nothing was saved: written again now.
-    if (!m_layout->ownFolderExists() && m_state->ownSequence() > 0 && !m_needSnapshot)
+    // Our own folder went away (removed by hand, or by a file-sync service passing on a removal
+    // made elsewhere) while nothing was saved: written again now, though nothing waits to be sent.
+    if (wroteHere() && ownFilesGone()) {
+        noteOwnFolderGone();
         scheduleExport();
+    }
     // Another computer writing as this one is found out at once, not at the next save, so that
     // each reads the other's changes from then on.
     if (m_layout->ownFolderExists() && hasForeignFiles()) {

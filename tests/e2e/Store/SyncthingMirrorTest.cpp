@@ -107,6 +107,8 @@ struct Computer {
                 const auto event = info.value(CloudEvent::userInfoKey).value<CloudEvent>();
                 if (event.type == CloudEvent::import && event.endDate)
                     lastImportError = event.error ? event.error->code() : 0;
+                if (event.error && event.error->code() == static_cast<int>(CloudErrorCode::zoneNotFound))
+                    ++ownFolderGoneTold;
             },
             Qt::DirectConnection);
         mirror->start();
@@ -141,6 +143,8 @@ struct Computer {
     std::atomic<int> renewalsCompleted{0};
     // The error code the last finished import reported, 0 for none, -1 before any.
     std::atomic<int> lastImportError{-1};
+    // How often the mirror said that this device's folder was removed.
+    std::atomic<int> ownFolderGoneTold{0};
 };
 
 // Two Syncthing instances that replicate a folder of A's and one of B's between them. Their ports
@@ -761,6 +765,47 @@ TEST(SyncthingMirror, AHalfWrittenBatchFoundAtStartIsTakenSoonAfterItIsComplete)
     EXPECT_TRUE(test::waitUntil([&] { return b.snippet(QStringLiteral(";half")) != nullptr; }, 120000))
         << "the completed file waited for the slow poll\n" << link.logs();
     EXPECT_TRUE(test::waitUntil([&] { return b.lastImportError == 0; }, 30000)) << "and is no longer told";
+}
+
+// A's device folder removed on B's computer, and by Syncthing on A's: A, running with nothing
+// waiting to be sent, notices, says so and writes all it has again; a computer that joins
+// afterwards gets every snippet.
+TEST(SyncthingMirror, ADeviceFolderRemovedElsewhereIsWrittenAgainForAComputerThatJoinsLater)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link(QStringLiteral("gone"));
+    ASSERT_TRUE(link.start());
+    Computer a(QStringLiteral("gone-a"), link.folderA);
+    Computer b(QStringLiteral("gone-b"), link.folderB);
+    constexpr int snippets = 40;
+    for (int i = 0; i < snippets; ++i) {
+        SnippetEntity* made = a.context.insertSnippet();
+        made->setId(QUuid::createUuid());
+        made->setAbbreviation(QStringLiteral(";gone%1").arg(i));
+        made->setExpandedText(QStringLiteral("body %1").arg(i));
+        made->setCreatedAt(QDateTime::currentDateTimeUtc());
+        made->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    }
+    ASSERT_FALSE(a.context.save());
+    auto holdsAll = [](Computer& each) {
+        for (int i = 0; i < snippets; ++i)
+            if (!each.snippet(QStringLiteral(";gone%1").arg(i)))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return holdsAll(b); }, 120000)) << link.logs();
+
+    const QString onB = link.folderB + QLatin1Char('/') + a.device;
+    ASSERT_TRUE(QDir(onB).removeRecursively());
+    const bool back = test::waitUntil(
+        [&] { return !QDir(onB).entryList({QStringLiteral("snapshot-*.json")}, QDir::Files).isEmpty(); }, 120000);
+    ASSERT_TRUE(back) << "A's folder was not written again: A holds "
+                      << QDir(link.folderA + QLatin1Char('/') + a.device).entryList(QDir::Files).join(' ').toStdString() << "\n" << link.logs();
+    EXPECT_GE(a.ownFolderGoneTold, 1) << "A said its folder was removed";
+
+    Computer joiner(QStringLiteral("gone-joiner"), link.folderB);
+    EXPECT_TRUE(test::waitUntil([&] { return holdsAll(joiner); }, 120000)) << "a computer that joins gets every snippet";
 }
 
 // Three computers, every link paused: A deletes a snippet for good (moved to Recently Deleted,

@@ -99,8 +99,12 @@ struct PreferenceDevice {
           service(store, defaults),
           live(defaults, [this](const QString& key, const QVariant& value) { service.push(key, value); })
     {
-        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, syncOn);
-        defaults.setString(StoreKeys::syncFolderPath.key, folder);
+        // As the user set them once: a restart finds them as they were, and setting the folder
+        // again would be a move to another folder.
+        if (defaults.boolValue(StoreKeys::iCloudSyncEnabled.key) != syncOn)
+            defaults.setBool(StoreKeys::iCloudSyncEnabled.key, syncOn);
+        if (defaults.stringValue(StoreKeys::syncFolderPath.key) != folder)
+            defaults.setString(StoreKeys::syncFolderPath.key, folder);
     }
 
     QString home;
@@ -509,6 +513,63 @@ TEST(SettingsSyncService, WhatTheOwnFolderHoldsNeverStopsThePreferenceWrites)
         } else {
             EXPECT_EQ(ours.front(), device + QLatin1Char('/') + keyValuesName(lastOwn + 1)) << "the number after its own last";
         }
+    }
+}
+
+// This device's folder removed from the sync folder takes its preference file with it: it is written
+// again at the next look (the folder watcher's, or the start's), so that a computer joining later
+// still gets the values, even from a device that changed nothing since.
+TEST(SettingsSyncService, AnOwnFolderRemovedHasThePreferencesWrittenAgain)
+{
+    struct Case {
+        const char* what;
+        bool whileOff;
+    };
+    const Case cases[] = {{"removed while running", false}, {"removed while the program was off, then started", true}};
+    // One case; a failed assertion ends that case only.
+    auto run = [](const Case& c, int round) {
+        const QString folder = test::testHome() + QStringLiteral("/OwnGone%1/QuillmarkSync").arg(round);
+        QDir().mkpath(folder);
+        const QString device = SyncFolderLayout::newDeviceName();
+        const QString label = QStringLiteral("gone%1").arg(round);
+        auto mine = std::make_unique<PreferenceDevice>(label, folder, true, false, device);
+        mine->service.start(mine->live);
+        mine->live.setSoundVolume(0.5f);
+        mine->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        const QString ownFolder = folder + QLatin1Char('/') + device;
+        const QStringList before = QDir(ownFolder).entryList(QDir::Files);
+        ASSERT_EQ(before.size(), 1);
+
+        if (c.whileOff) {
+            mine->store.flushAndStop();
+            mine.reset();
+            ASSERT_TRUE(QDir(ownFolder).removeRecursively());
+            mine = std::make_unique<PreferenceDevice>(label, folder, true, false, device);
+            mine->service.start(mine->live);
+        } else {
+            ASSERT_TRUE(QDir(ownFolder).removeRecursively());
+            PreferenceDevice& running = *mine;
+            ASSERT_TRUE(test::waitUntil([&] {
+                QCoreApplication::processEvents();
+                const auto next = running.scheduler.nextDueTime();
+                return next.count() >= 0 && next <= running.scheduler.now() + SyncFolderKeyValueStore::readDelay;
+            })) << "the folder watcher sees it go";
+            mine->scheduler.advance(SyncFolderKeyValueStore::readDelay);
+        }
+        mine->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        const QStringList after = QDir(ownFolder).entryList(QDir::Files);
+        ASSERT_EQ(after.size(), 1) << "written again";
+        EXPECT_NE(after.front(), before.front()) << "under a number of its own";
+
+        PreferenceDevice joiner(QStringLiteral("joiner%1").arg(round), folder, true);
+        joiner.service.start(joiner.live);
+        EXPECT_FLOAT_EQ(joiner.live.soundVolume(), 0.5f) << "a computer that joins gets the values";
+        mine->store.flushAndStop();
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c, ++round);
     }
 }
 
