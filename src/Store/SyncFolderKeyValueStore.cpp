@@ -441,11 +441,17 @@ void SyncFolderKeyValueStore::applyReads(const std::vector<Read>& reads, ChangeR
             qCWarning(lcSyncKeyValues) << "skipped a damaged key-value file of" << read.device << ":" << read.error;
             continue;
         }
+        // A clock far ahead of ours is not taken on, or that value would win every later write:
+        // the file is held back whole, as a batch of snippets is, and looked at again next time
+        // (the snippet mirror tells it on the sync page).
+        if (std::any_of(read.file->entries.begin(), read.file->entries.end(),
+                        [this](const auto& entry) { return m_hlc.isTooFarAhead(entry.second.clock); })) {
+            qCWarning(lcSyncKeyValues) << "held back the key-value file of" << read.device << ": written with a clock far ahead";
+            continue;
+        }
         m_readSequences[read.device] = read.sequence;
         for (const auto& [key, entry] : read.file->entries) {
-            // A clock far ahead of ours is not taken on, or that value would win every later write.
-            if (!m_hlc.observe(entry.clock))
-                continue;
+            m_hlc.observe(entry.clock);
             const HlcTimestamp local = clockOf(key);
             if (!local.isNull() && !(local < entry.clock))
                 continue;

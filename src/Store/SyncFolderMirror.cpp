@@ -890,6 +890,10 @@ bool SyncFolderMirror::lookAtSettingsFiles(const QDateTime& now)
     // themselves: one they cannot read is told here, with the rest of what is held back.
     std::set<QString> newest;
     bool settledGone = false;
+    // As the shared settings judge it: they hold back a file with a clock this far ahead, and take
+    // it once this computer's clock has come near enough, with no change to the file.
+    const qint64 clockLimit = now.toMSecsSinceEpoch() + HybridLogicalClock::maxAhead.count();
+    const QString farAhead = QStringLiteral("it was written with a clock far ahead of this computer’s");
     for (const auto& files : m_layout->otherDevices()) {
         if (files.keyValues.empty())
             continue;
@@ -898,20 +902,26 @@ bool SyncFolderMirror::lookAtSettingsFiles(const QDateTime& now)
         const auto signature = SyncFileVersion::Signature::of(path);
         const auto damaged = m_damaged.find(path);
         const auto read = m_readSettings.find(path);
-        if (damaged != m_damaged.end() ? damaged->second.file.signature == signature
-                                       : read != m_readSettings.end() && read->second == signature)
+        const bool unchanged = damaged != m_damaged.end() && damaged->second.file.signature == signature;
+        if (unchanged ? damaged->second.file.reason != farAhead : read != m_readSettings.end() && read->second == signature)
             continue;
         QByteArray bytes;
         QString error;
-        const bool whole = WriteOnceFile::read(path, SyncFolderKeyValueStore::maxFileBytes, bytes, error)
-            && SyncFileCodec::decodeKeyValues(bytes, files.device, sequence, error);
-        if (whole) {
+        std::optional<SyncFileCodec::KeyValues> file;
+        if (WriteOnceFile::read(path, SyncFolderKeyValueStore::maxFileBytes, bytes, error))
+            file = SyncFileCodec::decodeKeyValues(bytes, files.device, sequence, error);
+        if (file && std::any_of(file->entries.begin(), file->entries.end(),
+                                [&](const auto& entry) { return entry.second.clock.millis > clockLimit; })) {
+            file.reset();
+            error = farAhead;
+        }
+        if (file) {
             m_readSettings[path] = signature;
             if (damaged != m_damaged.end()) {
                 settledGone = settledGone || damaged->second.settled;
                 m_damaged.erase(damaged);
             }
-        } else {
+        } else if (!unchanged) {
             m_readSettings.erase(path);
             m_damaged[path] = Damage{{files.device + QLatin1Char('/') + path.section(QLatin1Char('/'), -1), error, signature}, now, false};
         }

@@ -6,6 +6,7 @@
 #include "Store/LiveSettings.h"
 #include "Store/PersistenceController.h"
 #include "Store/SettingsSyncService.h"
+#include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderKeyValueStore.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
@@ -571,6 +572,35 @@ TEST(SettingsSyncService, AnOwnFolderRemovedHasThePreferencesWrittenAgain)
         SCOPED_TRACE(c.what);
         run(c, ++round);
     }
+}
+
+// Another computer's preference file whose clocks run far ahead of this one's is held back whole, as
+// a batch of snippets with such a clock is (the snippet mirror tells it on the sync page): none of
+// its values arrives, so none wins every later write here. Once this computer's clock has come
+// near enough, the same file is taken.
+TEST(SettingsSyncService, AFileWithAClockFarAheadIsHeldBackWholeAndTakenOnceTheClockIsNear)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Ahead/QuillmarkSync");
+    const QString other = SyncFolderLayout::newDeviceName();
+    PreferenceDevice mine(QStringLiteral("ahead"), folder, true);
+    const qint64 now = mine.clock.now().toMSecsSinceEpoch();
+    constexpr qint64 hour = 3'600'000;
+    QDir().mkpath(folder + QLatin1Char('/') + other);
+    bringInPlace(folder + QLatin1Char('/') + other + QLatin1Char('/') + keyValuesName(1),
+                 SyncFileCodec::encodeKeyValues({other,
+                                                 1,
+                                                 {{QStringLiteral("bl_soundVolume"), {HlcTimestamp{now + 72 * hour, 0, other}, 0.25}},
+                                                  {QStringLiteral("bl_selectedSound"), {HlcTimestamp{now - hour, 0, other}, QStringLiteral("Glass")}}}}));
+    mine.service.start(mine.live);
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_soundVolume")), QVariant());
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_selectedSound")), QVariant()) << "the whole file waits";
+    EXPECT_TRUE(mine.live.recorded.calls.isEmpty()) << mine.live.recorded.calls.join(", ").toStdString();
+
+    mine.clock.advance(25 * hour);
+    mine.scheduler.advance(SyncFolderKeyValueStore::pollInterval);
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_soundVolume")), QVariant(0.25)) << "taken once the clock is near";
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_selectedSound")), QVariant(QStringLiteral("Glass")));
+    EXPECT_FLOAT_EQ(mine.live.soundVolume(), 0.25f);
 }
 
 // Found by the shared settings, another computer under this device's name moves the snippet mirror
