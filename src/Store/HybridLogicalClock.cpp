@@ -30,10 +30,14 @@ HlcTimestamp HybridLogicalClock::tick()
     return m_latest;
 }
 
+bool HybridLogicalClock::isTooFarAhead(const HlcTimestamp& seen) const
+{
+    return seen.millis > maxMillis || seen.millis - m_wallClock.now().toMSecsSinceEpoch() > maxAhead.count();
+}
+
 bool HybridLogicalClock::observe(const HlcTimestamp& seen)
 {
-    const qint64 wall = m_wallClock.now().toMSecsSinceEpoch();
-    if (seen.millis > maxMillis || seen.millis - wall > maxAhead.count())
+    if (isTooFarAhead(seen))
         return false;
     if (seen.millis > m_latest.millis || (seen.millis == m_latest.millis && seen.counter > m_latest.counter)) {
         m_latest.millis = seen.millis;

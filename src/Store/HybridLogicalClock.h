@@ -62,6 +62,8 @@ public:
     // Takes note of a timestamp read from another device; false when it is too far ahead to be
     // taken on.
     bool observe(const HlcTimestamp& seen);
+    // Whether observe would refuse `seen`.
+    bool isTooFarAhead(const HlcTimestamp& seen) const;
     // Carries on from a timestamp kept from an earlier run (one kept before this rule was there may
     // be far ahead: it is dropped the same way).
     void restore(const HlcTimestamp& latest) { observe(latest); }

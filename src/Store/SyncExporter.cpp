@@ -115,6 +115,16 @@ bool SyncExporter::changesOf(EntityKind entity, const QSet<QUuid>* only, std::ve
         untold.moveTo(records);
         if (record.fields.empty())
             return;
+        // An edit of a live snippet says that it is live, under the edit's clock: a move to the
+        // trash that another computer made before the edit does not take the edited snippet away,
+        // and one made after it still wins.
+        const int trash = SyncSchema::trashField();
+        if (entity == EntityKind::Snippet && codec.value(entity, row, trash, state).isNull()) {
+            const auto at = std::lower_bound(record.fields.begin(), record.fields.end(), trash,
+                                             [](const auto& field, int index) { return field.first < index; });
+            if (at == record.fields.end() || at->first != trash)
+                record.fields.emplace(at, trash, QJsonValue::Null);
+        }
         record.clock = m_clock.tick();
         records.push_back(std::move(record));
     });

@@ -17,6 +17,7 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -392,8 +393,22 @@ void SyncFolderKeyValueStore::readOthers(ChangeReason reason)
         if (layout.rootState() != SyncFolderLayout::RootState::Usable)
             return;
         // Found at the first look, not at the next change of a setting.
-        if (layout.ownFolderExists() && holdsForeignFiles(layout, ownRecordFor(layout, kept, std::max(written, m_folderWritten))))
+        const OwnFiles record = ownRecordFor(layout, kept, std::max(written, m_folderWritten));
+        if (layout.ownFolderExists() && holdsForeignFiles(layout, record))
             tellAnotherComputer(device);
+        // This device's file gone with its folder (removed by hand, or by a file-sync service
+        // passing on a removal made elsewhere): the values are written again, or a computer that
+        // joins later would never have them.
+        const QString own = layout.ownFolder() + QLatin1Char('/');
+        if (!record.empty() && std::none_of(record.begin(), record.end(), [&](const auto& file) { return QFileInfo::exists(own + file.first); })) {
+            onMain([this, device] {
+                if (device != m_deps.device || !isSyncOn())
+                    return;
+                m_clocks.setBool(unwrittenKey, true);
+                m_clocks.synchronize();
+                writeNow();
+            });
+        }
         std::vector<Read> reads;
         for (const auto& other : layout.otherDevices()) {
             if (other.keyValues.empty())
@@ -426,11 +441,17 @@ void SyncFolderKeyValueStore::applyReads(const std::vector<Read>& reads, ChangeR
             qCWarning(lcSyncKeyValues) << "skipped a damaged key-value file of" << read.device << ":" << read.error;
             continue;
         }
+        // A clock far ahead of ours is not taken on, or that value would win every later write:
+        // the file is held back whole, as a batch of snippets is, and looked at again next time
+        // (the snippet mirror tells it on the sync page).
+        if (std::any_of(read.file->entries.begin(), read.file->entries.end(),
+                        [this](const auto& entry) { return m_hlc.isTooFarAhead(entry.second.clock); })) {
+            qCWarning(lcSyncKeyValues) << "held back the key-value file of" << read.device << ": written with a clock far ahead";
+            continue;
+        }
         m_readSequences[read.device] = read.sequence;
         for (const auto& [key, entry] : read.file->entries) {
-            // A clock far ahead of ours is not taken on, or that value would win every later write.
-            if (!m_hlc.observe(entry.clock))
-                continue;
+            m_hlc.observe(entry.clock);
             const HlcTimestamp local = clockOf(key);
             if (!local.isNull() && !(local < entry.clock))
                 continue;

@@ -26,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -416,14 +417,38 @@ SyncFolderMirror::FolderCheck SyncFolderMirror::checkFolder(bool mayCreateRoot)
         return FolderCheck::Unusable;
     if (root == SyncFolderLayout::RootState::Missing && !mayCreateRoot)
         return FolderCheck::Unusable;
-    if (m_layout->ownFolderExists())
-        return FolderCheck::Ready;
-    // Our folder was there once (we wrote into it) and is gone: someone removed it.
-    const bool wroteHere = m_state->ownSequence() > 0 && m_state->folder() == m_layout->root() && !m_needSnapshot
-        && root == SyncFolderLayout::RootState::Usable;
-    if (m_layout->createOwnFolder() != 0)
+    const bool existed = m_layout->ownFolderExists();
+    if (!existed && m_layout->createOwnFolder() != 0)
         return FolderCheck::Unusable;
-    return wroteHere ? FolderCheck::OwnFolderGone : FolderCheck::Ready;
+    // Our folder was there once (we wrote into it) and is gone, or holds nothing of ours any more:
+    // someone removed it.
+    return wroteHere() && (!existed || ownFilesGone()) ? FolderCheck::OwnFolderGone : FolderCheck::Ready;
+}
+
+bool SyncFolderMirror::wroteHere() const
+{
+    return !m_needSnapshot && m_state->ownSequence() > 0 && m_state->folder() == m_layout->root();
+}
+
+bool SyncFolderMirror::ownFilesGone() const
+{
+    if (!m_layout->ownFolderExists())
+        return true;
+    // The folder may be there again, made by another writer into it (the shared settings, a
+    // file-sync service) with none of the files this device wrote.
+    const auto& record = m_state->ownFiles();
+    if (!record || record->empty())
+        return false;
+    const QString own = m_layout->ownFolder() + QLatin1Char('/');
+    return std::none_of(record->begin(), record->end(), [&](const auto& file) { return QFileInfo::exists(own + file.first); });
+}
+
+void SyncFolderMirror::noteOwnFolderGone()
+{
+    // Whoever reads this device's files from now on (a computer that joins later, above all)
+    // finds nothing of it there: all of it is written again.
+    m_needSnapshot = true;
+    m_ownFolderGone = true;
 }
 
 bool SyncFolderMirror::commitState(QString& error)
@@ -476,7 +501,7 @@ void SyncFolderMirror::start()
     const FolderCheck check = checkFolder(true);
     post(CloudEvent::setup, true, check == FolderCheck::Unusable ? std::optional<StoreError>(rootError()) : std::nullopt);
     if (check == FolderCheck::OwnFolderGone)
-        m_needSnapshot = true;
+        noteOwnFolderGone();
     if (check == FolderCheck::Unusable)
         m_lastImportFailure = static_cast<int>(CloudErrorCode::notAuthenticated);
     m_exportEverything = true;
@@ -625,9 +650,10 @@ void SyncFolderMirror::exportNow()
         fail(m_layout->rootState() == SyncFolderLayout::RootState::Usable ? writeError(m_layout->createOwnFolder()) : rootError());
         return;
     }
-    if (check == FolderCheck::OwnFolderGone) {
+    if (check == FolderCheck::OwnFolderGone)
+        noteOwnFolderGone();
+    if (std::exchange(m_ownFolderGone, false)) {
         post(CloudEvent::exportType, true, folderError(CloudErrorCode::zoneNotFound));
-        m_needSnapshot = true;
         post(CloudEvent::exportType, false);
     }
     if (hasForeignFiles()) {
@@ -713,9 +739,12 @@ void SyncFolderMirror::importNow()
         scheduleRetry();
         return;
     }
-    // Our own folder went away (moved, deleted) while nothing was saved: written again now.
-    if (!m_layout->ownFolderExists() && m_state->ownSequence() > 0 && !m_needSnapshot)
+    // Our own folder went away (removed by hand, or by a file-sync service passing on a removal
+    // made elsewhere) while nothing was saved: written again now, though nothing waits to be sent.
+    if (wroteHere() && ownFilesGone()) {
+        noteOwnFolderGone();
         scheduleExport();
+    }
     // Another computer writing as this one is found out at once, not at the next save, so that
     // each reads the other's changes from then on.
     if (m_layout->ownFolderExists() && hasForeignFiles()) {
@@ -861,6 +890,10 @@ bool SyncFolderMirror::lookAtSettingsFiles(const QDateTime& now)
     // themselves: one they cannot read is told here, with the rest of what is held back.
     std::set<QString> newest;
     bool settledGone = false;
+    // As the shared settings judge it: they hold back a file with a clock this far ahead, and take
+    // it once this computer's clock has come near enough, with no change to the file.
+    const qint64 clockLimit = now.toMSecsSinceEpoch() + HybridLogicalClock::maxAhead.count();
+    const QString farAhead = QStringLiteral("it was written with a clock far ahead of this computer’s");
     for (const auto& files : m_layout->otherDevices()) {
         if (files.keyValues.empty())
             continue;
@@ -869,20 +902,26 @@ bool SyncFolderMirror::lookAtSettingsFiles(const QDateTime& now)
         const auto signature = SyncFileVersion::Signature::of(path);
         const auto damaged = m_damaged.find(path);
         const auto read = m_readSettings.find(path);
-        if (damaged != m_damaged.end() ? damaged->second.file.signature == signature
-                                       : read != m_readSettings.end() && read->second == signature)
+        const bool unchanged = damaged != m_damaged.end() && damaged->second.file.signature == signature;
+        if (unchanged ? damaged->second.file.reason != farAhead : read != m_readSettings.end() && read->second == signature)
             continue;
         QByteArray bytes;
         QString error;
-        const bool whole = WriteOnceFile::read(path, SyncFolderKeyValueStore::maxFileBytes, bytes, error)
-            && SyncFileCodec::decodeKeyValues(bytes, files.device, sequence, error);
-        if (whole) {
+        std::optional<SyncFileCodec::KeyValues> file;
+        if (WriteOnceFile::read(path, SyncFolderKeyValueStore::maxFileBytes, bytes, error))
+            file = SyncFileCodec::decodeKeyValues(bytes, files.device, sequence, error);
+        if (file && std::any_of(file->entries.begin(), file->entries.end(),
+                                [&](const auto& entry) { return entry.second.clock.millis > clockLimit; })) {
+            file.reset();
+            error = farAhead;
+        }
+        if (file) {
             m_readSettings[path] = signature;
             if (damaged != m_damaged.end()) {
                 settledGone = settledGone || damaged->second.settled;
                 m_damaged.erase(damaged);
             }
-        } else {
+        } else if (!unchanged) {
             m_readSettings.erase(path);
             m_damaged[path] = Damage{{files.device + QLatin1Char('/') + path.section(QLatin1Char('/'), -1), error, signature}, now, false};
         }

@@ -111,6 +111,9 @@ private:
 
     bool openDatabase(QString& error);
     FolderCheck checkFolder(bool mayCreateRoot);
+    bool wroteHere() const;
+    bool ownFilesGone() const;
+    void noteOwnFolderGone();
     void post(int type, bool finished, std::optional<StoreError> error = std::nullopt);
     StoreError folderError(CloudErrorCode code, const QString& detail = QString()) const;
     StoreError rootError() const;
@@ -155,6 +158,8 @@ private:
     SyncExporter::Changed m_pending;
     bool m_exportEverything = true;
     bool m_needSnapshot = false;
+    // This device's folder was found removed: told with the export that writes it again.
+    bool m_ownFolderGone = false;
     std::optional<int> m_lastImportFailure;
     bool m_exportFailed = false;
     qint64 m_lastWritten = 0;

@@ -97,12 +97,17 @@ bool SyncMerger::findEditsOutlivingDeletes(const std::vector<const SyncRecord*>&
         for (int field = 0; field < fieldCount; ++field) {
             const QJsonValue value = codec.value(EntityKind::Snippet, row, field, state);
             MirrorState::FieldState known = state->fields[static_cast<size_t>(field)];
+            const bool edited = field != SyncSchema::trashField();
             if (known.known && known.fingerprint != SyncSchema::fingerprint(value)) {
                 // Saved here since it was last sent or read: a write of this device not told yet.
                 unsent = true;
+                edit.editUnsent = edit.editUnsent || edited;
                 known = {};
-            } else if (known.known && known.clock.device == m_clock.device() && (!edit.latestWrite || *edit.latestWrite < known.clock)) {
-                edit.latestWrite = known.clock;
+            } else if (known.known && known.clock.device == m_clock.device()) {
+                if (!edit.latestWrite || *edit.latestWrite < known.clock)
+                    edit.latestWrite = known.clock;
+                if (edited && (!edit.latestEdit || *edit.latestEdit < known.clock))
+                    edit.latestEdit = known.clock;
             }
             edit.values.push_back(value);
             edit.fields.push_back(known);
@@ -198,6 +203,9 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
             const auto patched = patches.take(record->id);
             if (const auto it = kept.find(record->id); it != kept.end()) {
                 for (const auto& [field, value] : patched) {
+                    // A move to the trash before the edit: the edit brought the snippet back.
+                    if (field == SyncSchema::trashField() && it->isLaterThan(state.fields[static_cast<size_t>(field)].clock))
+                        continue;
                     it->values[static_cast<size_t>(field)] = value;
                     it->fields[static_cast<size_t>(field)] = state.fields[static_cast<size_t>(field)];
                 }

@@ -29,7 +29,9 @@ class StoreRowIndex;
 // and its fields keep the clocks they were written at, so every computer that edited it makes
 // the same snippet and their edits merge in it as any edits do; a computer that did not edit it
 // makes nothing and takes the new snippet from the one that did. Whether this device edited it is
-// judged on what it held before the records came, not on what they bring.
+// judged on what it held before the records came, not on what they bring. A move to the trash
+// that came before the edit (the window's step before a delete for good) is not carried into the
+// new snippet: the edit brought it back, as it does a snippet that was only moved to the trash.
 //
 // Runs inside the caller's transaction; the rows it changed are returned for the view context to
 // merge.
@@ -50,8 +52,14 @@ private:
     // write; a value saved here and not sent yet is known under no clock, as later than any.
     struct KeptEdit {
         std::optional<HlcTimestamp> latestWrite; // this device's latest; none for a value not sent
+        // The same of the fields other than `trashedAt`: what this device edited in the snippet.
+        std::optional<HlcTimestamp> latestEdit;
+        bool editUnsent = false;
         std::vector<QJsonValue> values;
         std::vector<MirrorState::FieldState> fields;
+
+        // Whether the edit came after a write made at `clock`.
+        bool isLaterThan(const HlcTimestamp& clock) const { return editUnsent || (latestEdit && clock < *latestEdit); }
     };
 
     bool findEditsOutlivingDeletes(const std::vector<const SyncRecord*>& records, QHash<QUuid, KeptEdit>& kept, QString& error);

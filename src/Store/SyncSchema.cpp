@@ -90,6 +90,12 @@ int SyncSchema::categoryField()
     return index;
 }
 
+int SyncSchema::trashField()
+{
+    static const int index = *fieldIndex(EntityKind::Snippet, SnippetEntity::storedAttributeNames()[SnippetEntity::TrashedAt]);
+    return index;
+}
+
 QString SyncSchema::entityName(EntityKind entity)
 {
     return entity == EntityKind::Snippet ? QStringLiteral("snippet") : QStringLiteral("category");

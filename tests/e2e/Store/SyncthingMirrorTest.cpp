@@ -107,6 +107,8 @@ struct Computer {
                 const auto event = info.value(CloudEvent::userInfoKey).value<CloudEvent>();
                 if (event.type == CloudEvent::import && event.endDate)
                     lastImportError = event.error ? event.error->code() : 0;
+                if (event.error && event.error->code() == static_cast<int>(CloudErrorCode::zoneNotFound))
+                    ++ownFolderGoneTold;
             },
             Qt::DirectConnection);
         mirror->start();
@@ -141,6 +143,8 @@ struct Computer {
     std::atomic<int> renewalsCompleted{0};
     // The error code the last finished import reported, 0 for none, -1 before any.
     std::atomic<int> lastImportError{-1};
+    // How often the mirror said that this device's folder was removed.
+    std::atomic<int> ownFolderGoneTold{0};
 };
 
 // Two Syncthing instances that replicate a folder of A's and one of B's between them. Their ports
@@ -763,10 +767,51 @@ TEST(SyncthingMirror, AHalfWrittenBatchFoundAtStartIsTakenSoonAfterItIsComplete)
     EXPECT_TRUE(test::waitUntil([&] { return b.lastImportError == 0; }, 30000)) << "and is no longer told";
 }
 
-// Three computers, every link paused: A deletes a snippet for good (emptied from Recently
-// Deleted), B edits it afterwards. When the links are back there is one snippet holding B's edit,
-// under one id on all three, whether C ran meanwhile or was started only after; C, which edited
-// nothing, writes nothing of it.
+// A's device folder removed on B's computer, and by Syncthing on A's: A, running with nothing
+// waiting to be sent, notices, says so and writes all it has again; a computer that joins
+// afterwards gets every snippet.
+TEST(SyncthingMirror, ADeviceFolderRemovedElsewhereIsWrittenAgainForAComputerThatJoinsLater)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
+        GTEST_SKIP() << "syncthing is not installed (scripts/bootstrap installs it)";
+    SyncthingPair link(QStringLiteral("gone"));
+    ASSERT_TRUE(link.start());
+    Computer a(QStringLiteral("gone-a"), link.folderA);
+    Computer b(QStringLiteral("gone-b"), link.folderB);
+    constexpr int snippets = 40;
+    for (int i = 0; i < snippets; ++i) {
+        SnippetEntity* made = a.context.insertSnippet();
+        made->setId(QUuid::createUuid());
+        made->setAbbreviation(QStringLiteral(";gone%1").arg(i));
+        made->setExpandedText(QStringLiteral("body %1").arg(i));
+        made->setCreatedAt(QDateTime::currentDateTimeUtc());
+        made->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    }
+    ASSERT_FALSE(a.context.save());
+    auto holdsAll = [](Computer& each) {
+        for (int i = 0; i < snippets; ++i)
+            if (!each.snippet(QStringLiteral(";gone%1").arg(i)))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return holdsAll(b); }, 120000)) << link.logs();
+
+    const QString onB = link.folderB + QLatin1Char('/') + a.device;
+    ASSERT_TRUE(QDir(onB).removeRecursively());
+    const bool back = test::waitUntil(
+        [&] { return !QDir(onB).entryList({QStringLiteral("snapshot-*.json")}, QDir::Files).isEmpty(); }, 120000);
+    ASSERT_TRUE(back) << "A's folder was not written again: A holds "
+                      << QDir(link.folderA + QLatin1Char('/') + a.device).entryList(QDir::Files).join(' ').toStdString() << "\n" << link.logs();
+    EXPECT_GE(a.ownFolderGoneTold, 1) << "A said its folder was removed";
+
+    Computer joiner(QStringLiteral("gone-joiner"), link.folderB);
+    EXPECT_TRUE(test::waitUntil([&] { return holdsAll(joiner); }, 120000)) << "a computer that joins gets every snippet";
+}
+
+// Three computers, every link paused: A deletes a snippet for good (moved to Recently Deleted,
+// then emptied from there), B edits it afterwards. When the links are back there is one live
+// snippet holding B's edit, under one id on all three, whether C ran meanwhile or was started only
+// after; C, which edited nothing, writes nothing of it.
 TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("syncthing")).isEmpty())
@@ -814,13 +859,14 @@ TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
         ASSERT_TRUE(links.resume());
         if (k.thirdOff)
             c = std::make_unique<Computer>(stem + QStringLiteral("-c"), links.folders[2], nullptr, cDevice);
-        // The id of the one snippet of that abbreviation, when it is the only one and holds the edit.
+        // The id of the one snippet of that abbreviation, when it is the only one, holds the edit and
+        // is live (not in Recently Deleted).
         auto kept = [&](Computer& each) -> std::optional<QUuid> {
             std::vector<SnippetEntity*> found;
             for (SnippetEntity* s : each.context.fetch(SnippetEntity::fetchRequest()))
                 if (s->abbreviation() == QStringLiteral(";purged"))
                     found.push_back(s);
-            if (found.size() != 1 || found.front()->expandedText() != edited)
+            if (found.size() != 1 || found.front()->expandedText() != edited || found.front()->trashedAt())
                 return std::nullopt;
             return found.front()->id();
         };
@@ -829,7 +875,8 @@ TEST(SyncthingMirror, APurgeBeatenByALaterEditEndsAsOneSnippetOnThreeComputers)
             for (Computer* each : {&a, &b, c.get()}) {
                 told += "\n" + each->device.left(6).toStdString() + ":";
                 for (SnippetEntity* s : each->context.fetch(SnippetEntity::fetchRequest()))
-                    told += " [" + s->id()->toString().toStdString() + " " + s->expandedText().value_or(QString()).toStdString() + "]";
+                    told += " [" + s->id()->toString().toStdString() + " " + s->expandedText().value_or(QString()).toStdString()
+                        + (s->trashedAt() ? ", in Recently Deleted" : "") + "]";
             }
             return told;
         };

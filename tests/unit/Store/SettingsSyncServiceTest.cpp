@@ -6,6 +6,7 @@
 #include "Store/LiveSettings.h"
 #include "Store/PersistenceController.h"
 #include "Store/SettingsSyncService.h"
+#include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderKeyValueStore.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
@@ -99,8 +100,12 @@ struct PreferenceDevice {
           service(store, defaults),
           live(defaults, [this](const QString& key, const QVariant& value) { service.push(key, value); })
     {
-        defaults.setBool(StoreKeys::iCloudSyncEnabled.key, syncOn);
-        defaults.setString(StoreKeys::syncFolderPath.key, folder);
+        // As the user set them once: a restart finds them as they were, and setting the folder
+        // again would be a move to another folder.
+        if (defaults.boolValue(StoreKeys::iCloudSyncEnabled.key) != syncOn)
+            defaults.setBool(StoreKeys::iCloudSyncEnabled.key, syncOn);
+        if (defaults.stringValue(StoreKeys::syncFolderPath.key) != folder)
+            defaults.setString(StoreKeys::syncFolderPath.key, folder);
     }
 
     QString home;
@@ -510,6 +515,92 @@ TEST(SettingsSyncService, WhatTheOwnFolderHoldsNeverStopsThePreferenceWrites)
             EXPECT_EQ(ours.front(), device + QLatin1Char('/') + keyValuesName(lastOwn + 1)) << "the number after its own last";
         }
     }
+}
+
+// This device's folder removed from the sync folder takes its preference file with it: it is written
+// again at the next look (the folder watcher's, or the start's), so that a computer joining later
+// still gets the values, even from a device that changed nothing since.
+TEST(SettingsSyncService, AnOwnFolderRemovedHasThePreferencesWrittenAgain)
+{
+    struct Case {
+        const char* what;
+        bool whileOff;
+    };
+    const Case cases[] = {{"removed while running", false}, {"removed while the program was off, then started", true}};
+    // One case; a failed assertion ends that case only.
+    auto run = [](const Case& c, int round) {
+        const QString folder = test::testHome() + QStringLiteral("/OwnGone%1/QuillmarkSync").arg(round);
+        QDir().mkpath(folder);
+        const QString device = SyncFolderLayout::newDeviceName();
+        const QString label = QStringLiteral("gone%1").arg(round);
+        auto mine = std::make_unique<PreferenceDevice>(label, folder, true, false, device);
+        mine->service.start(mine->live);
+        mine->live.setSoundVolume(0.5f);
+        mine->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        const QString ownFolder = folder + QLatin1Char('/') + device;
+        const QStringList before = QDir(ownFolder).entryList(QDir::Files);
+        ASSERT_EQ(before.size(), 1);
+
+        if (c.whileOff) {
+            mine->store.flushAndStop();
+            mine.reset();
+            ASSERT_TRUE(QDir(ownFolder).removeRecursively());
+            mine = std::make_unique<PreferenceDevice>(label, folder, true, false, device);
+            mine->service.start(mine->live);
+        } else {
+            ASSERT_TRUE(QDir(ownFolder).removeRecursively());
+            PreferenceDevice& running = *mine;
+            ASSERT_TRUE(test::waitUntil([&] {
+                QCoreApplication::processEvents();
+                const auto next = running.scheduler.nextDueTime();
+                return next.count() >= 0 && next <= running.scheduler.now() + SyncFolderKeyValueStore::readDelay;
+            })) << "the folder watcher sees it go";
+            mine->scheduler.advance(SyncFolderKeyValueStore::readDelay);
+        }
+        mine->scheduler.advance(SyncFolderKeyValueStore::writeDelay);
+        const QStringList after = QDir(ownFolder).entryList(QDir::Files);
+        ASSERT_EQ(after.size(), 1) << "written again";
+        EXPECT_NE(after.front(), before.front()) << "under a number of its own";
+
+        PreferenceDevice joiner(QStringLiteral("joiner%1").arg(round), folder, true);
+        joiner.service.start(joiner.live);
+        EXPECT_FLOAT_EQ(joiner.live.soundVolume(), 0.5f) << "a computer that joins gets the values";
+        mine->store.flushAndStop();
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c, ++round);
+    }
+}
+
+// Another computer's preference file whose clocks run far ahead of this one's is held back whole, as
+// a batch of snippets with such a clock is (the snippet mirror tells it on the sync page): none of
+// its values arrives, so none wins every later write here. Once this computer's clock has come
+// near enough, the same file is taken.
+TEST(SettingsSyncService, AFileWithAClockFarAheadIsHeldBackWholeAndTakenOnceTheClockIsNear)
+{
+    const QString folder = test::testHome() + QStringLiteral("/Ahead/QuillmarkSync");
+    const QString other = SyncFolderLayout::newDeviceName();
+    PreferenceDevice mine(QStringLiteral("ahead"), folder, true);
+    const qint64 now = mine.clock.now().toMSecsSinceEpoch();
+    constexpr qint64 hour = 3'600'000;
+    QDir().mkpath(folder + QLatin1Char('/') + other);
+    bringInPlace(folder + QLatin1Char('/') + other + QLatin1Char('/') + keyValuesName(1),
+                 SyncFileCodec::encodeKeyValues({other,
+                                                 1,
+                                                 {{QStringLiteral("bl_soundVolume"), {HlcTimestamp{now + 72 * hour, 0, other}, 0.25}},
+                                                  {QStringLiteral("bl_selectedSound"), {HlcTimestamp{now - hour, 0, other}, QStringLiteral("Glass")}}}}));
+    mine.service.start(mine.live);
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_soundVolume")), QVariant());
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_selectedSound")), QVariant()) << "the whole file waits";
+    EXPECT_TRUE(mine.live.recorded.calls.isEmpty()) << mine.live.recorded.calls.join(", ").toStdString();
+
+    mine.clock.advance(25 * hour);
+    mine.scheduler.advance(SyncFolderKeyValueStore::pollInterval);
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_soundVolume")), QVariant(0.25)) << "taken once the clock is near";
+    EXPECT_EQ(mine.store.value(QStringLiteral("bl_selectedSound")), QVariant(QStringLiteral("Glass")));
+    EXPECT_FLOAT_EQ(mine.live.soundVolume(), 0.25f);
 }
 
 // Found by the shared settings, another computer under this device's name moves the snippet mirror

@@ -316,8 +316,9 @@ TEST_F(TwoDevices, TheSameFieldGoesToTheLaterClockUnderSkewedWallClocks)
 }
 
 // A delete for good is final; an edit is a deliberate act too. The edit that came after the
-// delete (by the clocks) survives as a new snippet on every device; one that came before is gone
-// with the snippet.
+// delete (by the clocks) survives as a new snippet on every device, live, though the window moved
+// the snippet to Recently Deleted before deleting it there; one that came before is gone with the
+// snippet.
 TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
 {
     enum class Edit { BeforeTheDelete, AfterTheDelete, SavedNotSent };
@@ -343,18 +344,25 @@ TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
         ASSERT_TRUE(theirs);
         const auto originalId = mine->id();
 
+        // What the window does: Delete moves it to Recently Deleted, Delete Permanently there
+        // deletes it.
+        auto deleteForGood = [&] {
+            mine->setTrashedAt(a.clock.now());
+            a.save();
+            a.mirror->exportNow();
+            a.clock.advance(1'000);
+            a.context->deleteObject(mine);
+            a.save();
+            a.mirror->exportNow();
+        };
         if (c.edit == Edit::BeforeTheDelete) {
             theirs->setTitle(QStringLiteral("edited on b"));
             b.save();
             exchange(b, a);
             a.clock.advance(60'000);
-            a.context->deleteObject(mine);
-            a.save();
-            a.mirror->exportNow();
+            deleteForGood();
         } else {
-            a.context->deleteObject(mine);
-            a.save();
-            a.mirror->exportNow(); // the link is paused: b does not see it yet
+            deleteForGood(); // the link is paused: b does not see it yet
             b.clock.advance(8'000);
             theirs->setTitle(QStringLiteral("edited on b"));
             b.save();
@@ -377,6 +385,7 @@ TEST(SyncFolderMirror, ADeleteIsFinalAndALaterEditElsewhereLivesOnAsANewSnippet)
             EXPECT_EQ(copy->title(), QStringLiteral("edited on b"));
             EXPECT_EQ(copy->abbreviation(), QStringLiteral("gone"));
             EXPECT_EQ(copy->expandedText(), QStringLiteral("body of gone")) << "what b had saved; its unsaved typing went with the original";
+            EXPECT_FALSE(copy->trashedAt()) << "live, not in Recently Deleted since " << copy->trashedAt()->toString(Qt::ISODate).toStdString();
         }
         EXPECT_TRUE(theirs->isDeleted());
         b.reopen();
@@ -1124,6 +1133,105 @@ TEST_F(TwoDevices, OwnFolderRemovedIsReportedAndWrittenAgainAsASnapshot)
     b.mirror->importNow();
     EXPECT_EQ(b.takeEvents(), (QStringList{"import started", "import finished — 21", "import started", "import finished"}));
     EXPECT_EQ(b.abbreviations(), (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+// This device's folder removed from the sync folder — by hand, or by a file-sync service passing on
+// a removal made on another computer — while nothing waits to be sent, or while the program was not
+// running: it is noticed at the next look (the folder watcher's, or the start's), told, and written
+// again whole, in files no larger than the readers' bound, so that a computer joining later gets
+// every snippet.
+TEST(SyncFolderMirror, AnOwnFolderRemovedIsNoticedToldAndWrittenAgainWhole)
+{
+    enum class Removed { WhileRunning, WhileRunningThenRefresh, WhileRunningThenMadeAgainEmpty, WhileOff };
+    struct Case {
+        const char* what;
+        Removed removed;
+    };
+    const Case cases[] = {
+        {"removed while running, nothing pending", Removed::WhileRunning},
+        {"removed while running, the user presses Refresh", Removed::WhileRunningThenRefresh},
+        {"removed while running and made again empty (another writer into it)", Removed::WhileRunningThenMadeAgainEmpty},
+        {"removed while the program was off, then started", Removed::WhileOff},
+    };
+    constexpr qint64 bound = 64 * 1024;
+    constexpr int snippets = 300; // of a little over 1 KB each: about five files' worth
+    // One case; a failed assertion ends that case only.
+    auto run = [&](const Case& c, int round) {
+        const QString folder = freshFolder(QStringLiteral("OwnGone"), round);
+        auto device = [&](const char* label) {
+            auto made = std::make_unique<SyncDevice>(QStringLiteral("%1%2").arg(QLatin1String(label)).arg(round), folder);
+            made->maxFileBytes = bound;
+            made->reopen();
+            return made;
+        };
+        auto a = device("og-a");
+        auto b = device("og-b");
+        for (int i = 0; i < snippets; ++i)
+            a->addSnippet(QStringLiteral("s%1").arg(i))->setExpandedText(QString(1000, QLatin1Char('a' + i % 26)));
+        a->save();
+        a->start();
+        b->start();
+        ASSERT_EQ(b->abbreviations().size(), size_t(snippets));
+        const QStringList before = filesIn(a->ownFolder());
+        ASSERT_GT(before.size(), 1u) << "more than one file's worth";
+        a->takeEvents();
+
+        if (c.removed == Removed::WhileOff) {
+            a->reopen(); // the program ends
+            ASSERT_TRUE(QDir(a->ownFolder()).removeRecursively());
+            a->start();
+        } else {
+            ASSERT_TRUE(QDir(a->ownFolder()).removeRecursively());
+            if (c.removed == Removed::WhileRunningThenMadeAgainEmpty) {
+                ASSERT_TRUE(QDir().mkpath(a->ownFolder()));
+            }
+            if (c.removed == Removed::WhileRunningThenRefresh) {
+                a->mirror->synchronizeNow();
+            } else {
+                ASSERT_TRUE(lookScheduled(*a)) << "the folder watcher sees it go, with nothing saved";
+            }
+            a->scheduler.advance(SyncFolderMirror::importDelay + SyncFolderMirror::exportDelay);
+        }
+
+        const QStringList told = a->takeEvents();
+        EXPECT_TRUE(told.contains(QStringLiteral("export finished — %1").arg(int(CloudErrorCode::zoneNotFound)))) << told.join(", ").toStdString();
+        const QStringList exports = told.filter(QStringLiteral("export"));
+        ASSERT_FALSE(exports.isEmpty());
+        EXPECT_EQ(exports.last(), QStringLiteral("export finished")) << "and then it is back: " << told.join(", ").toStdString();
+        const QStringList after = filesIn(a->ownFolder());
+        ASSERT_FALSE(after.isEmpty()) << "written again";
+        // A snapshot first, then the batches it did not fit into.
+        std::map<qint64, SyncFolderLayout::FileKind> written;
+        for (const QString& name : after)
+            if (const auto parsed = SyncFolderLayout::parseFileName(name))
+                written.emplace(parsed->sequence, parsed->kind);
+        ASSERT_FALSE(written.empty()) << after.join(' ').toStdString();
+        EXPECT_EQ(written.begin()->second, SyncFolderLayout::FileKind::Snapshot) << after.join(' ').toStdString();
+        for (const QFileInfo& file : QDir(a->ownFolder()).entryInfoList(QDir::Files)) {
+            EXPECT_LE(file.size(), bound) << file.fileName().toStdString();
+        }
+        for (const QString& name : after) {
+            EXPECT_FALSE(before.contains(name)) << "under numbers of its own: " << name.toStdString();
+        }
+
+        auto joiner = device("og-c");
+        joiner->start();
+        EXPECT_EQ(joiner->abbreviations().size(), size_t(snippets)) << "a computer that joins gets every snippet";
+        EXPECT_EQ(joiner->takeEvents().filter(QStringLiteral("— ")), QStringList());
+        b->mirror->importNow();
+        EXPECT_EQ(b->abbreviations().size(), size_t(snippets));
+
+        // Written once: the next looks find it back.
+        a->takeEvents();
+        a->mirror->importNow();
+        a->scheduler.advance(SyncFolderMirror::pollInterval);
+        EXPECT_EQ(filesIn(a->ownFolder()), after);
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c, ++round);
+    }
 }
 
 TEST_F(TwoDevices, CompactionReplacesTheBatchesAndEveryReaderEndsEqual)

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Foundation/SnippetLimits.h"
+#include "Store/SyncFileCodec.h"
 #include "Store/SyncCompactor.h"
 #include "Store/SyncFolderLayout.h"
 #include "Store/SyncFolderSetting.h"
@@ -291,6 +292,12 @@ TEST(SyncImportLimits, WhatAnImportFixedUpOrRefusedIsToldAfterARestartUntilTheFi
          batchOf({snippetRecord(4102444800000, QStringLiteral("ahead"), QStringLiteral("ahead"), QStringLiteral("x"))}),
          QStringLiteral(" (it was written with a clock far ahead of this computer’s)")},
         {"a key-value file that is not JSON", QStringLiteral("keyvalues-0000000000000001.json"), bytes("garbage"), QStringLiteral(" (not JSON")},
+        {"a key-value file written with a clock far ahead", QStringLiteral("keyvalues-0000000000000001.json"),
+         bytes(SyncFileCodec::encodeKeyValues({writer,
+                                               1,
+                                               {{QStringLiteral("bl_soundVolume"), {HlcTimestamp{clock + 72LL * 3'600'000, 0, writer}, 0.25}},
+                                                {QStringLiteral("bl_soundEnabled"), {HlcTimestamp{clock, 0, writer}, true}}}})),
+         QStringLiteral(" (it was written with a clock far ahead of this computer’s)")},
         {"a key-value file of another device's name", QStringLiteral("keyvalues-0000000000000001.json"),
          bytes(QStringLiteral("{\"device\":\"%1\",\"format\":\"quillmark-sync\",\"kind\":\"keyvalues\",\"sequence\":1,"
                               "\"values\":{},\"version\":1}")
@@ -449,13 +456,14 @@ TEST(SyncImport, FieldsAWriterLeftOutAreNobodysWriteAndAnyEditOfThemWins)
     ASSERT_TRUE(snippet);
     EXPECT_EQ(snippet->title(), QStringLiteral("from g"));
 
-    // What the reader writes into a default field is its own, and goes out.
+    // What the reader writes into a default field is its own, and goes out, with the word that the
+    // snippet it edited is live.
     snippet->setExpandedText(QStringLiteral("mine"));
     reader.save();
     reader.mirror->exportNow();
     const auto sent = ownRecordsOf(reader, id);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].value(QStringLiteral("fields")).toObject().keys(), QStringList{QStringLiteral("expandedText")});
+    EXPECT_EQ(sent[0].value(QStringLiteral("fields")).toObject().keys(), (QStringList{QStringLiteral("expandedText"), QStringLiteral("trashedAt")}));
 
     // A snapshot says what was written, under its writers' clocks, and no default.
     ASSERT_TRUE(QDir(reader.ownFolder()).removeRecursively());
@@ -468,7 +476,7 @@ TEST(SyncImport, FieldsAWriterLeftOutAreNobodysWriteAndAnyEditOfThemWins)
         written += record.value(QStringLiteral("fields")).toObject().keys();
     }
     written.sort();
-    EXPECT_EQ(written, (QStringList{QStringLiteral("abbreviation"), QStringLiteral("expandedText"), QStringLiteral("title")}));
+    EXPECT_EQ(written, (QStringList{QStringLiteral("abbreviation"), QStringLiteral("expandedText"), QStringLiteral("title"), QStringLiteral("trashedAt")}));
 
     // A fresh computer ends with the same snippet, whichever files it reads.
     SyncDevice fresh(QStringLiteral("partialFresh"), folder);

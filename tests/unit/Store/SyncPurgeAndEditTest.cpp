@@ -9,6 +9,7 @@
 #include "Store/SyncFileCodec.h"
 #include "Store/SyncFolderLayout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,12 @@
 
 using namespace quillmark;
 using quillmark::test::SyncDevice;
+
+// A snippet's move to the trash as a time, not as bytes.
+inline void PrintTo(const QDateTime& time, std::ostream* os)
+{
+    *os << time.toString(Qt::ISODateWithMs).toStdString();
+}
 
 namespace {
 
@@ -120,13 +127,21 @@ int recordsAbout(const SyncDevice& device, const QUuid& id)
 } // namespace
 
 // A purge and an edit of the same snippet on two computers while the links are down: both are
-// deliberate. An edit later than the purge (by the clocks) lives on as one new snippet, the same on
-// every computer whatever order the files reach it in and whoever was not running meanwhile; an
-// edit before the purge goes with the snippet. Only a computer that made such an edit writes the
-// new snippet; the others take it from there.
-TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnEveryComputer)
+// deliberate. The purge is what the window does: a move to Recently Deleted, then Delete
+// Permanently there. An edit later than the purge (by the clocks) lives on as one new snippet, live,
+// the same on every computer whatever order the files reach it in and whoever was not running
+// meanwhile; an edit before the purge goes with the snippet. An edit later than a move to the
+// trash alone brings the snippet back; a move to the trash later than the edit keeps it there.
+// Only a computer that made such an edit writes the new snippet; the others take it from there.
+TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComputer)
 {
-    enum class Acts { PurgeThenEdit, EditThenPurge };
+    enum class Acts {
+        PurgeThenEdit,
+        EditThenPurge,
+        PurgeThenEditThenTrashOnB, // b's user moves it to the trash after the edit, unaware of the purge
+        TrashThenEdit,             // a only moves it to the trash
+        EditThenTrash,
+    };
     enum class Third {
         ReadsThePurgeFirst,
         ReadsTheEditFirst,
@@ -137,32 +152,47 @@ TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnE
         EditsTheBodyLaterReadLast, // edits too, later than the editor, which takes the purge last
         EditorQuitsBeforeWriting,  // the editor takes the purge and quits before it wrote the new snippet
     };
+    enum class Ends { Gone, Live, RecentlyDeleted };
     struct Case {
         const char* what;
         Acts acts;
         Third third;
         char purgerName, editorName, thirdName; // what each device name is made of: the names' order is the folders'
         const char* body; // what the one snippet left holds; none when nothing is left
+        Ends ends;
     };
     const Case cases[] = {
-        {"purge, later edit; c reads the purge first", Acts::PurgeThenEdit, Third::ReadsThePurgeFirst, '2', '1', '3', "edited on b"},
-        {"purge, later edit; c reads the edit first", Acts::PurgeThenEdit, Third::ReadsTheEditFirst, '2', '1', '3', "edited on b"},
+        {"purge, later edit; c reads the purge first", Acts::PurgeThenEdit, Third::ReadsThePurgeFirst, '2', '1', '3', "edited on b", Ends::Live},
+        {"purge, later edit; c reads the edit first", Acts::PurgeThenEdit, Third::ReadsTheEditFirst, '2', '1', '3', "edited on b", Ends::Live},
         {"purge, later edit; c reads both at once, the editor's folder first", Acts::PurgeThenEdit, Third::ReadsBothInOneLook, '2', '1', '3',
-         "edited on b"},
+         "edited on b", Ends::Live},
         {"purge, later edit; c reads both at once, the purger's folder first", Acts::PurgeThenEdit, Third::ReadsBothInOneLook, '1', '2', '3',
-         "edited on b"},
-        {"purge, later edit; c was off and starts last", Acts::PurgeThenEdit, Third::OfflineThenStartedLast, '2', '1', '3', "edited on b"},
+         "edited on b", Ends::Live},
+        {"purge, later edit; c was off and starts last", Acts::PurgeThenEdit, Third::OfflineThenStartedLast, '2', '1', '3', "edited on b",
+         Ends::Live},
         {"purge, later edit; c was off and starts last, the purger's folder first", Acts::PurgeThenEdit, Third::OfflineThenStartedLast, '1',
-         '2', '3', "edited on b"},
-        {"purge, later edit; c starts while b is still off", Acts::PurgeThenEdit, Third::StartedBeforeTheEditor, '2', '1', '3', "edited on b"},
+         '2', '3', "edited on b", Ends::Live},
+        {"purge, later edit; c starts while b is still off", Acts::PurgeThenEdit, Third::StartedBeforeTheEditor, '2', '1', '3', "edited on b",
+         Ends::Live},
         {"purge, later edits on b and on c; b takes the purge first", Acts::PurgeThenEdit, Third::EditsTheBodyLater, '2', '1', '3',
-         "edited on c"},
+         "edited on c", Ends::Live},
         {"purge, later edits on b and on c; b takes the purge last", Acts::PurgeThenEdit, Third::EditsTheBodyLaterReadLast, '2', '1', '3',
-         "edited on c"},
+         "edited on c", Ends::Live},
         {"purge, later edit; b takes the purge and quits before it writes the new snippet", Acts::PurgeThenEdit,
-         Third::EditorQuitsBeforeWriting, '2', '1', '3', "edited on b"},
-        {"edit, later purge; c reads both at once", Acts::EditThenPurge, Third::ReadsBothInOneLook, '2', '1', '3', nullptr},
-        {"edit, later purge; c was off and starts last", Acts::EditThenPurge, Third::OfflineThenStartedLast, '2', '1', '3', nullptr},
+         Third::EditorQuitsBeforeWriting, '2', '1', '3', "edited on b", Ends::Live},
+        {"purge, later edit, then b moves it to the trash; c reads both at once", Acts::PurgeThenEditThenTrashOnB, Third::ReadsBothInOneLook,
+         '2', '1', '3', "edited on b", Ends::RecentlyDeleted},
+        {"edit, later purge; c reads both at once", Acts::EditThenPurge, Third::ReadsBothInOneLook, '2', '1', '3', nullptr, Ends::Gone},
+        {"edit, later purge; c was off and starts last", Acts::EditThenPurge, Third::OfflineThenStartedLast, '2', '1', '3', nullptr, Ends::Gone},
+        {"trash, later edit; c reads the trash first", Acts::TrashThenEdit, Third::ReadsThePurgeFirst, '2', '1', '3', "edited on b", Ends::Live},
+        {"trash, later edit; c reads the edit first", Acts::TrashThenEdit, Third::ReadsTheEditFirst, '2', '1', '3', "edited on b", Ends::Live},
+        {"trash, later edit; c reads both at once", Acts::TrashThenEdit, Third::ReadsBothInOneLook, '1', '2', '3', "edited on b", Ends::Live},
+        {"trash, later edit; c was off and starts last", Acts::TrashThenEdit, Third::OfflineThenStartedLast, '2', '1', '3', "edited on b",
+         Ends::Live},
+        {"edit, later trash; c reads both at once", Acts::EditThenTrash, Third::ReadsBothInOneLook, '2', '1', '3', "edited on b",
+         Ends::RecentlyDeleted},
+        {"edit, later trash; c reads the edit first", Acts::EditThenTrash, Third::ReadsTheEditFirst, '2', '1', '3', "edited on b",
+         Ends::RecentlyDeleted},
     };
     // One case; a failed assertion ends that case only.
     auto run = [](const Case& k, int round) {
@@ -181,8 +211,19 @@ TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnE
         if (cOffline)
             c.mirror->stop();
 
-        // The links are down from here on.
+        // The links are down from here on. What the window does: the Delete button moves the
+        // snippet to Recently Deleted, and Delete Permanently there deletes it.
+        std::optional<QDateTime> lastTrash;
+        auto trash = [&](SyncDevice& on) {
+            on.clock.advance(1'000);
+            lastTrash = on.clock.now();
+            on.snippet(QStringLiteral("gone"))->setTrashedAt(lastTrash);
+            on.save();
+            on.mirror->exportNow();
+        };
         auto purge = [&] {
+            trash(a);
+            a.clock.advance(1'000);
             a.context->deleteObject(a.snippet(QStringLiteral("gone")));
             a.save();
             a.mirror->exportNow();
@@ -192,15 +233,33 @@ TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnE
             on.save();
             on.mirror->exportNow();
         };
-        if (k.acts == Acts::PurgeThenEdit) {
+        switch (k.acts) {
+        case Acts::PurgeThenEdit:
+        case Acts::PurgeThenEditThenTrashOnB:
             purge();
             b.clock.advance(8'000);
             edit(b, QStringLiteral("edited on b"));
-        } else {
+            if (k.acts == Acts::PurgeThenEditThenTrashOnB)
+                trash(b);
+            break;
+        case Acts::EditThenPurge:
             edit(b, QStringLiteral("edited on b"));
             a.clock.advance(60'000);
             purge();
+            break;
+        case Acts::TrashThenEdit:
+            trash(a);
+            b.clock.advance(8'000);
+            edit(b, QStringLiteral("edited on b"));
+            lastTrash.reset();
+            break;
+        case Acts::EditThenTrash:
+            edit(b, QStringLiteral("edited on b"));
+            a.clock.advance(60'000);
+            trash(a);
+            break;
         }
+        const bool purged = k.acts == Acts::PurgeThenEdit || k.acts == Acts::EditThenPurge || k.acts == Acts::PurgeThenEditThenTrashOnB;
         const bool cEdits = k.third == Third::EditsTheBodyLater || k.third == Third::EditsTheBodyLaterReadLast;
         if (cEdits) {
             c.clock.advance(16'000);
@@ -274,23 +333,32 @@ TEST(SyncPurgeAndEdit, APurgeBeatenByALaterEditEndsAsOneSnippetHoldingTheEditOnE
             SCOPED_TRACE(device->name.toStdString());
             device->reopen(); // what the store file holds, not only the open library
             const auto snippets = device->context->fetch(SnippetEntity::fetchRequest());
-            ASSERT_EQ(snippets.size(), k.body ? 1u : 0u);
-            if (!k.body)
+            ASSERT_EQ(snippets.size(), k.ends == Ends::Gone ? 0u : 1u);
+            if (k.ends == Ends::Gone)
                 continue;
             SnippetEntity* left = snippets.front();
-            EXPECT_NE(left->id(), originalId) << "the deleted snippet itself never comes back";
+            if (purged) {
+                EXPECT_NE(left->id(), originalId) << "the deleted snippet itself never comes back";
+            } else {
+                EXPECT_EQ(left->id(), originalId);
+            }
             EXPECT_EQ(left->expandedText(), QString::fromUtf8(k.body));
             EXPECT_EQ(left->abbreviation(), QStringLiteral("gone"));
             EXPECT_EQ(left->title(), QStringLiteral("seed title"));
+            if (k.ends == Ends::Live) {
+                EXPECT_EQ(left->trashedAt(), std::nullopt) << "live, not in Recently Deleted";
+            } else {
+                EXPECT_EQ(left->trashedAt(), lastTrash) << "in Recently Deleted since the last move there";
+            }
             if (!kept)
                 kept = left->id();
             EXPECT_EQ(left->id(), kept) << "one snippet, under one id everywhere";
         }
-        EXPECT_EQ(filesOf(a), aFiles) << "the purging computer wrote nothing more";
+        EXPECT_EQ(filesOf(a), aFiles) << "the computer that trashed or purged wrote nothing more";
         if (!cEdits) {
             EXPECT_EQ(filesOf(c), cFiles) << "a computer with no edit of its own wrote nothing";
         }
-        if (kept) {
+        if (kept && purged) {
             EXPECT_EQ(recordsAbout(a, *kept), 0);
             if (!cEdits) {
                 EXPECT_EQ(recordsAbout(c, *kept), 0);
