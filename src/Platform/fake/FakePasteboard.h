@@ -18,6 +18,7 @@ public:
     bool writeItems(const std::vector<PasteboardItem>& newItems) override;
     std::chrono::milliseconds retakeWatch() const override { return watch; }
     bool contentsFetchedSinceWrite() override { return fetched; }
+    bool takenBeforeFetch() override { return !owned && !fetched; }
     void countFetchesBy(quint64 window) override { fetchesCountedBy = window; }
     bool ownsContents() override { return owned; }
     bool formatsListedBy(quint64 window) override { return !listedBy || *listedBy == window; }

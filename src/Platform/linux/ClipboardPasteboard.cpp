@@ -80,6 +80,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     bool fetched = false;
+    // Another client took the clipboard from us before our last write was fetched.
+    bool lostUnfetched = false;
     // The id base of the client whose requests count as a fetch; none: anyone's.
     std::optional<uint32_t> fetcher;
     // The targets under which our last write answers with data.
@@ -148,6 +150,10 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
                 fetched = true;
             if (request->selection == clipboardAtom && request->target == targetsAtom)
                 listedBy.insert(clientOf(request->requestor));
+        } else if ((event->response_type & 0x7F) == XCB_SELECTION_CLEAR) {
+            const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
+            if (clear->selection == clipboardAtom && !fetched)
+                lostUnfetched = true;
         }
         return false; // Qt goes on to take its time from the event
     }
@@ -160,6 +166,7 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     void expect(const QStringList& formats)
     {
         fetched = false;
+        lostUnfetched = false;
         fetcher.reset();
         served.clear();
         listedBy.clear();
@@ -425,6 +432,11 @@ void ClipboardPasteboard::countFetchesBy(quint64 window)
         m_time->fetcher = m_time->clientOf(static_cast<xcb_window_t>(window));
 }
 
+bool ClipboardPasteboard::takenBeforeFetch()
+{
+    return m_time && m_time->lostUnfetched;
+}
+
 bool ClipboardPasteboard::contentsFetchedSinceWrite()
 {
     clearNow();
@@ -575,7 +587,7 @@ bool ClipboardPasteboard::keptSinceWrite()
     if (isQtWindow(owner))
         return true;
     qCWarning(lcClipboard).nospace() << "window 0x" << Qt::hex << owner << " took the " << selectionName()
-                                     << " selection within " << Qt::dec << retakeWatchMs << " ms of our write";
+                                     << " selection after our write";
     return false;
 }
 
