@@ -216,6 +216,8 @@ struct TextExpansionService::AfterPaste {
     bool caretByCodePoints = false;
     // The window the body went to; 0 when unknown.
     quint64 window = 0;
+    // How often that window's application asks for the body in one paste.
+    int fetchesPerPaste = 1;
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
@@ -696,6 +698,7 @@ void TextExpansionService::finishPaste(SavedSelections saved, const QString& tex
     after->caretByKeys = action.isTerminal;
     after->caretByCodePoints = action.movesByCodePoint;
     after->window = expansion.window;
+    after->fetchesPerPaste = action.fetchesPerPaste;
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
@@ -785,16 +788,21 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
         m_expanding.store(false);
         return;
     }
-    // The target reads one of them, whichever its paste key takes.
-    const bool fetched = std::any_of(saved->begin(), saved->end(), [](const SavedSelection& selection) {
-        return selection.board->contentsFetchedSinceWrite();
-    });
+    // The target reads one of them, whichever its paste key takes, as often as it reads one paste.
+    int fetches = 0;
+    for (const SavedSelection& selection : *saved)
+        fetches = std::max(fetches, selection.board->fetchesSinceWrite());
+    const bool fetched = fetches >= after->fetchesPerPaste;
     if (checksLeft > 0 && !fetched) {
         m_deps.scheduler.after(kFetchCheckInterval, this,
                                [this, saved, after, checksLeft] { restorePasteboard(saved, after, checksLeft - 1); });
         return;
     }
-    qCDebug(lcPipeline) << "restoring the clipboard;" << (fetched ? "the paste was fetched" : "nothing fetched the paste");
+    if (fetched)
+        qCDebug(lcPipeline) << "restoring the clipboard; the paste was fetched";
+    else
+        qCDebug(lcPipeline) << "restoring the clipboard; the target fetched the paste" << fetches << "times of"
+                            << after->fetchesPerPaste;
     stopWaitingForTheFetch();
     std::vector<Pasteboard*> restored;
     for (const SavedSelection* selection : ours) {

@@ -54,6 +54,8 @@ public:
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }
+    // How often, as contentsFetchedSinceWrite() counts them.
+    virtual int fetchesSinceWrite() { return contentsFetchedSinceWrite() ? 1 : 0; }
     // From now until the next write, only a fetch by the application that made this window counts
     // as one (a clipboard manager reads every new clipboard at once, long before a busy target
     // pastes); 0 lets any application's count.

@@ -44,6 +44,7 @@ public:
     bool keptSinceWrite() override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
+    int fetchesSinceWrite() override;
     // Told by the order in which the server sent us that client's request and the news that
     // another client owns the clipboard.
     bool takenBeforeFetch() override;

@@ -10,15 +10,12 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "support/ClipboardOwner.h"
+#include "support/CpuHog.h"
 #include "support/TargetWindow.h"
 #include "support/XSession.h"
 
-#include <QProcess>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <thread>
 
 using namespace quillmark;
@@ -28,33 +25,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kBody = QStringLiteral("Best regards");
-
-// Processes that keep every core busy while it lives.
-class CpuHog {
-public:
-    CpuHog()
-    {
-        for (int i = 0; i < std::max(QThread::idealThreadCount(), 1); ++i) {
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            m_processes.push_back(std::move(process));
-        }
-    }
-    ~CpuHog()
-    {
-        for (const auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-    bool running() const
-    {
-        return std::all_of(m_processes.begin(), m_processes.end(), [](const auto& process) { return process->waitForStarted(); });
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 // The engine's key presses, where another application copies once the paste key is on its way,
 // after everything the engine looked at before it: `gap` later (a busy machine's delay) the key

@@ -737,6 +737,47 @@ TEST(TextExpansionPipeline, RestoreWaitsForASlowTargetToFetchThePasteWithinBound
     EXPECT_FALSE(never.engine->isExpanding());
 }
 
+TEST(TextExpansionPipeline, TheRestoreWaitsForEveryFetchOfOnePasteInABrowserThatAsksThreeTimes)
+{
+    // A Chromium browser asks for the text once itself and twice more for the page, which on a
+    // busy machine comes long after: a restore in between gives the page the user's clipboard.
+    struct Case {
+        const char* name;
+        QString windowClass;
+        // The fetches by the restore's time, and when the last one comes (none when negative).
+        int fetchesAtFirst;
+        int lastFetchAtMs;
+        int restoredAtMs;
+    };
+    const std::vector<Case> cases{
+        {"an application that asks once", QStringLiteral("Editor"), 1, -1, 710},
+        {"Chromium, all three fetches before the restore's time", QStringLiteral("Chromium"), 3, -1, 710},
+        {"Chromium, the page's fetches late", QStringLiteral("Chromium"), 1, 1400, 1410},
+        {"Google Chrome, the page's last fetch late", QStringLiteral("Google-chrome"), 2, 900, 910},
+        // Bounded, as for a target that never fetches.
+        {"Chromium, the page never asks", QStringLiteral("chromium"), 1, -1, 2710},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", "Best", false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetches = c.fetchesAtFirst;
+        h.tap.type(QStringLiteral("sig"), {true, c.windowClass, EngineHarness::kTargetWindow, false});
+        QCoreApplication::sendPostedEvents();
+        if (c.lastFetchAtMs >= 0) {
+            h.scheduler.advance(std::chrono::milliseconds(c.lastFetchAtMs));
+            h.pasteboard.fetches = 3;
+        }
+        h.scheduler.advance(std::chrono::milliseconds(c.restoredAtMs - 1) - h.scheduler.now());
+        EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("Best")) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_TRUE(h.engine->isExpanding()) << c.name;
+        h.scheduler.advance(1ms);
+        EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem}) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_FALSE(h.engine->isExpanding()) << c.name;
+    }
+}
+
 TEST(TextExpansionPipeline, EraseSelectsEachCharacterOfSeveralCodePointsBeforeDeletingIt)
 {
     const KeyPress del{KeyCode::Delete, 0};
