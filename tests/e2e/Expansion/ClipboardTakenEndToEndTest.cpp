@@ -14,6 +14,8 @@
 #include "support/TargetWindow.h"
 #include "support/XSession.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -39,6 +41,12 @@ public:
         m_gap = gap;
         copies = 0;
     }
+    // The copy comes right after the paste key instead.
+    void armAfter(const QByteArray& text)
+    {
+        arm(text, {});
+        m_after = true;
+    }
 
     void post(const std::vector<KeyPress>& presses) override
     {
@@ -47,6 +55,12 @@ public:
     }
     bool postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted) override
     {
+        if (m_after) {
+            const bool posted = m_keys.postIf(presses, stillWanted);
+            if (posted)
+                copyBefore(presses);
+            return posted;
+        }
         copyBefore(presses);
         return m_keys.postIf(presses, stillWanted);
     }
@@ -72,6 +86,32 @@ private:
     ClipboardOwner& m_other;
     QByteArray m_text;
     std::chrono::milliseconds m_gap{0};
+    bool m_after = false;
+};
+
+// The pipeline's warnings while it lives.
+class PipelineWarnings {
+public:
+    PipelineWarnings()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("quillmark.pipeline.warning=true"));
+        s_seen = &seen;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && context.category && QByteArray(context.category) == "quillmark.pipeline")
+                s_seen->append(message);
+        });
+    }
+    ~PipelineWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_seen = nullptr;
+    }
+    QStringList seen;
+
+private:
+    static inline QStringList* s_seen = nullptr;
+    QtMessageHandler m_previous = nullptr;
 };
 
 void expectACopyBeforeThePasteKeyIsKept()
@@ -152,6 +192,33 @@ TEST(ClipboardTakenEndToEnd, AClientThatTakesTheClipboardBack20msAfterLosingItIs
         SCOPED_TRACE(kind == TargetWindow::Kind::GtkEntry ? "GTK" : "Qt");
         expectARetakeIsNeverPasted(kind, 20);
     }
+}
+
+TEST(ClipboardTakenEndToEnd, ACopyBetweenThePasteKeyAndTheTargetsFetchIsWhatItPastesAndTheLogSaysSo)
+{
+    // Nothing can stop it: the target, busy, asks for the text only after another application
+    // copied.
+    ClipboardOwner other;
+    ASSERT_TRUE(other.copy("the user's clipboard"));
+    PacedKeySender keySender;
+    XTestKeyPoster keys{keySender};
+    CopyAtThePasteKey poster{keys, other};
+    ClipboardPasteboard pasteboard;
+    TimerFdScheduler scheduler;
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    RealEngine real({{"sig", kBody, false, {}}}, scheduler, poster, pasteboard, keySender);
+    PipelineWarnings warnings;
+    poster.armAfter("copied after the key");
+    ASSERT_TRUE(target.pause());
+    ASSERT_TRUE(typeText(QStringLiteral("sig")));
+    EXPECT_TRUE(eventually([&] { return poster.copies == 1; })) << "the paste key went";
+    EXPECT_TRUE(eventually([&] { return warnings.seen.filter(QStringLiteral("before the target asked for the body")).size() == 1; }))
+        << warnings.seen.join('\n').toStdString();
+    ASSERT_TRUE(target.resume());
+    EXPECT_TRUE(target.waitForText(QStringLiteral("copied after the key"))) << "got \"" << target.text().toStdString() << "\"";
+    ASSERT_TRUE(real.idle());
+    EXPECT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("copied after the key"));
 }
 
 TEST(ClipboardTakenEndToEnd, AFillInSnippetWhosePasteCannotHappenTypesBackWhatTheFormWasGiven)
