@@ -149,8 +149,16 @@ int main(int argc, char** argv)
             }
             std::free(event);
         }
-        if (lost && keepAfterMs > 0)
+        if (lost && keepAfterMs > 0) {
             ::usleep(static_cast<useconds_t>(keepAfterMs) * 1000);
+            // What changed hands meanwhile is answered by the retake itself: told of again after
+            // it, it would be a second retake, N ms after this one rather than after a claim.
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+                    answer(atoms, *reinterpret_cast<xcb_selection_request_event_t*>(event));
+                std::free(event);
+            }
+        }
         if (lost && own(atoms)) {
             // How long after the other's claim ours came, as the server stamped the two.
             std::printf("retaken %ld\n", static_cast<long>(ownedSince) - static_cast<long>(takenAt));
