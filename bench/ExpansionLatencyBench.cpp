@@ -19,8 +19,9 @@
 //     saving        reading what the clipboard held, to put it back afterwards, when that was
 //                   not done ahead
 //     owning        emptying the clipboard and putting the body on it, likewise
-//     keeping       waiting out the rest of the watch for a client taking the clipboard back
-//     posting       the Control+V's own post, until the server has it
+//     keeping       waiting out the rest of the watch for a client taking the clipboard back,
+//                   and asking again as the Control+V goes out
+//     posting       the Control+V's own post, until the server has it (the second ask in it)
 //   to_fetch      from the Control+V posted to the target asking for the clipboard's data, and in
 //                 it:
 //     to_key        the Control+V reaching the target's text edit
@@ -119,14 +120,20 @@ public:
     void postText(const QString& text) override { m_poster->postText(text); }
     void post(const std::vector<KeyPress>& presses) override
     {
+        postIf(presses, [] { return true; });
+    }
+    // The paste key goes through here, asked about as it goes out.
+    bool postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted) override
+    {
         const qint64 start = now();
-        m_poster->post(presses);
-        if (std::find(presses.begin(), presses.end(), KeyPress{KeyCode::V, KeyFlag::Command}) != presses.end()) {
+        const bool posted = m_poster->postIf(presses, stillWanted);
+        if (posted && std::find(presses.begin(), presses.end(), KeyPress{KeyCode::V, KeyFlag::Command}) != presses.end()) {
             m_pasted = now();
             m_posting = m_pasted - start;
             if (onPaste)
                 onPaste();
         }
+        return posted;
     }
     qint64 pasted() const { return m_pasted; }
     double postingMs() const { return static_cast<double>(m_posting) / 1000.0; }
@@ -175,6 +182,8 @@ public:
         return timed(m_keepingUs, [&] { return m_board.keptSinceWrite(); });
     }
     bool contentsFetchedSinceWrite() override { return m_board.contentsFetchedSinceWrite(); }
+    bool takenBeforeFetch() override { return m_board.takenBeforeFetch(); }
+    int fetchesSinceWrite() override { return m_board.fetchesSinceWrite(); }
     void countFetchesBy(quint64 window) override { m_board.countFetchesBy(window); }
     bool formatsListedBy(quint64 window) override { return m_board.formatsListedBy(window); }
     bool contentsDelivered() override { return m_board.contentsDelivered(); }

@@ -182,7 +182,13 @@ private:
     // What the pasteboards the paste goes through held before the expansion: saved at the
     // match, or read again when they have changed since. Empties them for the body.
     SavedSelections takeSelections(const Expansion& expansion);
-    // The paste shortcut, the tap back on, the restore and caret steps scheduled, the sound.
+    // The paste key once the body is held, written again when another application took it
+    // meanwhile; otherwise the abbreviation typed back.
+    void pasteWhileHeld(const Expansion& expansion, WrittenBody body, const std::function<WrittenBody()>& writeAgain);
+    // The paste shortcut, unless another application has the pasteboard by the moment it goes out;
+    // whether it went.
+    bool pasteKeyWhileHeld(const Expansion& expansion, const SavedSelections& saved);
+    // The tap back on, the restore and caret steps scheduled, the sound.
     void finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion);
     void endWithoutPaste();
     // The body could not be put where the paste key takes it from: what the erase took goes back.

@@ -55,6 +55,10 @@ constexpr int kUsersPasteChecks = 200;
 // which formats the restored clipboard offers or to answer a ping sent after the restore; one
 // that does neither has it after that.
 constexpr int kRestoreListChecks = 60;
+// The body goes on the pasteboard at most this often in one expansion: another application's
+// copy before the paste key is saved as the user's and the body written once more; one taken
+// again means an application that takes every write back.
+constexpr int kBodyWrites = 2;
 
 std::vector<KeyPress> repeated(KeyPress press, qsizetype count)
 {
@@ -181,6 +185,8 @@ struct TextExpansionService::Expansion {
     std::optional<WrittenBody> writtenAhead;
     // The paste has begun: a write ahead still to come is too late.
     bool pasting = false;
+    // The fields of the form, in its order, once it was shown.
+    FillInFields formFields;
 
     // The rich body, read from its RTF once for every step that needs it; none when the body is
     // plain or its RTF does not read.
@@ -210,6 +216,8 @@ struct TextExpansionService::AfterPaste {
     bool caretByCodePoints = false;
     // The window the body went to; 0 when unknown.
     quint64 window = 0;
+    // How often that window's application asks for the body in one paste.
+    int fetchesPerPaste = 1;
     // What the paste may be fetched from.
     std::vector<Pasteboard*> boards;
     bool done = false;
@@ -378,6 +386,7 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
         return;
     }
     QPointer<TextExpansionService> self(this);
+    expansion->formFields = fields;
     // What was typed on since the abbreviation was meant for the target, not for a form the user
     // had not seen yet: it lands there after the body (or when the form is cancelled). The
     // keyboards are let go now, so that the form gets what is typed from here on.
@@ -438,25 +447,39 @@ void TextExpansionService::insertExpansion(std::shared_ptr<Expansion> expansion)
 void TextExpansionService::pasteExpansion(std::shared_ptr<Expansion> expansion)
 {
     expansion->pasting = true;
-    WrittenBody body;
-    if (std::optional<WrittenBody> ahead = std::exchange(expansion->writtenAhead, std::nullopt)) {
-        body = std::move(*ahead);
-        if (body.taken && !keptSinceWrite(body.saved)) {
-            // Taken between the write and now: by a copy of the user's, which the next write saves
-            // as theirs, or by an application that takes every write back, which it tells.
-            qCDebug(lcPipeline) << "the clipboard changed hands after the body went on it; writing it again";
-            body = writeBody(*expansion);
-            body.taken = body.taken && keptSinceWrite(body.saved);
+    std::optional<WrittenBody> ahead = std::exchange(expansion->writtenAhead, std::nullopt);
+    WrittenBody body = ahead ? std::move(*ahead) : writeBody(*expansion);
+    pasteWhileHeld(*expansion, std::move(body), [this, expansion] { return writeBody(*expansion); });
+}
+
+void TextExpansionService::pasteWhileHeld(const Expansion& expansion, WrittenBody body,
+                                          const std::function<WrittenBody()>& writeAgain)
+{
+    // Another application may take the pasteboard at any moment up to the paste key: by a copy of
+    // the user's, which the next write saves as theirs, or because it takes every write back,
+    // which the watch after that write tells.
+    for (int writes = 1; body.taken; ++writes) {
+        const bool kept = keptSinceWrite(body.saved);
+        if (kept && pasteKeyWhileHeld(expansion, body.saved)) {
+            finishPaste(std::move(body.saved), body.textAfterCaret, expansion);
+            return;
         }
-    } else {
-        body = writeBody(*expansion);
-        body.taken = body.taken && keptSinceWrite(body.saved);
+        if (writes == kBodyWrites)
+            break;
+        qCDebug(lcPipeline) << (kept ? "the clipboard changed hands right before the paste key; writing the body again"
+                                     : "the clipboard changed hands after the body went on it; writing it again");
+        body = writeAgain();
     }
-    if (!body.taken) {
-        typeTheAbbreviationBack(*expansion, std::move(body.saved));
-        return;
-    }
-    finishPaste(std::move(body.saved), body.textAfterCaret, *expansion);
+    typeTheAbbreviationBack(expansion, std::move(body.saved));
+}
+
+bool TextExpansionService::pasteKeyWhileHeld(const Expansion& expansion, const SavedSelections& saved)
+{
+    const PasteAction& action = expansion.paste;
+    qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
+    // Asked once more when the key is ready to go: looking up how to press it takes round trips,
+    // long ones on a busy machine, and a copy made meanwhile would be what the target pastes.
+    return m_deps.keyPoster.postIf({action.shortcut}, [&saved] { return keptSinceWrite(saved); });
 }
 
 TextExpansionService::WrittenBody TextExpansionService::writeBody(Expansion& expansion)
@@ -578,16 +601,14 @@ void TextExpansionService::aiReplyArrived(std::shared_ptr<Expansion> expansion)
 
 void TextExpansionService::pastePlainText(const Expansion& expansion, const QString& text, const QString& textAfterCaret)
 {
-    SavedSelections saved = takeSelections(expansion);
-    bool taken = true;
-    for (const SavedSelection& selection : saved)
-        taken = selection.board->setPlainText(text) && taken;
-    countTheTargetsFetchesOnly(saved, expansion.window);
-    if (!taken || !keptSinceWrite(saved)) {
-        typeTheAbbreviationBack(expansion, std::move(saved));
-        return;
-    }
-    finishPaste(std::move(saved), textAfterCaret, expansion);
+    const auto write = [this, &expansion, &text, &textAfterCaret] {
+        WrittenBody body{takeSelections(expansion), textAfterCaret, true};
+        for (const SavedSelection& selection : body.saved)
+            body.taken = selection.board->setPlainText(text) && body.taken;
+        countTheTargetsFetchesOnly(body.saved, expansion.window);
+        return body;
+    };
+    pasteWhileHeld(expansion, write(), write);
 }
 
 void TextExpansionService::typeTheAbbreviationBack(const Expansion& expansion, SavedSelections saved)
@@ -604,8 +625,28 @@ void TextExpansionService::typeTheAbbreviationBack(const Expansion& expansion, S
     }
     if (expansion.typed.isEmpty())
         qCWarning(lcPipeline) << "the abbreviation as typed is unknown; it cannot be typed back";
-    else
-        m_deps.keyPoster.postText(expansion.typed);
+    // What the user typed into the form is theirs: it follows the abbreviation, a space before
+    // each value, on one line (a line break typed into a terminal would run the line).
+    QString back = expansion.typed;
+    bool values = false;
+    for (const FillInField& field : expansion.formFields) {
+        QString value = expansion.fillValues.value(field.id);
+        for (QChar& c : value) {
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                || c.category() == QChar::Separator_Paragraph)
+                c = QLatin1Char(' ');
+        }
+        if (value.isEmpty())
+            continue;
+        if (!back.isEmpty())
+            back += QLatin1Char(' ');
+        back += value;
+        values = true;
+    }
+    if (values)
+        qCWarning(lcPipeline) << "what was typed into the form is typed back after the abbreviation";
+    if (!back.isEmpty())
+        m_deps.keyPoster.postText(back);
     afterOurPresses([this] {
         m_deps.tap.setEnabled(true);
         releaseHeldKeysAfterOurs(&KeyboardTap::releaseHeldKeys);
@@ -651,14 +692,13 @@ void TextExpansionService::runWaitingReleases()
 void TextExpansionService::finishPaste(SavedSelections saved, const QString& textAfterCaret, const Expansion& expansion)
 {
     const PasteAction& action = expansion.paste;
-    qCDebug(lcPipeline) << "paste key" << action.shortcut.keyCode << "flags" << Qt::hex << action.shortcut.flags;
-    m_deps.keyPoster.post({action.shortcut});
     m_deps.tap.setEnabled(true);
     auto after = std::make_shared<AfterPaste>();
     after->textAfterCaret = textAfterCaret;
     after->caretByKeys = action.isTerminal;
     after->caretByCodePoints = action.movesByCodePoint;
     after->window = expansion.window;
+    after->fetchesPerPaste = action.fetchesPerPaste;
     for (const SavedSelection& selection : saved)
         after->boards.push_back(selection.board);
     auto savedItems = std::make_shared<const SavedSelections>(std::move(saved));
@@ -682,8 +722,15 @@ void TextExpansionService::watchPasteFetch(std::shared_ptr<AfterPaste> after)
     if (after->done)
         return;
     const auto& boards = after->boards;
-    after->pasteDelivered = std::any_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->contentsDelivered(); })
-                            || std::none_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->ownsContents(); });
+    after->pasteDelivered = std::any_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->contentsDelivered(); });
+    if (!after->pasteDelivered && std::none_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->ownsContents(); })) {
+        after->pasteDelivered = true;
+        // Nothing can stop another application from copying between the paste key and the
+        // target's request for the body.
+        if (std::any_of(boards.begin(), boards.end(), [](Pasteboard* b) { return b->takenBeforeFetch(); }))
+            qCWarning(lcPipeline) << "another application took the clipboard after the paste key, before the target asked for"
+                                     " the body: what the target pasted, if anything, came from that application";
+    }
     if (after->pasteDelivered) {
         continueAfterPaste(after);
         return;
@@ -741,16 +788,21 @@ void TextExpansionService::restorePasteboard(std::shared_ptr<const SavedSelectio
         m_expanding.store(false);
         return;
     }
-    // The target reads one of them, whichever its paste key takes.
-    const bool fetched = std::any_of(saved->begin(), saved->end(), [](const SavedSelection& selection) {
-        return selection.board->contentsFetchedSinceWrite();
-    });
+    // The target reads one of them, whichever its paste key takes, as often as it reads one paste.
+    int fetches = 0;
+    for (const SavedSelection& selection : *saved)
+        fetches = std::max(fetches, selection.board->fetchesSinceWrite());
+    const bool fetched = fetches >= after->fetchesPerPaste;
     if (checksLeft > 0 && !fetched) {
         m_deps.scheduler.after(kFetchCheckInterval, this,
                                [this, saved, after, checksLeft] { restorePasteboard(saved, after, checksLeft - 1); });
         return;
     }
-    qCDebug(lcPipeline) << "restoring the clipboard;" << (fetched ? "the paste was fetched" : "nothing fetched the paste");
+    if (fetched)
+        qCDebug(lcPipeline) << "restoring the clipboard; the paste was fetched";
+    else
+        qCDebug(lcPipeline) << "restoring the clipboard; the target fetched the paste" << fetches << "times of"
+                            << after->fetchesPerPaste;
     stopWaitingForTheFetch();
     std::vector<Pasteboard*> restored;
     for (const SavedSelection* selection : ours) {

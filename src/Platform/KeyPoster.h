@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace quillmark {
@@ -28,6 +29,16 @@ public:
     // in use types it with; a character the layout has no key for is typed through a key it
     // leaves unused, given that character for the moment. Paced like post(), after it.
     virtual void postText(const QString& text) = 0;
+    // Posts the presses as post() does, unless `stillWanted` says no when it is asked, once
+    // everything the presses need has been looked up and right before the first goes out (what a
+    // paste key pastes may change hands up to that moment). Whether they went.
+    virtual bool postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted)
+    {
+        if (!stillWanted())
+            return false;
+        post(presses);
+        return true;
+    }
 
     // Some applications (word processors among them) drop a key that arrives right after another,
     // so no press goes out sooner than this after the one before, also across batches. The wait is

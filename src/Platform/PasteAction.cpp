@@ -58,12 +58,23 @@ constexpr std::array kTerminals{
 // Applications that keep no notion of a character of several code points.
 constexpr std::array kCodePointMovers{QLatin1StringView("AbiWord")};
 
+// Chromium and the browsers built on it.
+constexpr std::array kThreeFetchPasters{QLatin1StringView("Chromium"), QLatin1StringView("Chromium-browser"),
+                                        QLatin1StringView("Google-chrome")};
+
 } // namespace
 
 PasteAction PasteAction::forWindowClass(const std::optional<QString>& windowClass)
 {
     if (!windowClass)
         return {};
+    for (const QLatin1StringView paster : kThreeFetchPasters) {
+        if (windowClass->compare(paster, Qt::CaseInsensitive) == 0) {
+            PasteAction action;
+            action.fetchesPerPaste = 3;
+            return action;
+        }
+    }
     for (const QLatin1StringView mover : kCodePointMovers) {
         if (windowClass->compare(mover, Qt::CaseInsensitive) == 0) {
             PasteAction action;

@@ -26,6 +26,11 @@ struct PasteAction {
     // character (AbiWord): a BackSpace takes one code point, a Shift+Left selects one, a Left
     // steps over one. Every code point is then a key of its own.
     bool movesByCodePoint = false;
+    // How often the application asks for the pasted text in one paste. A Chromium browser asks
+    // three times: once itself, then twice for the page (its paste event, then the insertion),
+    // which on a busy machine can come many hundreds of milliseconds after the first; a restore
+    // before the last would give the page the user's clipboard, or nothing.
+    int fetchesPerPaste = 1;
 
     // The action of the application whose windows have this class (WM_CLASS, case ignored); the
     // ordinary Control+V for one that is no known terminal, or has no class.

@@ -48,15 +48,21 @@ public:
     // insists) does so within this long of a write; none where nothing can.
     virtual std::chrono::milliseconds retakeWatch() const { return {}; }
     // Whether the contents last written here are still ours once retakeWatch() has passed since
-    // the write, waiting out what is left of it: what a paste fetches from then on is ours.
+    // the write, waiting out what is left of it, and no other application has had them meanwhile:
+    // what a paste asked for at this moment fetches is ours. Asked again, it asks again.
     [[nodiscard]] virtual bool keptSinceWrite() { return ownsContents(); }
     // Whether another application has fetched the contents since they were last written here;
     // true where that cannot be known.
     virtual bool contentsFetchedSinceWrite() { return true; }
+    // How often, as contentsFetchedSinceWrite() counts them.
+    virtual int fetchesSinceWrite() { return contentsFetchedSinceWrite() ? 1 : 0; }
     // From now until the next write, only a fetch by the application that made this window counts
     // as one (a clipboard manager reads every new clipboard at once, long before a busy target
     // pastes); 0 lets any application's count.
     virtual void countFetchesBy(quint64 window) { (void)window; }
+    // Another application took the pasteboard after the last write here before the application
+    // countFetchesBy() names had fetched the contents: what that one pastes comes from the other.
+    virtual bool takenBeforeFetch() { return false; }
     // Fetched, and our answer has gone out to the application that asked, so that whatever is
     // posted after this reaches that application after the data.
     virtual bool contentsDelivered() { return contentsFetchedSinceWrite(); }

@@ -18,6 +18,13 @@ public:
             onEvent(describe(presses));
     }
 
+    bool postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted) override
+    {
+        if (beforeAsking)
+            beforeAsking();
+        return KeyPoster::postIf(presses, stillWanted);
+    }
+
     void postText(const QString& text) override
     {
         texts.push_back(text);
@@ -41,6 +48,8 @@ public:
     std::vector<std::vector<KeyPress>> batches;
     std::vector<QString> texts;
     std::function<void(const QString&)> onEvent;
+    // Runs when postIf() is about to ask whether its presses are still wanted.
+    std::function<void()> beforeAsking;
     // How long the presses posted so far still take to go out, as the poster reckons it now;
     // nothing by default.
     std::function<std::chrono::milliseconds()> busy;

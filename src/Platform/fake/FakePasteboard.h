@@ -18,6 +18,8 @@ public:
     bool writeItems(const std::vector<PasteboardItem>& newItems) override;
     std::chrono::milliseconds retakeWatch() const override { return watch; }
     bool contentsFetchedSinceWrite() override { return fetched; }
+    bool takenBeforeFetch() override { return !owned && !fetched; }
+    int fetchesSinceWrite() override { return fetched ? fetches : 0; }
     void countFetchesBy(quint64 window) override { fetchesCountedBy = window; }
     bool ownsContents() override { return owned; }
     bool formatsListedBy(quint64 window) override { return !listedBy || *listedBy == window; }
@@ -31,8 +33,9 @@ public:
     // known.
     std::optional<quint64> changes = 0;
 
-    // Whether the "target" has fetched what was last written.
+    // Whether the "target" has fetched what was last written, and how often.
     bool fetched = true;
+    int fetches = 1;
     // The window whose application's fetch counts, as the pasteboard was last told.
     std::optional<quint64> fetchesCountedBy;
     // Whether what was last written here is still on the pasteboard.

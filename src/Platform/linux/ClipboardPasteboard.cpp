@@ -27,6 +27,9 @@
 #include <utility>
 
 QUILLMARK_LOGGING_CATEGORY(lcClipboard, "quillmark.clipboard")
+// Every request another client makes of our contents, and every answer: what a target that pasted
+// nothing, or the wrong thing, asked for and got.
+QUILLMARK_LOGGING_CATEGORY(lcRequests, "quillmark.clipboard.requests")
 
 namespace quillmark {
 
@@ -62,6 +65,17 @@ std::optional<xcb_window_t> selectionOwner(xcb_connection_t* connection, xcb_ato
     return owner;
 }
 
+// Our contents, as Qt serves them: each answer is told.
+class ServedMimeData final : public QMimeData {
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        const QVariant data = QMimeData::retrieveData(format, type);
+        qCDebug(lcRequests).nospace() << "answered " << format << " with " << data.toByteArray().size() << " bytes";
+        return data;
+    }
+};
+
 } // namespace
 
 // A hidden window of Qt's own whose property we touch: the server answers with a PropertyNotify
@@ -80,6 +94,9 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t targetsAtom = XCB_ATOM_NONE;
     bool fetched = false;
+    int fetches = 0;
+    // Another client took the clipboard from us before our last write was fetched.
+    bool lostUnfetched = false;
     // The id base of the client whose requests count as a fetch; none: anyone's.
     std::optional<uint32_t> fetcher;
     // The targets under which our last write answers with data.
@@ -136,18 +153,27 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
             // no paste, nor is asking for one we do not have (GTK asks for its own rich format
             // first and for text only after that fails).
             const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-            if (lcClipboard().isDebugEnabled() && request->selection == clipboardAtom) {
+            if (lcRequests().isDebugEnabled() && request->selection == clipboardAtom) {
                 xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, request->target), nullptr);
-                qCDebug(lcClipboard) << "asked for"
-                                     << (name ? QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)) : QByteArray())
-                                     << "by window" << Qt::hex << request->requestor << "at" << Qt::dec << request->time;
+                qCDebug(lcRequests) << "asked for"
+                                    << (name ? QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)) : QByteArray())
+                                    << "by window" << Qt::hex << request->requestor << "into property" << request->property << "at"
+                                    << Qt::dec << request->time << (fetched ? "(fetched already)" : "");
                 std::free(name);
             }
             if (request->selection == clipboardAtom && served.count(request->target)
-                && (!fetcher || clientOf(request->requestor) == *fetcher))
+                && (!fetcher || clientOf(request->requestor) == *fetcher)) {
                 fetched = true;
+                ++fetches;
+            }
             if (request->selection == clipboardAtom && request->target == targetsAtom)
                 listedBy.insert(clientOf(request->requestor));
+        } else if ((event->response_type & 0x7F) == XCB_SELECTION_CLEAR) {
+            const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
+            if (clear->selection == clipboardAtom) {
+                qCDebug(lcRequests) << "the clipboard is no longer ours from" << clear->time << (fetched ? "" : "(not fetched)");
+                lostUnfetched = lostUnfetched || !fetched;
+            }
         }
         return false; // Qt goes on to take its time from the event
     }
@@ -160,6 +186,8 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
     void expect(const QStringList& formats)
     {
         fetched = false;
+        fetches = 0;
+        lostUnfetched = false;
         fetcher.reset();
         served.clear();
         listedBy.clear();
@@ -203,9 +231,15 @@ struct ClipboardPasteboard::TimeSource final : QAbstractNativeEventFilter {
         if (seen && changesTold)
             return;
         requestTime();
+        // Only the X events are wanted here, Qt's among them. A timer or socket notifier run from
+        // inside a write is the caller's next step begun before this one has ended: the paste's,
+        // from the write ahead on a busy machine, whose key then went out before this write
+        // changed the clipboard's owner once more, and Chromium drops a paste whose clipboard
+        // changes while it reads it.
         QDeadlineTimer deadline(1000);
         while (!seen && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+            QCoreApplication::processEvents(
+                QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers, 5);
     }
 
     std::map<QByteArray, xcb_atom_t> atoms;
@@ -425,6 +459,19 @@ void ClipboardPasteboard::countFetchesBy(quint64 window)
         m_time->fetcher = m_time->clientOf(static_cast<xcb_window_t>(window));
 }
 
+bool ClipboardPasteboard::takenBeforeFetch()
+{
+    return m_time && m_time->lostUnfetched;
+}
+
+int ClipboardPasteboard::fetchesSinceWrite()
+{
+    clearNow();
+    if (!m_time || !m_time->connection)
+        return 1;
+    return m_time->fetches;
+}
+
 bool ClipboardPasteboard::contentsFetchedSinceWrite()
 {
     clearNow();
@@ -575,7 +622,7 @@ bool ClipboardPasteboard::keptSinceWrite()
     if (isQtWindow(owner))
         return true;
     qCWarning(lcClipboard).nospace() << "window 0x" << Qt::hex << owner << " took the " << selectionName()
-                                     << " selection within " << Qt::dec << retakeWatchMs << " ms of our write";
+                                     << " selection after our write";
     return false;
 }
 
@@ -584,8 +631,13 @@ bool ClipboardPasteboard::setPlainText(const QString& text)
     QClipboard* board = clipboard();
     if (!board)
         return false;
-    const bool taken = own([&] { board->setText(text, mode()); });
+    const bool taken = own([&] {
+        auto* mime = new ServedMimeData();
+        mime->setText(text);
+        board->setMimeData(mime, mode());
+    });
     written({QStringLiteral("text/plain")});
+    qCDebug(lcRequests) << "wrote" << text.size() << "characters of text;" << (taken ? "ours" : "not ours");
     return taken;
 }
 
@@ -606,13 +658,14 @@ bool ClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items)
     QStringList offered;
     const bool taken = own([&] {
         // Qt takes the data over, so every write makes its own.
-        auto* mime = new QMimeData();
+        auto* mime = new ServedMimeData();
         for (const auto& [format, bytes] : data)
             mime->setData(format, bytes);
         offered = mime->formats();
         board->setMimeData(mime, mode());
     });
     written(offered);
+    qCDebug(lcRequests) << "wrote" << offered << (taken ? "ours" : "not ours");
     return taken;
 }
 

@@ -21,9 +21,10 @@ public:
     enum class Selection { Clipboard, Primary };
 
     // A client that takes the clipboard back whenever it changes (a clipboard manager that
-    // insists) does so within moments of the change: a write is watched this long before it
-    // counts as kept. One taken back later is told from a copy made after the paste by nothing.
-    static constexpr int retakeWatchMs = 10;
+    // insists) does so within moments of the change, tens of milliseconds on a busy machine: a
+    // write is watched this long before it counts as kept. One taken back later is told from a
+    // copy made after the paste by nothing.
+    static constexpr int retakeWatchMs = 50;
 
     explicit ClipboardPasteboard(Selection selection = Selection::Clipboard);
     ~ClipboardPasteboard() override;
@@ -43,6 +44,10 @@ public:
     bool keptSinceWrite() override;
     // True once a client asked us for the data of one of our formats since the last write.
     bool contentsFetchedSinceWrite() override;
+    int fetchesSinceWrite() override;
+    // Told by the order in which the server sent us that client's request and the news that
+    // another client owns the clipboard.
+    bool takenBeforeFetch() override;
     // A window's client is told by the base of its id, which the server gives each connection.
     void countFetchesBy(quint64 window) override;
     bool contentsDelivered() override;

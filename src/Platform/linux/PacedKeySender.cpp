@@ -144,12 +144,12 @@ void PacedKeySender::keyWentUp(int device, unsigned keycode)
         send([&](Display*) { return PacedBatch::atOnce(std::move(releases)); });
 }
 
-void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
+bool PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose, const std::function<bool()>& stillWanted)
 {
     std::lock_guard lock(m_mutex);
     const PacedBatch batch = compose(m_line->display());
     if (batch.empty())
-        return;
+        return true;
     // The server waits `delay` after the request before it, so the batch's first event waits out
     // the gap after the last batch's press and each further stroke the gap after the one before.
     milliseconds delay = batch.typedAlready ? milliseconds{0} : busyFor();
@@ -158,8 +158,6 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
         m_line->fake(event, delay);
         delay = milliseconds{0};
     };
-    for (const FakeKeyEvent& event : batch.lead)
-        fake(event);
     bool paced = false;
     if (!batch.strokes.empty() && !batch.typedAlready) {
         const std::optional<QString> target = m_line->focusedAnsweringWindowClass();
@@ -167,6 +165,12 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
         if (paced)
             qCDebug(lcKeySender) << "each press waits for" << *target << "to take the one before";
     }
+    // Asked after the round trips above, so that nothing but this answer stands between it and
+    // the events.
+    if (stillWanted && !stillWanted())
+        return false;
+    for (const FakeKeyEvent& event : batch.lead)
+        fake(event);
     milliseconds answerTimeLeft = kAnswerLimit;
     bool first = true;
     for (const PacedBatch::Stroke& stroke : batch.strokes) {
@@ -191,6 +195,7 @@ void PacedKeySender::send(const std::function<PacedBatch(Display*)>& compose)
     // Flushed, not synced: the server paces the presses, and the caller does not wait for them.
     // Later batches come after them all the same, on the same connection.
     m_line->flush();
+    return true;
 }
 
 } // namespace quillmark

@@ -103,8 +103,10 @@ public:
 
     // Sends the batch `compose` makes, which is given the connection to look keys up on (null
     // without an X display). It returns once the batch is on its way, not when it has gone out,
-    // unless the target is waited for stroke by stroke.
-    void send(const std::function<PacedBatch(Display*)>& compose);
+    // unless the target is waited for stroke by stroke. `stillWanted`, when given, is asked once
+    // the batch is ready, right before its first event goes out: nothing goes when it says no.
+    // Whether the batch went (an empty one counts as gone).
+    bool send(const std::function<PacedBatch(Display*)>& compose, const std::function<bool()>& stillWanted = {});
     // How long from now until every press sent so far has gone out and the gap after the last has
     // passed: a reckoning.
     std::chrono::milliseconds busyFor() const;

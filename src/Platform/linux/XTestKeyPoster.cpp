@@ -335,9 +335,14 @@ void XTestKeyPoster::waitUntilPosted()
 
 void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
 {
+    postIf(presses, {});
+}
+
+bool XTestKeyPoster::postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted)
+{
     if (presses.empty())
-        return;
-    m_sender.send([this, &presses](Display* dpy) {
+        return true;
+    return m_sender.send([this, &presses](Display* dpy) {
         if (!dpy)
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
@@ -359,7 +364,7 @@ void XTestKeyPoster::post(const std::vector<KeyPress>& presses)
                     batch.add(*it, false);
             }
         });
-    });
+    }, stillWanted);
 }
 
 } // namespace quillmark

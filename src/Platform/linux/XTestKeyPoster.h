@@ -21,6 +21,7 @@ public:
     explicit XTestKeyPoster(PacedKeySender& sender);
 
     void post(const std::vector<KeyPress>& presses) override;
+    bool postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted) override;
     void postText(const QString& text) override;
     std::chrono::milliseconds busyFor() const override;
     void waitUntilPosted() override;

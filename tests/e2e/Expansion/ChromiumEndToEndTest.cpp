@@ -11,6 +11,7 @@
 #include "RichText/AttributedText.h"
 #include "RichText/RtfWriter.h"
 #include "support/BrowserWindow.h"
+#include "support/CpuHog.h"
 #include "support/TargetWindow.h"
 #include "support/XSession.h"
 
@@ -134,5 +135,29 @@ TEST(ChromiumEndToEnd, EveryBaseCaseLandsExactly)
                     << "the block took the formatting: " << browser.html().toStdString();
             }
         }
+    }
+}
+
+TEST(ChromiumEndToEnd, APlainSnippetLandsEveryTimeBesideACpuHog)
+{
+    // Chromium asks for the text three times in one paste, the page's two on a busy machine long
+    // after the first: restored before them, the clipboard gives the page the user's text, or
+    // nothing at all when the user had nothing copied, as here.
+    CpuHog hog;
+    ASSERT_TRUE(hog.running());
+    for (const Field& f : fields()) {
+        BrowserWindow browser;
+        ASSERT_TRUE(browser.start(f.field)) << f.name;
+        RealEngine real({{";sig", QStringLiteral("Best regards"), false, {}}});
+        ASSERT_TRUE(run(QStringLiteral("xclip"), {"-l", "1", "-i", "-selection", "clipboard"}, 10000, "going").ok());
+        ASSERT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("going"));
+        ASSERT_TRUE(eventually([] { return clipboardTargets().isEmpty(); })) << "nobody owns the clipboard";
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(browser.clear()) << f.name << ", " << i;
+            ASSERT_TRUE(typeThroughCore(QStringLiteral(";sig")));
+            EXPECT_TRUE(browser.waitForText(QStringLiteral("Best regards")) && real.idle())
+                << f.name << ", " << i << ": got \"" << browser.text().toStdString() << "\"";
+        }
+        EXPECT_TRUE(clipboardTargets().isEmpty()) << f.name;
     }
 }

@@ -7,7 +7,8 @@
 //
 // Started with "keep", it takes the clipboard back at once whenever another client takes it, as a
 // clipboard manager that insists would, and prints "retaken" each time with how many milliseconds
-// after the other's claim its own came.
+// after the other's claim its own came. "keep N" takes it back N milliseconds after it heard of
+// the other's claim.
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     if (xcb_connection_has_error(connection))
         return 1;
     const bool keep = argc > 1 && std::strcmp(argv[1], "keep") == 0;
+    const int keepAfterMs = keep && argc > 2 ? std::atoi(argv[2]) : 0;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     window = xcb_generate_id(connection);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -146,6 +148,16 @@ int main(int argc, char** argv)
                 }
             }
             std::free(event);
+        }
+        if (lost && keepAfterMs > 0) {
+            ::usleep(static_cast<useconds_t>(keepAfterMs) * 1000);
+            // What changed hands meanwhile is answered by the retake itself: told of again after
+            // it, it would be a second retake, N ms after this one rather than after a claim.
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+                    answer(atoms, *reinterpret_cast<xcb_selection_request_event_t*>(event));
+                std::free(event);
+            }
         }
         if (lost && own(atoms)) {
             // How long after the other's claim ours came, as the server stamped the two.

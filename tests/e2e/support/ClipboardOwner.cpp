@@ -3,9 +3,11 @@
 #include "support/TargetWindow.h"
 #include "support/XSession.h"
 
+#include <QDeadlineTimer>
+
 namespace quillmark::e2e {
 
-ClipboardOwner::ClipboardOwner(Kind kind) : m_kind(kind)
+ClipboardOwner::ClipboardOwner(Kind kind, int keepAfterMs) : m_kind(kind), m_keepAfterMs(keepAfterMs)
 {
     m_process.setChildProcessModifier(&dieWithParent);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -26,13 +28,31 @@ bool ClipboardOwner::copy(const QByteArray& text)
         return false;
     if (m_process.state() == QProcess::NotRunning) {
         m_process.start(QStringLiteral(QUILLMARK_E2E_CLIPBOARD_OWNER),
-                        m_kind == Kind::Keeping ? QStringList{QStringLiteral("keep")} : QStringList{});
+                        m_kind == Kind::Keeping ? QStringList{QStringLiteral("keep"), QString::number(m_keepAfterMs)} : QStringList{});
         if (!m_process.waitForStarted(10000))
             return false;
     }
     m_process.write(text + '\n');
     QByteArray answer;
     return readAnswer(answer) && answer == "owned";
+}
+
+bool ClipboardOwner::copyNow(const QByteArray& text)
+{
+    if (text.contains('\n') || m_process.state() != QProcess::Running)
+        return false;
+    m_process.write(text + '\n');
+    m_process.waitForBytesWritten(20000);
+    const QDeadlineTimer deadline(20000);
+    for (;;) {
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+                return false;
+        }
+        const QByteArray answer = m_process.readLine().trimmed();
+        if (!countRetake(answer))
+            return answer == "owned";
+    }
 }
 
 bool ClipboardOwner::readAnswer(QByteArray& answer)

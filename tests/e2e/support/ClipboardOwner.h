@@ -15,7 +15,8 @@ public:
         // Takes it back at once after every copy of another application.
         Keeping,
     };
-    explicit ClipboardOwner(Kind kind = Kind::Yielding);
+    // A keeping owner takes the clipboard back `keepAfterMs` after it hears of the other's copy.
+    explicit ClipboardOwner(Kind kind = Kind::Yielding, int keepAfterMs = 0);
     ~ClipboardOwner();
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
@@ -23,6 +24,9 @@ public:
     // Makes `text` (one line) the clipboard's, owned by that application; true once the X server
     // names it the owner.
     bool copy(const QByteArray& text);
+    // The same without running this process's event loop meanwhile: nothing of ours answers the
+    // X server until it returns. Started already by a copy().
+    bool copyNow(const QByteArray& text);
     // How often a keeping owner has taken the clipboard back so far.
     int retakes();
     // The longest a retake so far came after the claim it answered, in milliseconds of the server.
@@ -30,6 +34,7 @@ public:
 
 private:
     Kind m_kind;
+    int m_keepAfterMs = 0;
     QProcess m_process;
     int m_retakes = 0;
     int m_slowestRetakeMs = 0;

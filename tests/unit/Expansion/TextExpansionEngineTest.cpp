@@ -429,12 +429,25 @@ TEST(TextExpansionPipeline, AClipboardAnotherApplicationTakesBackGetsNoPasteKeyA
         SnippetRecord record;
         QString typed;
         QString typedOn;
+        // What the form is given, and what is typed back then.
+        FillInPresenter::Values values;
+        QString typedBack;
     };
     const std::vector<Case> cases{
-        {"a plain body", {"sig", "Best", false, {}}, QStringLiteral("sig"), QString()},
-        {"a rich body", {"r\u00E9x", "Rich", true, RtfWriter::write(rich)}, QStringLiteral("r\u00E9x"), QString()},
-        {"a body after the fill-in form", {"dear", QStringLiteral("Dear {fill:Name}"), false, {}}, QStringLiteral("dear"), QString()},
-        {"keys typed on come after the abbreviation", {"sig", "Best", false, {}}, QStringLiteral("sig"), QStringLiteral("ab")},
+        {"a plain body", {"sig", "Best", false, {}}, QStringLiteral("sig"), QString(), {}, QStringLiteral("sig")},
+        {"a rich body", {"r\u00E9x", "Rich", true, RtfWriter::write(rich)}, QStringLiteral("r\u00E9x"), QString(), {},
+         QStringLiteral("r\u00E9x")},
+        // What the user typed into the form stays in front of them: after the abbreviation, in the
+        // form's order, on one line, an empty field left out.
+        {"a body after the fill-in form",
+         {"dear", QStringLiteral("Dear {fill:Name} of {fill:Town}, {fill:Note}{fill:Name}"), false, {}},
+         QStringLiteral("dear"),
+         QString(),
+         {{QStringLiteral("Name"), QStringLiteral("Ada")}, {QStringLiteral("Town"), QString()},
+          {QStringLiteral("Note"), QStringLiteral("two\nlines\tand a tab")}},
+         QStringLiteral("dear Ada two lines and a tab")},
+        {"keys typed on come after the abbreviation", {"sig", "Best", false, {}}, QStringLiteral("sig"), QStringLiteral("ab"),
+         {}, QStringLiteral("sig")},
     };
     for (const Case& c : cases) {
         EngineHarness h;
@@ -447,18 +460,19 @@ TEST(TextExpansionPipeline, AClipboardAnotherApplicationTakesBackGetsNoPasteKeyA
             h.tap.type(c.typedOn);
         h.scheduler.advance(110ms);
         if (c.record.expandedText.contains(QLatin1String("{fill:")))
-            h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}});
+            h.fillIn.complete(c.values);
         h.scheduler.advance(2000ms);
         const QString log = h.log.join('\n');
         EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 9\\+0x100000"))), 0) << c.name << "\n" << log.toStdString();
         EXPECT_LT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: sound"))), 0) << c.name;
         const qsizetype erase = h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 51.*")));
         const qsizetype taken = h.log.indexOf(QRegularExpression(QStringLiteral(".*: pasteboard taken back")));
-        const qsizetype typedBack = h.log.indexOf(QRegularExpression(QStringLiteral(".*: type ") + QRegularExpression::escape(c.typed)));
+        const qsizetype typedBack =
+            h.log.indexOf(QRegularExpression(QStringLiteral(".*: type ") + QRegularExpression::escape(c.typedBack) + QLatin1Char('$')));
         ASSERT_GE(erase, 0) << c.name << "\n" << log.toStdString();
         EXPECT_GT(taken, erase) << c.name << "\n" << log.toStdString();
         EXPECT_GT(typedBack, taken) << c.name << "\n" << log.toStdString();
-        EXPECT_EQ(h.poster.texts, std::vector<QString>{c.typed}) << c.name;
+        EXPECT_EQ(h.poster.texts, std::vector<QString>{c.typedBack}) << c.name;
         if (!c.typedOn.isEmpty()) {
             EXPECT_GT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released"))), typedBack) << c.name << "\n" << log.toStdString();
         }
@@ -484,6 +498,8 @@ TEST(TextExpansionPipeline, TheBodyGoesOnTheClipboardAWatchBeforeThePasteKeySoTh
         std::vector<PasteboardItem> restored;
     };
     const QString longAbbreviation = QStringLiteral("q") + QString(19, QLatin1Char('d'));
+    // The copy comes once the first paste key is ready to go, after every check before it.
+    constexpr int kAtThePasteKey = 1000;
     const std::vector<Case> cases{
         {"a short abbreviation, erased before the 60 ms",
          QStringLiteral("sig"), QStringLiteral("Best"), -1,
@@ -498,6 +514,13 @@ TEST(TextExpansionPipeline, TheBodyGoesOnTheClipboardAWatchBeforeThePasteKeySoTh
         // for afterwards, and the body goes on again before the paste key.
         {"a copy made after the write",
          QStringLiteral("sig"), QStringLiteral("Best"), 105,
+         {"100: pasteboard cleared", "100: pasteboard text Best", "110: pasteboard read", "110: pasteboard cleared",
+          "110: pasteboard text Best", "110: press 9+0x100000"},
+         {copiedMeanwhile}},
+        // Taken once more between that check and the moment the paste key goes out (looking up
+        // its keys takes round trips): the key waits for the body written again.
+        {"a copy made as the paste key goes out",
+         QStringLiteral("sig"), QStringLiteral("Best"), kAtThePasteKey,
          {"100: pasteboard cleared", "100: pasteboard text Best", "110: pasteboard read", "110: pasteboard cleared",
           "110: pasteboard text Best", "110: press 9+0x100000"},
          {copiedMeanwhile}},
@@ -516,7 +539,12 @@ TEST(TextExpansionPipeline, TheBodyGoesOnTheClipboardAWatchBeforeThePasteKeySoTh
         const std::chrono::milliseconds erased{50 + 8 * c.abbreviation.size()};
         h.poster.busy = [&] { return std::max(erased - h.scheduler.now(), 0ms); };
         h.type(c.abbreviation);
-        if (c.copyAtMs >= 0) {
+        if (c.copyAtMs == kAtThePasteKey) {
+            h.poster.beforeAsking = [&] {
+                h.poster.beforeAsking = nullptr;
+                h.pasteboard.copyElsewhere(QStringLiteral("copied meanwhile"));
+            };
+        } else if (c.copyAtMs >= 0) {
             h.scheduler.advance(std::chrono::milliseconds(c.copyAtMs));
             h.pasteboard.copyElsewhere(QStringLiteral("copied meanwhile"));
         }
@@ -707,6 +735,47 @@ TEST(TextExpansionPipeline, RestoreWaitsForASlowTargetToFetchThePasteWithinBound
     never.scheduler.advance(1ms);
     EXPECT_EQ(never.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
     EXPECT_FALSE(never.engine->isExpanding());
+}
+
+TEST(TextExpansionPipeline, TheRestoreWaitsForEveryFetchOfOnePasteInABrowserThatAsksThreeTimes)
+{
+    // A Chromium browser asks for the text once itself and twice more for the page, which on a
+    // busy machine comes long after: a restore in between gives the page the user's clipboard.
+    struct Case {
+        const char* name;
+        QString windowClass;
+        // The fetches by the restore's time, and when the last one comes (none when negative).
+        int fetchesAtFirst;
+        int lastFetchAtMs;
+        int restoredAtMs;
+    };
+    const std::vector<Case> cases{
+        {"an application that asks once", QStringLiteral("Editor"), 1, -1, 710},
+        {"Chromium, all three fetches before the restore's time", QStringLiteral("Chromium"), 3, -1, 710},
+        {"Chromium, the page's fetches late", QStringLiteral("Chromium"), 1, 1400, 1410},
+        {"Google Chrome, the page's last fetch late", QStringLiteral("Google-chrome"), 2, 900, 910},
+        // Bounded, as for a target that never fetches.
+        {"Chromium, the page never asks", QStringLiteral("chromium"), 1, -1, 2710},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"sig", "Best", false, {}}});
+        h.userClipboard({kUserItem});
+        h.pasteboard.fetches = c.fetchesAtFirst;
+        h.tap.type(QStringLiteral("sig"), {true, c.windowClass, EngineHarness::kTargetWindow, false});
+        QCoreApplication::sendPostedEvents();
+        if (c.lastFetchAtMs >= 0) {
+            h.scheduler.advance(std::chrono::milliseconds(c.lastFetchAtMs));
+            h.pasteboard.fetches = 3;
+        }
+        h.scheduler.advance(std::chrono::milliseconds(c.restoredAtMs - 1) - h.scheduler.now());
+        EXPECT_EQ(h.pasteboard.plainText(), QStringLiteral("Best")) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_TRUE(h.engine->isExpanding()) << c.name;
+        h.scheduler.advance(1ms);
+        EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem}) << c.name << "\n" << h.log.join('\n').toStdString();
+        EXPECT_FALSE(h.engine->isExpanding()) << c.name;
+    }
 }
 
 TEST(TextExpansionPipeline, EraseSelectsEachCharacterOfSeveralCodePointsBeforeDeletingIt)
