@@ -156,13 +156,30 @@ void SyncExporter::adopt(const std::vector<SyncRecord>& records)
             state.deleted = record.clock;
             continue;
         }
+        bool saysLive = false;
         for (const auto& [field, value] : record.fields) {
             state.fields[static_cast<size_t>(field)] = {record.clock, SyncSchema::fingerprint(value), true};
             if (record.entity == EntityKind::Snippet && field == SyncSchema::categoryField())
                 state.categoryReference = value.isString() ? value.toString() : QString();
+            saysLive = saysLive || (record.entity == EntityKind::Snippet && field == SyncSchema::trashField() && value.isNull());
         }
+        if (saysLive)
+            knowCategoryLive(state.categoryReference, record.clock);
     }
     m_state.setClock(m_clock.latest());
+}
+
+void SyncExporter::knowCategoryLive(const QString& category, const HlcTimestamp& clock)
+{
+    // What every reader of the record takes from it (see SyncMerger), for a category live as this
+    // device last told or read it.
+    const QUuid id = QUuid::fromString(category);
+    const auto* state = category.isEmpty() ? nullptr : m_state.find(EntityKind::Category, id);
+    const auto field = static_cast<size_t>(SyncSchema::trashField(EntityKind::Category));
+    if (!state || state->deleted || !state->fields[field].known || !(state->fields[field].clock < clock)
+        || state->fields[field].fingerprint != SyncSchema::fingerprint(QJsonValue::Null))
+        return;
+    m_state.edit(EntityKind::Category, id).fields[field].clock = clock;
 }
 
 std::optional<std::vector<SyncRecord>> SyncExporter::snapshot(QString& error)

@@ -33,7 +33,8 @@ public:
     // The records for the given objects, or for everything when `only` is null; none with
     // `error` when the store cannot be read. Categories come first.
     std::optional<std::vector<SyncRecord>> changes(const Changed* only, QString& error);
-    // The mirror's state takes the records as written.
+    // The mirror's state takes the records as written; a snippet told live tells its category live
+    // as of then, as its readers take it (see SyncMerger).
     void adopt(const std::vector<SyncRecord>& records);
     // Everything the state holds that the store agrees with, fields grouped by clock, and the
     // tombstones: what a snapshot file carries.
@@ -42,6 +43,8 @@ public:
 private:
     bool changesOf(EntityKind entity, const QSet<QUuid>* only, std::vector<SyncRecord>& records, QString& error);
     bool snapshotOf(EntityKind entity, std::vector<SyncRecord>& records, QString& error);
+    // A snippet told live at `clock` tells its category live then too.
+    void knowCategoryLive(const QString& category, const HlcTimestamp& clock);
     using RowVisitor = std::function<void(const QUuid& id, const SqliteStore::Row& row, const MirrorState::RecordState* state)>;
     // Every row of the entity (or those with the given keys) that the mirror may tell about.
     bool eachLiveRow(EntityKind entity, const std::vector<qint64>* keys, QString& error, const RowVisitor& visit);

@@ -53,7 +53,8 @@ std::optional<StoreChanges> SyncMerger::apply(const std::vector<const SyncRecord
     QSet<QUuid> writtenSnippets;
     if (!applyEntity(EntityKind::Category, categories, changes, arrivedCategories, error)
         || !applyEntity(EntityKind::Snippet, snippets, changes, writtenSnippets, error)
-        || !attachWaitingSnippets(arrivedCategories, writtenSnippets, changes, error))
+        || !attachWaitingSnippets(arrivedCategories, writtenSnippets, changes, error)
+        || !keepCategoriesOfLiveSnippets(categories, snippets, changes, error))
         return std::nullopt;
     m_state.setClock(m_clock.latest());
     return changes;
@@ -302,6 +303,98 @@ bool SyncMerger::applyEntity(EntityKind entity, const std::vector<const SyncReco
         if (!keep(it.key(), it.value(), changes, error))
             return false;
     written.unite(m_keptEdits);
+    return true;
+}
+
+bool SyncMerger::keepCategoriesOfLiveSnippets(const std::vector<const SyncRecord*>& categories,
+                                              const std::vector<const SyncRecord*>& snippets, StoreChanges& changes, QString& error)
+{
+    // The latest clock at which a snippet said each category (by its id text) live.
+    QHash<QString, HlcTimestamp> liveAt;
+    auto sayLive = [&](const QString& category, const HlcTimestamp& clock) {
+        if (category.isEmpty())
+            return;
+        const auto it = liveAt.find(category);
+        if (it == liveAt.end())
+            liveAt.insert(category, clock);
+        else if (*it < clock)
+            *it = clock;
+    };
+    // Every record that says a snippet is live counts, whether its write won or not, and whatever
+    // happened to the snippet since: every computer takes the same from it in any order.
+    const int trash = SyncSchema::trashField();
+    const quint64 none = SyncSchema::fingerprint(QJsonValue::Null);
+    for (const SyncRecord* record : snippets) {
+        if (record->deleted)
+            continue;
+        bool saysLive = false;
+        std::optional<QString> named;
+        for (const auto& [field, value] : record->fields) {
+            if (field == trash)
+                saysLive = value.isNull();
+            else if (field == SyncSchema::categoryField())
+                named = value.isString() ? value.toString() : QString();
+        }
+        if (!saysLive)
+            continue;
+        if (!named)
+            if (const auto* state = m_state.find(EntityKind::Snippet, record->id))
+                named = state->categoryReference;
+        sayLive(named.value_or(QString()), record->clock);
+    }
+    // What the state holds of snippets the records touched, or whose category they touched: the
+    // edit of a snippet read before its category, or before the snippet's category was known.
+    QSet<QString> touched;
+    for (const SyncRecord* record : categories)
+        touched.insert(record->id.toString(QUuid::WithoutBraces));
+    auto fromState = [&](const MirrorState::RecordState& state) {
+        const auto& field = state.fields[static_cast<size_t>(trash)];
+        if (!state.deleted && field.known && field.fingerprint == none)
+            sayLive(state.categoryReference, field.clock);
+    };
+    for (const SyncRecord* record : snippets)
+        if (const auto* state = m_state.find(EntityKind::Snippet, record->id))
+            fromState(*state);
+    if (!touched.isEmpty()) {
+        const auto& states = m_state.records(EntityKind::Snippet);
+        for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+            if (touched.contains(it->categoryReference))
+                fromState(*it);
+    }
+
+    const int categoryTrash = SyncSchema::trashField(EntityKind::Category);
+    std::vector<qint64> keys;
+    for (auto it = liveAt.constBegin(); it != liveAt.constEnd(); ++it) {
+        const QUuid id = QUuid::fromString(it.key());
+        const auto* state = m_state.find(EntityKind::Category, id);
+        const auto key = m_index.key(EntityKind::Category, id);
+        if (!state || state->deleted || !key)
+            continue;
+        const auto& field = state->fields[static_cast<size_t>(categoryTrash)];
+        if (field.known && !(field.clock < *it))
+            continue;
+        // In the trash as this device knows it: the row comes back. A value saved here and not
+        // sent yet stays, and goes out as the later word.
+        if (field.known && field.fingerprint != none)
+            keys.push_back(*key);
+        m_state.edit(EntityKind::Category, id).fields[static_cast<size_t>(categoryTrash)] = {*it, none, true};
+    }
+    if (keys.empty())
+        return true;
+    auto rows = m_store.fetchRows(EntityKind::Category, &keys);
+    if (!rows) {
+        error = m_store.lastError();
+        return false;
+    }
+    const SyncRowCodec codec(m_index);
+    for (auto& row : *rows) {
+        codec.assign(EntityKind::Category, row, categoryTrash, QJsonValue::Null);
+        if (!m_store.updateRow(EntityKind::Category, row.key, row.values, row.toOne)) {
+            error = m_store.lastError();
+            return false;
+        }
+        changes.insertedOrUpdated.push_back({EntityKind::Category, row.key});
+    }
     return true;
 }
 

@@ -33,6 +33,14 @@ class StoreRowIndex;
 // that came before the edit (the window's step before a delete for good) is not carried into the
 // new snippet: the edit brought it back, as it does a snippet that was only moved to the trash.
 //
+// A record that says a snippet is live (an edit says so, under its clock) says its category is
+// live then too, as a restore of the snippet makes it: a move of the category to the trash that
+// another computer made before the edit comes undone, so that the edited snippet does not stay
+// live in a trashed category, where Delete Permanently on the category would take it. The
+// category's other snippets stay in the trash. A move of the category to the trash after the edit
+// still wins: it moved the snippet too. Every computer takes this from the same records, the one
+// that made the edit when it sends it (SyncExporter::adopt), so nobody writes anything for it.
+//
 // Runs inside the caller's transaction; the rows it changed are returned for the view context to
 // merge.
 class SyncMerger {
@@ -66,6 +74,8 @@ private:
     bool keep(const QUuid& deleted, const KeptEdit& edit, StoreChanges& changes, QString& error);
     bool applyEntity(EntityKind entity, const std::vector<const SyncRecord*>& records, StoreChanges& changes,
                      QSet<QUuid>& arrived, QString& error);
+    bool keepCategoriesOfLiveSnippets(const std::vector<const SyncRecord*>& categories, const std::vector<const SyncRecord*>& snippets,
+                                      StoreChanges& changes, QString& error);
     bool attachWaitingSnippets(const QSet<QUuid>& arrivedCategories, const QSet<QUuid>& written, StoreChanges& changes,
                                QString& error);
 

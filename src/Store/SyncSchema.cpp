@@ -90,10 +90,11 @@ int SyncSchema::categoryField()
     return index;
 }
 
-int SyncSchema::trashField()
+int SyncSchema::trashField(EntityKind entity)
 {
-    static const int index = *fieldIndex(EntityKind::Snippet, SnippetEntity::storedAttributeNames()[SnippetEntity::TrashedAt]);
-    return index;
+    static const int snippet = *fieldIndex(EntityKind::Snippet, SnippetEntity::storedAttributeNames()[SnippetEntity::TrashedAt]);
+    static const int category = *fieldIndex(EntityKind::Category, CategoryEntity::storedAttributeNames()[CategoryEntity::TrashedAt]);
+    return entity == EntityKind::Snippet ? snippet : category;
 }
 
 QString SyncSchema::entityName(EntityKind entity)

@@ -30,8 +30,8 @@ public:
     static int idAttribute(EntityKind entity);
     // The index of the category reference among a snippet's fields.
     static int categoryField();
-    // The index of `trashedAt` among a snippet's fields.
-    static int trashField();
+    // The index of `trashedAt` among the entity's fields.
+    static int trashField(EntityKind entity = EntityKind::Snippet);
 
     static QString entityName(EntityKind entity);
     static std::optional<EntityKind> entityKind(const QString& name);

@@ -133,6 +133,11 @@ int recordsAbout(const SyncDevice& device, const QUuid& id)
 // meanwhile; an edit before the purge goes with the snippet. An edit later than a move to the
 // trash alone brings the snippet back; a move to the trash later than the edit keeps it there.
 // Only a computer that made such an edit writes the new snippet; the others take it from there.
+// The snippet sits in a category with two more snippets, one live and one moved to Recently Deleted
+// on its own before. When the whole category went to the trash and the edit came later, the edit
+// brings the category back as a restore of the snippet would, not the category's other snippets:
+// a live snippet never sits in a trashed category, where Delete Permanently on the category
+// would take it.
 TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComputer)
 {
     enum class Acts {
@@ -141,6 +146,10 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
         PurgeThenEditThenTrashOnB, // b's user moves it to the trash after the edit, unaware of the purge
         TrashThenEdit,             // a only moves it to the trash
         EditThenTrash,
+        CategoryTrashThenEdit,     // a moves its category to the trash, which takes its live snippets
+        EditThenCategoryTrash,
+        CategoryTrashThenPurgeThenEdit, // then Delete Permanently on the snippet alone in Recently Deleted
+        CategoryPurgeThenEdit,          // then Delete Permanently on the category
     };
     enum class Third {
         ReadsThePurgeFirst,
@@ -160,6 +169,7 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
         char purgerName, editorName, thirdName; // what each device name is made of: the names' order is the folders'
         const char* body; // what the one snippet left holds; none when nothing is left
         Ends ends;
+        Ends category = Ends::Live; // where the snippet's category ends
     };
     const Case cases[] = {
         {"purge, later edit; c reads the purge first", Acts::PurgeThenEdit, Third::ReadsThePurgeFirst, '2', '1', '3', "edited on b", Ends::Live},
@@ -193,6 +203,40 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
          Ends::RecentlyDeleted},
         {"edit, later trash; c reads the edit first", Acts::EditThenTrash, Third::ReadsTheEditFirst, '2', '1', '3', "edited on b",
          Ends::RecentlyDeleted},
+        {"category trash, later edit; c reads the trash first", Acts::CategoryTrashThenEdit, Third::ReadsThePurgeFirst, '2', '1', '3',
+         "edited on b", Ends::Live},
+        {"category trash, later edit; c reads the edit first", Acts::CategoryTrashThenEdit, Third::ReadsTheEditFirst, '2', '1', '3',
+         "edited on b", Ends::Live},
+        {"category trash, later edit; c reads both at once, the editor's folder first", Acts::CategoryTrashThenEdit,
+         Third::ReadsBothInOneLook, '2', '1', '3', "edited on b", Ends::Live},
+        {"category trash, later edit; c reads both at once, the trasher's folder first", Acts::CategoryTrashThenEdit,
+         Third::ReadsBothInOneLook, '1', '2', '3', "edited on b", Ends::Live},
+        {"category trash, later edit; c was off and starts last", Acts::CategoryTrashThenEdit, Third::OfflineThenStartedLast, '2', '1',
+         '3', "edited on b", Ends::Live},
+        {"category trash, later edit; c starts while b is still off", Acts::CategoryTrashThenEdit, Third::StartedBeforeTheEditor, '2',
+         '1', '3', "edited on b", Ends::Live},
+        {"category trash, later edits on b and on c; b takes the trash first", Acts::CategoryTrashThenEdit, Third::EditsTheBodyLater, '2',
+         '1', '3', "edited on c", Ends::Live},
+        {"category trash, later edits on b and on c; b takes the trash last", Acts::CategoryTrashThenEdit,
+         Third::EditsTheBodyLaterReadLast, '2', '1', '3', "edited on c", Ends::Live},
+        {"edit, later category trash; c reads both at once", Acts::EditThenCategoryTrash, Third::ReadsBothInOneLook, '2', '1', '3',
+         "edited on b", Ends::RecentlyDeleted, Ends::RecentlyDeleted},
+        {"edit, later category trash; c reads the edit first", Acts::EditThenCategoryTrash, Third::ReadsTheEditFirst, '2', '1', '3',
+         "edited on b", Ends::RecentlyDeleted, Ends::RecentlyDeleted},
+        {"edit, later category trash; c was off and starts last", Acts::EditThenCategoryTrash, Third::OfflineThenStartedLast, '1', '2',
+         '3', "edited on b", Ends::RecentlyDeleted, Ends::RecentlyDeleted},
+        {"category trash and purge of the snippet, later edit; c reads the purge first", Acts::CategoryTrashThenPurgeThenEdit,
+         Third::ReadsThePurgeFirst, '2', '1', '3', "edited on b", Ends::Live},
+        {"category trash and purge of the snippet, later edit; c reads both at once", Acts::CategoryTrashThenPurgeThenEdit,
+         Third::ReadsBothInOneLook, '1', '2', '3', "edited on b", Ends::Live},
+        {"category trash and purge of the snippet, later edit; c was off and starts last", Acts::CategoryTrashThenPurgeThenEdit,
+         Third::OfflineThenStartedLast, '2', '1', '3', "edited on b", Ends::Live},
+        {"category trash and purge of the snippet, later edit; b quits before it writes the new snippet",
+         Acts::CategoryTrashThenPurgeThenEdit, Third::EditorQuitsBeforeWriting, '2', '1', '3', "edited on b", Ends::Live},
+        {"category purge, later edit; c reads both at once", Acts::CategoryPurgeThenEdit, Third::ReadsBothInOneLook, '2', '1', '3',
+         "edited on b", Ends::Live, Ends::Gone},
+        {"category purge, later edit; c was off and starts last", Acts::CategoryPurgeThenEdit, Third::OfflineThenStartedLast, '1', '2',
+         '3', "edited on b", Ends::Live, Ends::Gone},
     };
     // One case; a failed assertion ends that case only.
     auto run = [](const Case& k, int round) {
@@ -200,11 +244,16 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
         SyncDevice& a = *three.a;
         SyncDevice& b = *three.b;
         SyncDevice& c = *three.c;
-        SnippetEntity* original = a.addSnippet(QStringLiteral("gone"));
+        CategoryEntity* work = a.addCategory(QStringLiteral("work"));
+        SnippetEntity* original = a.addSnippet(QStringLiteral("gone"), work);
         original->setTitle(QStringLiteral("seed title"));
+        a.addSnippet(QStringLiteral("other"), work);
+        const QDateTime oldTrash = a.clock.now();
+        a.addSnippet(QStringLiteral("old"), work)->setTrashedAt(oldTrash);
         a.save();
         three.settle();
         ASSERT_TRUE(b.snippet(QStringLiteral("gone")) && c.snippet(QStringLiteral("gone")));
+        ASSERT_TRUE(b.category(QStringLiteral("work")) && c.category(QStringLiteral("work")));
         const QUuid originalId = *original->id();
 
         const bool cOffline = k.third == Third::OfflineThenStartedLast || k.third == Third::StartedBeforeTheEditor;
@@ -227,6 +276,29 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
             a.context->deleteObject(a.snippet(QStringLiteral("gone")));
             a.save();
             a.mirror->exportNow();
+        };
+        // The category's Delete: one time for the category and its live snippets.
+        std::optional<QDateTime> categoryTrash;
+        auto trashCategory = [&](SyncDevice& on) {
+            on.clock.advance(1'000);
+            categoryTrash = on.clock.now();
+            CategoryEntity* category = on.category(QStringLiteral("work"));
+            for (SnippetEntity* snippet : category->activeSnippets())
+                snippet->setTrashedAt(categoryTrash);
+            category->setTrashedAt(categoryTrash);
+            on.save();
+            on.mirror->exportNow();
+        };
+        // Delete Permanently in Recently Deleted; a category goes with its snippets, all in the trash
+        // with it here.
+        auto deleteForGood = [&](SyncDevice& on, ManagedObject* object) {
+            on.clock.advance(1'000);
+            if (auto* category = dynamic_cast<CategoryEntity*>(object))
+                for (SnippetEntity* snippet : category->sortedSnippets())
+                    on.context->deleteObject(snippet);
+            on.context->deleteObject(object);
+            on.save();
+            on.mirror->exportNow();
         };
         auto edit = [](SyncDevice& on, const QString& body) {
             on.snippet(QStringLiteral("gone"))->setExpandedText(body);
@@ -258,8 +330,26 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
             a.clock.advance(60'000);
             trash(a);
             break;
+        case Acts::CategoryTrashThenEdit:
+        case Acts::CategoryTrashThenPurgeThenEdit:
+        case Acts::CategoryPurgeThenEdit:
+            trashCategory(a);
+            if (k.acts == Acts::CategoryTrashThenPurgeThenEdit)
+                deleteForGood(a, a.snippet(QStringLiteral("gone")));
+            if (k.acts == Acts::CategoryPurgeThenEdit)
+                deleteForGood(a, a.category(QStringLiteral("work")));
+            b.clock.advance(8'000);
+            edit(b, QStringLiteral("edited on b"));
+            break;
+        case Acts::EditThenCategoryTrash:
+            edit(b, QStringLiteral("edited on b"));
+            a.clock.advance(60'000);
+            trashCategory(a);
+            lastTrash = categoryTrash;
+            break;
         }
-        const bool purged = k.acts == Acts::PurgeThenEdit || k.acts == Acts::EditThenPurge || k.acts == Acts::PurgeThenEditThenTrashOnB;
+        const bool purged = k.acts == Acts::PurgeThenEdit || k.acts == Acts::EditThenPurge || k.acts == Acts::PurgeThenEditThenTrashOnB
+                            || k.acts == Acts::CategoryTrashThenPurgeThenEdit || k.acts == Acts::CategoryPurgeThenEdit;
         const bool cEdits = k.third == Third::EditsTheBodyLater || k.third == Third::EditsTheBodyLaterReadLast;
         if (cEdits) {
             c.clock.advance(16'000);
@@ -317,7 +407,12 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
             ThreeComputers::deliver(b, c);
             c.start();
             three.settle();
-            ASSERT_FALSE(c.snippet(QStringLiteral("gone"))) << "the purge is taken while the editor is away";
+            if (purged) {
+                ASSERT_FALSE(c.snippet(QStringLiteral("gone"))) << "the purge is taken while the editor is away";
+            } else {
+                ASSERT_TRUE(c.snippet(QStringLiteral("gone")) && !c.snippet(QStringLiteral("gone"))->trashedAt())
+                    << "the later edit beats the trash while the editor is away";
+            }
             b.start();
             break;
         }
@@ -332,11 +427,41 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
         for (SyncDevice* device : three.all()) {
             SCOPED_TRACE(device->name.toStdString());
             device->reopen(); // what the store file holds, not only the open library
-            const auto snippets = device->context->fetch(SnippetEntity::fetchRequest());
+            std::vector<SnippetEntity*> snippets;
+            for (SnippetEntity* each : device->context->fetch(SnippetEntity::fetchRequest()))
+                if (each->abbreviation() == QStringLiteral("gone"))
+                    snippets.push_back(each);
+
+            // The category and the two snippets beside the edited one.
+            CategoryEntity* category = device->category(QStringLiteral("work"));
+            SnippetEntity* other = device->snippet(QStringLiteral("other"));
+            SnippetEntity* old = device->snippet(QStringLiteral("old"));
+            if (k.category == Ends::Gone) {
+                EXPECT_FALSE(category);
+                EXPECT_FALSE(other);
+                EXPECT_FALSE(old);
+            } else {
+                ASSERT_TRUE(category && other && old);
+                if (k.category == Ends::Live) {
+                    EXPECT_EQ(category->trashedAt(), std::nullopt) << "the category is live, not in Recently Deleted";
+                } else {
+                    EXPECT_EQ(category->trashedAt(), categoryTrash) << "the category in Recently Deleted since its move there";
+                }
+                EXPECT_EQ(other->category(), category);
+                EXPECT_EQ(other->trashedAt(), categoryTrash) << "the category's other snippet stays where the category's trash left it";
+                EXPECT_EQ(old->category(), category);
+                EXPECT_EQ(old->trashedAt(), oldTrash) << "a snippet trashed on its own before stays in Recently Deleted";
+            }
+
             ASSERT_EQ(snippets.size(), k.ends == Ends::Gone ? 0u : 1u);
             if (k.ends == Ends::Gone)
                 continue;
             SnippetEntity* left = snippets.front();
+            if (k.category == Ends::Gone) {
+                EXPECT_EQ(left->category(), nullptr);
+            } else {
+                EXPECT_EQ(left->category(), category) << "in the category it was in";
+            }
             if (purged) {
                 EXPECT_NE(left->id(), originalId) << "the deleted snippet itself never comes back";
             } else {
@@ -372,5 +497,107 @@ TEST(SyncPurgeAndEdit, AnEditBeatenOrBeatingATrashOrAPurgeEndsTheSameOnEveryComp
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         run(k, ++round);
+    }
+}
+
+// The files of a category's move to the trash on a and of a later edit of one of its snippets on b
+// reach c one at a time, in every order: c ends as a and b do, with the category back and its other
+// snippet still in Recently Deleted, and nobody writes anything for it. b may move the edited
+// snippet to the trash itself afterwards (c may read that before the edit); c may join late,
+// reading the edit before it has heard of the category.
+TEST(SyncPurgeAndEdit, ACategoryBroughtBackByALaterEditEndsTheSameInEveryOrderOfTheFiles)
+{
+    struct Case {
+        const char* what;
+        bool editorTrashesItAfter;
+        bool thirdJoinsLate;
+    };
+    const Case cases[] = {
+        {"b moves the edited snippet to the trash afterwards", true, false},
+        {"c joins late and reads the category's making among the rest", false, true},
+    };
+    auto run = [](const Case& k, int round, const std::vector<int>& order) {
+        ThreeComputers three(round, '1', '2', '3');
+        SyncDevice& a = *three.a;
+        SyncDevice& b = *three.b;
+        SyncDevice& c = *three.c;
+        if (k.thirdJoinsLate)
+            c.mirror->stop();
+        CategoryEntity* work = a.addCategory(QStringLiteral("work"));
+        a.addSnippet(QStringLiteral("gone"), work);
+        a.addSnippet(QStringLiteral("other"), work);
+        a.save();
+        three.settle();
+        if (!k.thirdJoinsLate)
+            c.mirror->stop();
+
+        a.clock.advance(1'000);
+        const QDateTime categoryTrash = a.clock.now();
+        for (SnippetEntity* snippet : a.category(QStringLiteral("work"))->activeSnippets())
+            snippet->setTrashedAt(categoryTrash);
+        a.category(QStringLiteral("work"))->setTrashedAt(categoryTrash);
+        a.save();
+        a.mirror->exportNow();
+        b.clock.advance(8'000);
+        b.snippet(QStringLiteral("gone"))->setExpandedText(QStringLiteral("edited on b"));
+        b.save();
+        b.mirror->exportNow();
+        std::optional<QDateTime> editorTrash;
+        if (k.editorTrashesItAfter) {
+            b.clock.advance(1'000);
+            editorTrash = b.clock.now();
+            b.snippet(QStringLiteral("gone"))->setTrashedAt(editorTrash);
+            b.save();
+            b.mirror->exportNow();
+        }
+
+        // The files c has not got, each with its writer.
+        std::vector<std::pair<SyncDevice*, QString>> files;
+        for (SyncDevice* from : {&a, &b})
+            for (const QString& name : filesIn(from->ownFolder()))
+                if (!QFile::exists(c.folder() + QLatin1Char('/') + from->deviceName + QLatin1Char('/') + name))
+                    files.emplace_back(from, name);
+        ASSERT_EQ(files.size(), order.size());
+        const QStringList aFiles = filesIn(a.ownFolder());
+        const QStringList cFiles = filesIn(c.ownFolder());
+
+        c.reopen();
+        c.start();
+        for (int index : order) {
+            const auto& [from, name] = files[static_cast<size_t>(index)];
+            QDir().mkpath(c.folder() + QLatin1Char('/') + from->deviceName);
+            test::bringInPlace(c.folder() + QLatin1Char('/') + from->deviceName + QLatin1Char('/') + name,
+                               readAll(from->ownFolder() + QLatin1Char('/') + name));
+            c.mirror->importNow();
+        }
+        auto check = [&](SyncDevice& device) {
+            SCOPED_TRACE(device.name.toStdString());
+            CategoryEntity* category = device.category(QStringLiteral("work"));
+            SnippetEntity* edited = device.snippet(QStringLiteral("gone"));
+            SnippetEntity* other = device.snippet(QStringLiteral("other"));
+            ASSERT_TRUE(category && edited && other);
+            EXPECT_EQ(category->trashedAt(), std::nullopt) << "the category is back";
+            EXPECT_EQ(edited->expandedText(), QStringLiteral("edited on b"));
+            EXPECT_EQ(edited->trashedAt(), editorTrash);
+            EXPECT_EQ(edited->category(), category);
+            EXPECT_EQ(other->trashedAt(), categoryTrash) << "the category's other snippet stays in Recently Deleted";
+        };
+        check(c);
+        three.settle();
+        for (SyncDevice* device : three.all()) {
+            device->reopen();
+            check(*device);
+        }
+        EXPECT_EQ(filesIn(a.ownFolder()), aFiles) << "the computer that moved the category to the trash wrote nothing more";
+        EXPECT_EQ(filesIn(c.ownFolder()), cFiles) << "the third computer wrote nothing";
+    };
+    int round = 100;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<int> order{0, 1, 2};
+        do {
+            SCOPED_TRACE(::testing::PrintToString(order));
+            run(k, ++round, order);
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
