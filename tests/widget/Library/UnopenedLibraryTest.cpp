@@ -16,8 +16,10 @@
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
 #include "support/LayoutChecks.h"
+#include "support/QStringPrinter.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
 
@@ -29,8 +31,10 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +62,38 @@ QStringList filesBeside(const QString& path)
     names.removeAll(QFileInfo(path).fileName() + QStringLiteral(".lock"));
     return names;
 }
+
+// The library's folder on a disk of its own that has no room left. With `leftLock`, the run before
+// ended without removing its lock, as a crash or a power cut leaves it.
+std::unique_ptr<SmallFileSystem> fullDiskUnder(const QString& path, bool leftLock)
+{
+    auto disk = std::make_unique<SmallFileSystem>(QFileInfo(path).absolutePath(), 1024 * 1024);
+    if (!disk->isMounted()) {
+        ADD_FAILURE() << "no small disk could be mounted (it takes root): " << disk->error().toStdString();
+        return disk;
+    }
+    {
+        TestStore store(path);
+        store.snippet(QStringLiteral("Kept"), QStringLiteral(";kept"), QStringLiteral("kept text"));
+        store.persistence->save();
+    }
+    if (leftLock) {
+        // A process that tells its number and ends.
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        EXPECT_TRUE(ended.waitForFinished());
+        const QByteArray pid = ended.readAllStandardOutput().trimmed();
+        QFile lock(path + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(pid + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    EXPECT_TRUE(disk->fill());
+    return disk;
+}
+
+const QString kFullDisk = QStringLiteral(
+    "The disk that holds the library file is full, so Quillmark cannot open it. Make room on the disk, then start Quillmark "
+    "again.");
 
 // The library window over the file that `prepare` left at libraryPath(), opened as a user would
 // open it (the test's own rights to every file lifted while the store opens).
@@ -132,6 +168,7 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
         QString explanation;
     };
     std::unique_ptr<QLockFile> otherInstance;
+    std::unique_ptr<SmallFileSystem> disk;
     const auto validStore = [](const QString& path) {
         TestStore store(path);
         store.snippet(QStringLiteral("Kept"), QStringLiteral(";kept"), QStringLiteral("kept text"));
@@ -166,6 +203,8 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
          QStringLiteral("The library file was saved by a newer version of Quillmark, which this version cannot open.")},
         {"a folder in its place", [](const QString& path) { QDir().mkpath(path); },
          QStringLiteral("The library file could not be opened: Is a directory.")},
+        {"full disk", [&](const QString& path) { disk = fullDiskUnder(path, false); }, kFullDisk},
+        {"full disk with the lock of a run that ended", [&](const QString& path) { disk = fullDiskUnder(path, true); }, kFullDisk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +241,7 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
                 w.screenshot(QStringLiteral("library-unopened"));
         }
         otherInstance.reset();
+        disk.reset();
         QFile::setPermissions(libraryPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     {
@@ -368,23 +408,45 @@ TEST(UnopenedLibrary, StartingEmptyAsksFirstThenSetsTheFileAsideAndTheWindowFoll
 
 TEST(UnopenedLibrary, AFreshStartThatCannotStartSaysWhyAndRenamesNothing)
 {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        QString error;
+    };
     std::unique_ptr<QLockFile> otherInstance;
-    UnopenedWindow w([&](const QString& path) {
-        writeFileBytes(path, damagedBytes);
-        otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        ASSERT_TRUE(otherInstance->tryLock(0));
-    });
-    const QStringList before = filesBeside(libraryPath());
-    QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
-    UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
-    ASSERT_TRUE(waitUntil([&] { return w.message()->errorLine()->isVisible(); }));
-    EXPECT_EQ(w.message()->errorLine()->text(),
-              QStringLiteral("No new library was started: the library file is still in use by another Quillmark. The file was "
-                             "left where it is."));
-    EXPECT_TRUE(w.message()->errorLine()->wordWrap());
-    EXPECT_TRUE(w.showsMessage());
-    EXPECT_EQ(filesBeside(libraryPath()), before);
-    EXPECT_EQ(readFileBytes(libraryPath()), damagedBytes);
+    std::unique_ptr<SmallFileSystem> disk;
+    const std::vector<Case> cases = {
+        {"in use",
+         [&](const QString& path) {
+             writeFileBytes(path, damagedBytes);
+             otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+             ASSERT_TRUE(otherInstance->tryLock(0));
+         },
+         QStringLiteral("No new library was started: the library file is still in use by another Quillmark. The file was "
+                        "left where it is.")},
+        {"full disk with the lock of a run that ended", [&](const QString& path) { disk = fullDiskUnder(path, true); },
+         QStringLiteral("No new library was started: the disk that holds the library file is full. The file was left where "
+                        "it is.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        {
+            UnopenedWindow w(c.prepare);
+            const QStringList before = filesBeside(libraryPath());
+            const QByteArray bytes = readFileBytes(libraryPath());
+            QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+            UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+            ASSERT_TRUE(waitUntil([&] { return w.message()->errorLine()->isVisible(); }));
+            EXPECT_EQ(w.message()->errorLine()->text(), c.error);
+            EXPECT_TRUE(w.message()->errorLine()->wordWrap());
+            EXPECT_TRUE(w.showsMessage());
+            EXPECT_EQ(filesBeside(libraryPath()), before);
+            EXPECT_EQ(readFileBytes(libraryPath()), bytes);
+        }
+        otherInstance.reset();
+        disk.reset();
+    }
 }
 
 TEST(UnopenedLibrary, APreferencesFileSetAsideIsMentionedUntilItIsRead)
