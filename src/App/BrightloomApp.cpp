@@ -14,6 +14,7 @@
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
 #include "Platform/CheckForUpdatesViewModel.h"
+#include "Widgets/ApplicationStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@ void BrightloomApp::configureApplication(QApplication& application)
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
     QApplication::setWindowIcon(ShellIcons::applicationIcon());
+    ApplicationStyle::install();
     // Closing the main window never ends the application: the tray entry stays.
     application.setQuitOnLastWindowClosed(false);
 }
