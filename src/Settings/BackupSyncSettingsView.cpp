@@ -525,7 +525,7 @@ void BackupSyncSettingsView::setStatusMessage(std::optional<QString> message)
     const bool success = BackupStatusMessage::isSuccess(*m_backupStatusMessage);
     showSymbol(m_statusSymbol, success ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
                success ? TextStyle::green : TextStyle::orange);
-    m_statusText->setText(*m_backupStatusMessage);
+    m_statusText->setText(BackupStatusMessage::textBesideSymbol(*m_backupStatusMessage));
 }
 
 void BackupSyncSettingsView::showEvent(QShowEvent* event)

@@ -16,6 +16,7 @@
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
 #include "support/LayoutChecks.h"
+#include "support/Pixels.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -446,6 +447,65 @@ TEST(UnopenedLibrary, AFreshStartThatCannotStartSaysWhyAndRenamesNothing)
         }
         otherInstance.reset();
         disk.reset();
+    }
+}
+
+// The first and last rows of `area` of `image` that hold ink: pixels well apart from the area's
+// background (its top left corner).
+std::pair<int, int> inkRows(const QImage& image, const QRect& area)
+{
+    const QColor background = image.pixelColor(area.topLeft());
+    int first = -1;
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (colorDistance(image.pixelColor(x, y), background) > 80) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+// The note about the new library: its symbol on the first line of its text, level with "OK",
+// however tall the note, in every look.
+TEST(UnopenedLibrary, TheNewLibraryNoteHasItsSymbolOnItsFirstLine)
+{
+    struct Look {
+        const char* name;
+        QPalette palette;
+        double fontScale;
+    };
+    const Look looks[] = {{"default", QApplication::palette(), 1.0}, {"dark", ScopedPalette::dark(), 1.0},
+                          {"larger-font", QApplication::palette(), 1.5}};
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        const ScopedPalette palette(look.palette);
+        const ScopedFont font(ScopedFont::scaled(look.fontScale));
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+        QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+        UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+        ASSERT_TRUE(waitUntil([&] { return w.view->notices().size() == 1; }));
+        QApplication::processEvents();
+        NoticeBanner* note = w.view->notices().front();
+        // With the pane behind it: the note's tint is see-through.
+        const QImage image = picture(note);
+        ASSERT_EQ(image.devicePixelRatio(), 1.0) << "measured in the window's own pixels";
+        const QRect symbolArea(note->symbolLabel()->mapTo(note, QPoint(0, 0)), note->symbolLabel()->size());
+        const QRect textArea(note->textLabel()->mapTo(note, QPoint(0, 0)), note->textLabel()->size());
+        const QRect okArea = note->okButton()->geometry();
+        const auto [symbolTop, symbolBottom] = inkRows(image, symbolArea);
+        const auto [textTop, textBottom] = inkRows(image, textArea);
+        ASSERT_GE(symbolTop, 0);
+        ASSERT_GE(textTop, 0);
+        const double symbolMiddle = (symbolTop + symbolBottom) / 2.0;
+        // The first line's capitals, from their top down to the line's baseline.
+        const double firstLineMiddle = textTop + note->textLabel()->fontMetrics().capHeight() / 2.0;
+        EXPECT_NEAR(symbolMiddle, firstLineMiddle, 4) << "the symbol on the first line";
+        EXPECT_NEAR(firstLineMiddle, okArea.center().y(), 4) << "the first line level with OK";
+        w.screenshot(QStringLiteral("library-started-empty-note-%1").arg(QLatin1String(look.name)));
     }
 }
 
