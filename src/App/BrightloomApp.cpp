@@ -15,6 +15,7 @@
 #include "Library/ContentViewModel.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 #include "Widgets/ApplicationStyle.h"
+#include "Widgets/OnScreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -180,7 +181,7 @@ void BrightloomApp::showTrayWindow()
     QScreen* screen = QGuiApplication::screenAt(iconGeometry.isValid() ? iconGeometry.center() : pointer);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect area = OnScreen::availableArea(screen);
     window->move(trayPopupPosition(iconGeometry, pointer, window->sizeHint().expandedTo(window->size()), area));
     window->show();
     window->raise();
