@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quillmark {
 
 namespace {
@@ -16,8 +18,7 @@ namespace {
 QPointer<FocusRing> s_ring;
 bool s_following = false;
 
-// How far the ring reaches past the control's edge.
-constexpr int kReach = FocusRing::kWidth + FocusRing::kGap;
+constexpr int kReach = FocusRing::kReach;
 // The corners of a control of no shape of its own, a little rounder than the styles' buttons.
 constexpr qreal kDefaultRadius = 4;
 
@@ -174,19 +175,28 @@ void FocusRing::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The accent's tone that reads as text does on the window and on fields: a ring reads at 3:1
-    // against whichever of them it lies on.
-    QPen pen(TextStyle::accentText(palette()), kWidth);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const qreal half = kWidth / 2.0;
-    const QRectF stroke = QRectF(rect()).adjusted(half, half, -half, -half);
+    // The accent's tone that reads as text does on the window and on fields: the ring reads at
+    // 3:1 against whichever of them it lies on. Where it lies on a ground of its own tone, the
+    // line beside it, black or white, reads instead.
+    const QColor ring = TextStyle::accentText(palette());
+    const QColor halo = ring.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
     const QVariant shape = m_target->property(kRadiusProperty);
-    qreal radius = shape.isValid() ? shape.toReal() : kDefaultRadius;
-    if (!m_inside)
-        radius += kGap + half;
-    radius = std::min(radius, std::min(stroke.width(), stroke.height()) / 2);
-    painter.drawRoundedRect(stroke, radius, radius);
+    const qreal controlRadius = shape.isValid() ? shape.toReal() : kDefaultRadius;
+    painter.setBrush(Qt::NoBrush);
+    // From the outside in: halo and ring around the control, or ring and halo inside its edge.
+    const qreal ringInset = m_inside ? 0 : kHalo;
+    const qreal haloInset = m_inside ? kWidth : 0;
+    auto stroke = [&](qreal inset, qreal width, const QColor& color) {
+        const qreal half = width / 2;
+        const QRectF line = QRectF(rect()).adjusted(inset + half, inset + half, -inset - half, -inset - half);
+        // Concentric with the control's corners.
+        qreal radius = m_inside ? controlRadius - inset - half : controlRadius + (kReach - inset - half);
+        radius = std::clamp(radius, 0.0, std::min(line.width(), line.height()) / 2);
+        painter.setPen(QPen(color, width));
+        painter.drawRoundedRect(line, radius, radius);
+    };
+    stroke(haloInset, kHalo, halo);
+    stroke(ringInset, kWidth, ring);
 }
 
 } // namespace quillmark

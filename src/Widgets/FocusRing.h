@@ -18,9 +18,13 @@ public:
     // later calls do nothing.
     static void followKeyboardFocus();
 
-    // The ring's stroke and the room between it and the control's edge.
+    // The ring's stroke, the line of the opposite tone that keeps it apart from a ground of its
+    // own tone (a selected segment beside the control), and the room between ring and control.
     static constexpr int kWidth = 2;
+    static constexpr int kHalo = 1;
     static constexpr int kGap = 1;
+    // How far the ring reaches past the control's edge.
+    static constexpr int kReach = kHalo + kWidth + kGap;
     // A control whose shape is not a rectangle with slightly rounded corners (a pill, a circle)
     // sets its corner radius as this property, a number.
     static constexpr const char* kRadiusProperty = "focusRingRadius";

@@ -79,12 +79,6 @@ QStringList focusFaults(QWidget* window)
         settle();
         QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : stop;
         const QImage after = window->grab().toImage();
-        if (qEnvironmentVariableIsSet("FOCUS_DEBUG") && focused->objectName() == QLatin1String(qgetenv("FOCUS_DEBUG"))) {
-            after.save(QStringLiteral("/tmp/focus-after.png"));
-            for (QObject* child : focused->children())
-                if (auto* w = qobject_cast<QWidget*>(child))
-                    printf("child %s %s visible %d geo %d,%d %dx%d\n", w->metaObject()->className(), qPrintable(w->objectName()), w->isVisible(), w->x(), w->y(), w->width(), w->height());
-        }
         const qreal scale = after.devicePixelRatio();
         const QPoint origin = focused->mapTo(window, QPoint(0, 0));
         const QRect visible = focused->visibleRegion().boundingRect().translated(origin);

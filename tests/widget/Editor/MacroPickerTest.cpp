@@ -237,6 +237,8 @@ TEST(MacroPicker, EverySampleShowsWholeAtEveryFont)
         }
         const QStringList faults = layoutFaults(picker);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList unfocused = focusFaults(picker);
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
         saveScreenshot(picker, QStringLiteral("macro-picker-%1").arg(QLatin1String(look.name)));
         picker->close();
     }

@@ -15,6 +15,7 @@
 #include "Widgets/NoticeBanner.h"
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/Pixels.h"
 #include "support/QStringPrinter.h"
@@ -276,6 +277,8 @@ TEST(UnopenedLibrary, TheMessageShowsWholeAtALargerFont)
         QApplication::processEvents();
         const QStringList faults = layoutFaults(w.window.get());
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList unfocused = focusFaults(w.window.get());
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
         QPushButton* start = w.message()->startButton();
         EXPECT_GE(start->width(), start->sizeHint().width()) << "\"" << start->text().toStdString() << "\" shows whole";
         w.screenshot(QStringLiteral("library-unopened-larger-font-%1").arg(QLatin1String(look.name)));

@@ -54,8 +54,7 @@ TEST(FocusRing, ShowsOnlyOnceTheKeyboardMovedTheFocus)
     ASSERT_NE(FocusRing::shown(), nullptr);
     EXPECT_EQ(FocusRing::shown()->target(), w.second);
     EXPECT_EQ(FocusRing::shown()->geometry(),
-              w.second->geometry().adjusted(-FocusRing::kWidth - FocusRing::kGap, -FocusRing::kWidth - FocusRing::kGap,
-                                            FocusRing::kWidth + FocusRing::kGap, FocusRing::kWidth + FocusRing::kGap));
+              w.second->geometry().adjusted(-FocusRing::kReach, -FocusRing::kReach, FocusRing::kReach, FocusRing::kReach));
 
     // It keeps to its control.
     w.second->move(40, 110);
