@@ -68,6 +68,9 @@ QStringList focusFaults(QWidget* window)
     // As after a press of Tab: the styles show their own focus marks too.
     window->setAttribute(Qt::WA_KeyboardFocusChange);
     for (QWidget* stop : focusStops(window)) {
+        // Gone since the walk began (a page that changed under it): Tab no longer stops there.
+        if (!stop->isVisibleTo(window) || !stop->isEnabled())
+            continue;
         for (QWidget* parent = stop->parentWidget(); parent; parent = parent->parentWidget())
             if (auto* scroll = qobject_cast<QScrollArea*>(parent))
                 scroll->ensureWidgetVisible(stop, 8, 8);
