@@ -226,6 +226,8 @@ TEST(QuillmarkApp, AtAScaleAndAHalfTheCalloutAndTheTrayWindowLieOnTheScreen)
     ASSERT_FALSE(popup.isEmpty()) << "clicking the tray icon showed no popup";
     EXPECT_TRUE(screen.contains(app.geometry(popup))) << "tray window at " << app.geometry(popup).x() << "+"
                                                       << app.geometry(popup).width() << " on a screen " << screen.width() << " wide";
+    grabScreen(app.display(), screen)
+        .save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-scale-1.5-callout-and-tray-window.png")));
 
     // "Open Snippets", the popup's first row: the library opens and the callout has done its work.
     const QRect area = app.geometry(popup);
