@@ -14,6 +14,8 @@
 #include "Library/ContentView.h"
 #include "Library/ContentViewModel.h"
 #include "Platform/CheckForUpdatesViewModel.h"
+#include "Widgets/ApplicationStyle.h"
+#include "Widgets/OnScreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +37,7 @@ void BrightloomApp::configureApplication(QApplication& application)
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
     QApplication::setWindowIcon(ShellIcons::applicationIcon());
+    ApplicationStyle::install();
     // Closing the main window never ends the application: the tray entry stays.
     application.setQuitOnLastWindowClosed(false);
 }
@@ -178,7 +181,7 @@ void BrightloomApp::showTrayWindow()
     QScreen* screen = QGuiApplication::screenAt(iconGeometry.isValid() ? iconGeometry.center() : pointer);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect area = OnScreen::availableArea(screen);
     window->move(trayPopupPosition(iconGeometry, pointer, window->sizeHint().expandedTo(window->size()), area));
     window->show();
     window->raise();

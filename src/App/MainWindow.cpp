@@ -2,6 +2,7 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "Library/LibraryKeys.h"
+#include "Widgets/OnScreen.h"
 
 #include <QAction>
 #include <QLayout>
@@ -67,7 +68,7 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous() && screen())
-        fitInto(screen()->availableGeometry());
+        fitInto(OnScreen::availableArea(screen()));
 }
 
 MainWindowPlaceholder::MainWindowPlaceholder(NotificationCenter& center, QWidget* parent)

@@ -27,6 +27,10 @@ MoveToApplications::MoveToApplications(Dependencies dependencies, QObject* paren
         if (!m_copyDeadline.isPending())
             return;
         m_copyDeadline.cancel();
+        // Only a copy that runs is worth the menu's pointing at: one that cannot start (a folder
+        // mounted without execution) would leave the menu starting nothing.
+        if (m_copy && !m_deps.menuEntry.registerProgram(m_copy->destinationExecutable()))
+            qCWarning(lcMove) << "the menu entry could not be pointed at" << m_copy->destinationExecutable();
         qCDebug(lcMove) << "the copy runs; this process ends";
         QMetaObject::invokeMethod(this, [this] { m_deps.terminate(); }, Qt::QueuedConnection);
     });
@@ -66,9 +70,6 @@ void MoveToApplications::moveToApplications()
         showManualMoveAlert();
         return;
     }
-    // The copy is whole and in place whether or not the menu learns of it.
-    if (!m_deps.menuEntry.registerProgram(copy.destinationExecutable()))
-        qCWarning(lcMove) << "the menu entry could not be pointed at" << copy.destinationExecutable();
     startCopy(copy.destinationExecutable());
 }
 

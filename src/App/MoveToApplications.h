@@ -52,8 +52,8 @@ public:
     void checkMoveToApplications();
     // "Move Quillmark to Applications?"; its first button moves.
     void showMoveToApplicationsAlert();
-    // Puts the copy in place, points the desktop's menu entry at it, starts it and ends this
-    // process once the copy runs and has taken over. When the copy cannot be made, this process
+    // Puts the copy in place, starts it and, once the copy runs and has taken over, points the
+    // desktop's menu entry at it and ends this process. When the copy cannot be made, this process
     // goes on and shows the alert that asks for a manual move; when it is in place but cannot be
     // started, or does not come up within copyStartDeadline, this process goes on as it was.
     void moveToApplications();

@@ -29,6 +29,7 @@
 #include "Foundation/SharedInstance.h"
 #include "Foundation/UserDefaults.h"
 #include "Library/ContentView.h"
+#include "Library/LibraryKeys.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/linux/AtspiFocusedElementFrame.h"
 #include "Platform/linux/AtspiTextCaret.h"
@@ -266,6 +267,10 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
             .isCompositing = &X11CompositingProbe::isActive,
         },
         AppKeys::hasShownWelcome.key);
+    // Once the user has found the way into the library, the callout that points at it has done
+    // its work: floating above the window, it would only cover its search field.
+    NotificationCenter::defaultCenter().addObserver(LibraryKeys::mainWindowAppeared, m_welcome.get(),
+                                                    [welcome = m_welcome.get()] { welcome->dismiss(); });
     installShared(true);
 
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ProductionServices::shutdown);

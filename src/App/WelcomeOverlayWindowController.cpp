@@ -4,6 +4,7 @@
 #include "Foundation/Logging.h"
 #include "Foundation/Preferences.h"
 #include "Foundation/Scheduler.h"
+#include "Widgets/OnScreen.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -102,7 +103,7 @@ WelcomeOverlayWindowController::Placement WelcomeOverlayWindowController::placem
     QRect area = screen.geometry;
     for (const QScreen* candidate : QGuiApplication::screens()) {
         if (candidate->geometry().contains(trayIcon.center()))
-            area = candidate->geometry();
+            area = OnScreen::wholeArea(candidate);
     }
     if (!area.contains(trayIcon.center()) || trayIcon.center().y() > area.center().y())
         return usual;
@@ -121,7 +122,7 @@ std::optional<WelcomeOverlayWindowController::ScreenArea> WelcomeOverlayWindowCo
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    return ScreenArea{screen->geometry(), screen->availableGeometry()};
+    return ScreenArea{OnScreen::wholeArea(screen), OnScreen::availableArea(screen)};
 }
 
 } // namespace quillmark

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -55,8 +56,13 @@ public:
 
     QSize sizeHint() const override
     {
-        const int height = std::max(fontMetrics().height(), QFontMetrics(EditorStyle::font(EditorStyle::Font::monospacedCaption, font())).height());
-        return {kWidth - 20, height + 10};
+        const QFontMetrics macroMetrics(EditorStyle::font(EditorStyle::Font::monospacedCaption, font()));
+        const int height = std::max(fontMetrics().height(), macroMetrics.height());
+        // The label and the macro whole, 8 apart, inset 12 on either side, and a few pixels for
+        // the fractions that advances are rounded from.
+        constexpr int kRounding = 4;
+        const int width = 12 + fontMetrics().horizontalAdvance(text()) + 8 + macroMetrics.horizontalAdvance(m_macro) + 12 + kRounding;
+        return {width, height + 10};
     }
 
 protected:
@@ -192,7 +198,17 @@ MacroPicker::MacroPicker(Content content, std::function<void(const QString&)> on
     scroll->setWidget(list);
 
     m_scroll = scroll;
-    setFixedWidth(kWidth);
+    // 300 wide, or wider where a larger font needs it to show every row whole; a scroll bar may
+    // take its side.
+    int contentWidth = 0;
+    for (QWidget* row : list->findChildren<QWidget*>(QStringLiteral("macroRow")))
+        contentWidth = std::max(contentWidth, row->sizeHint().width());
+    for (QWidget* input : {m_fillLabel->parentWidget(), m_snippetAbbreviation->parentWidget()})
+        contentWidth = std::max(contentWidth, input->minimumSizeHint().width());
+    const int around = outer->contentsMargins().left() + outer->contentsMargins().right() + 2 * frameWidth()
+                       + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_width = std::max(kWidth, contentWidth + around);
+    setFixedWidth(m_width);
     updateSuggestions();
 }
 
@@ -354,7 +370,7 @@ void MacroPicker::fitHeight()
         return;
     // As tall as the sections are at the picker's width, up to the largest height; beyond it the
     // list scrolls.
-    const int width = kWidth - 2;
+    const int width = m_width - 2 - 2 * frameWidth();
     const int wanted = list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
     setFixedHeight(std::min(kMaximumHeight, wanted + 2));
 }

@@ -70,6 +70,8 @@ private:
 
     Content m_content;
     std::function<void(const QString&)> m_onInsert;
+    // Fixed when built: 300, or what a larger font needs.
+    int m_width = 300;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_sections = nullptr;
     QLineEdit* m_fillLabel = nullptr;

@@ -12,6 +12,7 @@
 #include "Foundation/TextHelpers.h"
 #include "Store/LiveFetch.h"
 #include "Store/PersistenceController.h"
+#include "Widgets/FocusRing.h"
 #include "Widgets/PlaceholderToolTip.h"
 #include "Widgets/SymbolGlyph.h"
 
@@ -37,6 +38,8 @@ public:
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(22, 22);
+        // The focus goes round the circle.
+        setProperty(FocusRing::kRadiusProperty, 11);
     }
 
 protected:

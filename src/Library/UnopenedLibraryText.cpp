@@ -32,6 +32,9 @@ QString explanation(const StoreOpenFailure& failure)
                               "account or on another computer.");
     case StoreOpenFailure::Reason::newerVersion:
         return QStringLiteral("The library file was saved by a newer version of Quillmark, which this version cannot open.");
+    case StoreOpenFailure::Reason::diskFull:
+        return QStringLiteral("The disk that holds the library file is full, so Quillmark cannot open it. Make room on the "
+                              "disk, then start Quillmark again.");
     case StoreOpenFailure::Reason::unavailable:
         break;
     }
@@ -75,6 +78,8 @@ QString freshStartFailed(const StoreOpenFailure& failure, const QString& keptAs)
     QString text;
     if (failure.reason == StoreOpenFailure::Reason::inUse)
         text = QStringLiteral("No new library was started: the library file is still in use by another Quillmark.");
+    else if (failure.reason == StoreOpenFailure::Reason::diskFull)
+        text = QStringLiteral("No new library was started: the disk that holds the library file is full.");
     else
         text = QStringLiteral("No new library could be started") + sentenceEnd(failure.detail);
     if (!keptAs.isEmpty())

@@ -46,10 +46,15 @@ QColor tinted(const QColor& behind, const QColor& tint, double opacity)
 
 QColor readableOn(const QColor& ink, const QList<QColor>& behind)
 {
+    return readableOn(ink, behind, kWantedContrast);
+}
+
+QColor readableOn(const QColor& ink, const QList<QColor>& behind, double contrast)
+{
     if (behind.isEmpty())
         return ink;
     const QColor start = tinted(behind.front(), ink, 1);
-    if (worstContrast(start, behind) >= kWantedContrast)
+    if (worstContrast(start, behind) >= contrast)
         return start;
     float hue = 0, saturation = 0, lightness = 0;
     start.getHslF(&hue, &saturation, &lightness);
@@ -57,13 +62,13 @@ QColor readableOn(const QColor& ink, const QList<QColor>& behind)
     // The nearer of the two ways that reads: lighter (towards white) or darker (towards black).
     std::optional<float> best;
     for (const float end : {1.0f, 0.0f}) {
-        if (worstContrast(at(end), behind) < kWantedContrast)
+        if (worstContrast(at(end), behind) < contrast)
             continue;
         float fails = lightness;
         float reads = end;
         for (int step = 0; step < 24; ++step) {
             const float middle = (fails + reads) / 2;
-            (worstContrast(at(middle), behind) >= kWantedContrast ? reads : fails) = middle;
+            (worstContrast(at(middle), behind) >= contrast ? reads : fails) = middle;
         }
         if (!best || std::abs(reads - lightness) < std::abs(*best - lightness))
             best = reads;

@@ -23,6 +23,9 @@ QColor tinted(const QColor& behind, const QColor& tint, double opacity);
 // kept) as little as it takes to reach kWantedContrast. An ink with an alpha is laid over the
 // first of `behind` first; the result is opaque.
 QColor readableOn(const QColor& ink, const QList<QColor>& behind);
+// The same, toned to reach `contrast`: for marks that are not text (a switch's track, a ring),
+// which need less.
+QColor readableOn(const QColor& ink, const QList<QColor>& behind, double contrast);
 
 } // namespace ReadableColor
 

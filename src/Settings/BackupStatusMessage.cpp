@@ -49,4 +49,9 @@ bool isSuccess(const QString& message)
     return message.startsWith(kSuccessMark);
 }
 
+QString textBesideSymbol(const QString& message)
+{
+    return isSuccess(message) ? message.mid(kSuccessMark.size()).trimmed() : message;
+}
+
 } // namespace quillmark::BackupStatusMessage

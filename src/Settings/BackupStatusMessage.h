@@ -22,6 +22,9 @@ QString restored(const RestoreResult& result);
 QString restoreFailed(const BackupError& error);
 
 bool isSuccess(const QString& message);
+// The message as the status row shows it after its symbol: a success without its check mark,
+// which the symbol already shows.
+QString textBesideSymbol(const QString& message);
 
 } // namespace BackupStatusMessage
 

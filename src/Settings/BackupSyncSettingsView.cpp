@@ -108,7 +108,11 @@ QWidget* makeLabelColumn(const QString& title, QLabel* detail)
     auto* box = new QVBoxLayout(column);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(3);
-    box->addWidget(makeLabel(title, TextStyle::Style::body, TextStyle::Tone::primary));
+    QLabel* heading = makeLabel(title, TextStyle::Style::body, TextStyle::Tone::primary);
+    // On a narrow page with a large font it goes onto a second line rather than push the button
+    // beside it out of sight.
+    heading->setWordWrap(true);
+    box->addWidget(heading);
     box->addWidget(detail);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return column;
@@ -521,7 +525,7 @@ void BackupSyncSettingsView::setStatusMessage(std::optional<QString> message)
     const bool success = BackupStatusMessage::isSuccess(*m_backupStatusMessage);
     showSymbol(m_statusSymbol, success ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
                success ? TextStyle::green : TextStyle::orange);
-    m_statusText->setText(*m_backupStatusMessage);
+    m_statusText->setText(BackupStatusMessage::textBesideSymbol(*m_backupStatusMessage));
 }
 
 void BackupSyncSettingsView::showEvent(QShowEvent* event)

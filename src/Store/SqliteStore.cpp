@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +123,9 @@ StoreOpenFailure::Reason reasonForErrno(int error)
     case EPERM:
     case EROFS:
         return StoreOpenFailure::Reason::unreadable;
+    case ENOSPC:
+    case EDQUOT:
+        return StoreOpenFailure::Reason::diskFull;
     default:
         return StoreOpenFailure::Reason::unavailable;
     }
@@ -135,17 +141,53 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(strerror(error));
 }
 
-// Why the store's lock could not be taken: a running instance holds it, or the lock file itself
-// cannot be made.
-std::pair<StoreOpenFailure::Reason, QString> lockTrouble(const QLockFile& lock)
+const QString kDiskFullDetail = QStringLiteral("the disk that holds it is full.");
+
+// No byte more can be written to the folder's disk.
+bool hasNoRoom(const QString& folder)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() <= 0;
+}
+
+// A failure of no kind of its own, on a disk with no room left, is the full disk.
+std::pair<StoreOpenFailure::Reason, QString> onFullDisk(StoreOpenFailure::Reason reason, const QString& detail, const QString& folder)
+{
+    if (reason == StoreOpenFailure::Reason::unavailable && hasNoRoom(folder))
+        return {StoreOpenFailure::Reason::diskFull, kDiskFullDetail};
+    return {reason, detail};
+}
+
+// Whether the lock file is that of a process that is still running, here or on another computer
+// (which cannot be asked, and so counts as running).
+bool heldByARunningProcess(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return true;
+    if (host != QSysInfo::machineHostName())
+        return true;
+    // Someone else's process answers that it may not be signalled: it runs all the same.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Why the store's lock could not be taken: a running instance holds it, the lock file itself
+// cannot be made, or the one a run that ended left behind cannot be replaced.
+std::pair<StoreOpenFailure::Reason, QString> lockTrouble(const QLockFile& lock, const QString& folder)
 {
     switch (lock.error()) {
     case QLockFile::LockFailedError:
-        return {StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it.")};
+        if (heldByARunningProcess(lock))
+            return {StoreOpenFailure::Reason::inUse, QStringLiteral("another running Quillmark is using it.")};
+        // Taking over a stale lock writes a file of its own first.
+        return onFullDisk(StoreOpenFailure::Reason::unavailable, QStringLiteral("the lock file an earlier run left cannot be replaced."),
+                          folder);
     case QLockFile::PermissionError:
         return {StoreOpenFailure::Reason::unreadable, QStringLiteral("its lock file cannot be created.")};
     default:
-        return {StoreOpenFailure::Reason::unavailable, QStringLiteral("its lock file cannot be created.")};
+        return onFullDisk(StoreOpenFailure::Reason::unavailable, QStringLiteral("its lock file cannot be created."), folder);
     }
 }
 
@@ -191,6 +233,8 @@ StoreOpenFailure::Reason SqliteStore::reasonFor(int resultCode)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return StoreOpenFailure::Reason::inUse;
+    case SQLITE_FULL:
+        return StoreOpenFailure::Reason::diskFull;
     default:
         return StoreOpenFailure::Reason::unavailable;
     }
@@ -199,7 +243,8 @@ StoreOpenFailure::Reason SqliteStore::reasonFor(int resultCode)
 std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const DataModel& model, StoreError& error, bool owner,
                                                    StoreOpenFailure* failure)
 {
-    auto fail = [&](StoreOpenFailure::Reason reason, const QString& detail) {
+    auto fail = [&](StoreOpenFailure::Reason givenReason, const QString& givenDetail) {
+        const auto [reason, detail] = onFullDisk(givenReason, givenDetail, QFileInfo(path).absolutePath());
         error = StoreError(StoreError::storeDomain, StoreError::storeUnavailable,
                            QStringLiteral("The snippet library at “%1” could not be opened: %2").arg(path, detail));
         if (failure)
@@ -219,7 +264,7 @@ std::unique_ptr<SqliteStore> SqliteStore::openFile(const QString& path, const Da
         // Only a lock of a process that is still running counts; a crashed instance's lock is taken over.
         store->m_lock->setStaleLockTime(0);
         if (!store->m_lock->tryLock(0)) {
-            const auto [reason, detail] = lockTrouble(*store->m_lock);
+            const auto [reason, detail] = lockTrouble(*store->m_lock, QFileInfo(path).absolutePath());
             return fail(reason, detail);
         }
         // A file that turns out not to be a store of ours must not even be opened for writing:
@@ -330,7 +375,7 @@ std::optional<QString> SqliteStore::setAside(const QString& path, const QString&
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        const auto [reason, detail] = lockTrouble(lock);
+        const auto [reason, detail] = lockTrouble(lock, QFileInfo(path).absolutePath());
         return fail(reason, detail);
     }
 

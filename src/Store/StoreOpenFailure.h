@@ -12,6 +12,7 @@ struct StoreOpenFailure {
         unreadable,   // the file or its folder may not be read or written by this user
         inUse,        // another running instance holds it
         newerVersion, // written by a newer build whose store this one must not change
+        diskFull,     // the disk that holds it has no room left
         unavailable,  // anything else (a failing disk, no folder); `detail` says what
     };
 

@@ -34,8 +34,24 @@ QColor windowTinted(const QPalette& palette, double amount)
 
 void makeProminent(QPushButton* button, const QString& symbol)
 {
-    if (!symbol.isEmpty())
-        SymbolIcon::showTinted(button, symbol, 16, [](const QPalette& palette) { return palette.color(QPalette::HighlightedText); });
+    if (!symbol.isEmpty() && !SymbolIcon::icon(symbol).isNull()) {
+        // The styles leave 4 pixels between a button's icon and its label, and a symbol drawn to
+        // its edges then all but touches the label: the icon carries room of its own after it.
+        constexpr int kSymbolSize = 16;
+        constexpr int kRoomAfter = 4;
+        button->setIconSize(QSize(kSymbolSize + kRoomAfter, kSymbolSize));
+        PaletteFollower::follow(button, QStringLiteral("symbol"), [button, symbol] {
+            const qreal ratio = button->devicePixelRatioF();
+            const QPixmap glyph = SymbolIcon::tinted(symbol, kSymbolSize, button->palette().color(QPalette::HighlightedText), ratio);
+            QPixmap icon(QSize(kSymbolSize + kRoomAfter, kSymbolSize) * ratio);
+            icon.setDevicePixelRatio(ratio);
+            icon.fill(Qt::transparent);
+            QPainter painter(&icon);
+            painter.drawPixmap(0, 0, glyph);
+            painter.end();
+            button->setIcon(QIcon(icon));
+        });
+    }
     button->setProperty("prominent", true);
     // A style sheet rather than the palette: not every widget style fills a button with its
     // Button colour. Both states keep a one-pixel border so the button keeps its size.

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace quillmark {
 
 NoticeBanner::NoticeBanner(const QString& text, QWidget* parent)
@@ -28,9 +30,10 @@ NoticeBanner::NoticeBanner(const QString& text, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
-    auto* symbol = new QLabel(this);
-    SymbolIcon::showTinted(symbol, QStringLiteral("info.circle"), 16, TextStyle::orange);
-    symbol->setAlignment(Qt::AlignTop);
+    m_symbol = new QLabel(this);
+    m_symbol->setObjectName(QStringLiteral("noticeSymbol"));
+    SymbolIcon::showTinted(m_symbol, QStringLiteral("info.circle"), kSymbolSize, TextStyle::orange);
+    m_symbol->setAlignment(Qt::AlignTop);
     m_text->setObjectName(QStringLiteral("noticeText"));
     // Paths are user data, never markup.
     m_text->setTextFormat(Qt::PlainText);
@@ -40,9 +43,16 @@ NoticeBanner::NoticeBanner(const QString& text, QWidget* parent)
     m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_ok->setObjectName(QStringLiteral("noticeOkButton"));
     m_ok->setAutoDefault(false);
-    row->addWidget(symbol, 0, Qt::AlignTop);
+    // The text starts at the top, its first line level with the middle of "OK", and the symbol
+    // sits on that line: a banner made taller by its text, or by the pane, keeps them together.
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int lineHeight = m_text->fontMetrics().height();
+    const int firstLine = std::max(0, (m_ok->sizeHint().height() - lineHeight) / 2);
+    m_text->setContentsMargins(0, firstLine, 0, 0);
+    m_symbol->setContentsMargins(0, firstLine + std::max(0, (lineHeight - kSymbolSize) / 2), 0, 0);
+    row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
-    row->addWidget(m_ok, 0, Qt::AlignVCenter);
+    row->addWidget(m_ok, 0, Qt::AlignTop);
     connect(m_ok, &QPushButton::clicked, this, [this] {
         emit dismissed();
         hide();

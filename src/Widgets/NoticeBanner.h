@@ -16,6 +16,7 @@ public:
     explicit NoticeBanner(const QString& text, QWidget* parent = nullptr);
 
     QLabel* textLabel() const { return m_text; }
+    QLabel* symbolLabel() const { return m_symbol; }
     QPushButton* okButton() const { return m_ok; }
 
 signals:
@@ -23,6 +24,8 @@ signals:
     void dismissed();
 
 private:
+    static constexpr int kSymbolSize = 16;
+    QLabel* m_symbol = nullptr;
     QLabel* m_text;
     QPushButton* m_ok;
 };

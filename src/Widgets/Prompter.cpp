@@ -2,6 +2,7 @@
 
 #include "Widgets/ButtonStyle.h"
 #include "Widgets/WindowTitleWidth.h"
+#include "Widgets/OnScreen.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -51,7 +52,7 @@ protected:
         int left = area.center().x() - frame.width() / 2;
         // A long title makes the box wider than a window near the screen's edge leaves room for.
         if (const QScreen* shownOn = screen()) {
-            const QRect screenArea = shownOn->availableGeometry();
+            const QRect screenArea = OnScreen::availableArea(shownOn);
             left = std::max(screenArea.left(), std::min(left, screenArea.right() + 1 - frame.width()));
         }
         move(left, area.top());
@@ -79,7 +80,7 @@ private:
             // The window manager's borders are known once the box has been framed; before, a
             // few pixels stand for them.
             const int borders = std::max(frameGeometry().width() - geometry().width(), 8);
-            width = std::min(width, shownOn->availableGeometry().width() - borders);
+            width = std::min(width, OnScreen::availableArea(shownOn).width() - borders);
         }
         buttons->setMinimumWidth(std::max(0, width - margins.left() - margins.right()));
     }

@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "Widgets/ApplicationStyle.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    // The windows look as the program sets them up.
+    quillmark::ApplicationStyle::install();
     quillmark::test::installFreshHome();
     return RUN_ALL_TESTS();
 }

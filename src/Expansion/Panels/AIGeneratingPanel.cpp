@@ -4,6 +4,7 @@
 #include "Platform/FocusedElementFrame.h"
 #include "Widgets/SymbolIcon.h"
 #include "Widgets/TextStyle.h"
+#include "Widgets/OnScreen.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -132,7 +133,7 @@ void AIGeneratingPanel::placeAndShow()
         screen = QGuiApplication::primaryScreen();
     const std::optional<QPoint> origin =
         placement(element, screen ? std::optional<QRect>(screen->geometry()) : std::nullopt,
-                  screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
+                  screen ? std::optional<QRect>(OnScreen::availableArea(screen)) : std::nullopt);
     if (origin)
         move(*origin);
     QWidget::show();

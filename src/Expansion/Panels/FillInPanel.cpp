@@ -2,6 +2,7 @@
 
 #include "Expansion/TextExpansionService.h"
 #include "Widgets/SymbolIcon.h"
+#include "Widgets/OnScreen.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -195,7 +196,7 @@ void FillInPanel::fitAndCenter()
     const QSize fitting = sizeHint();
     resize(std::max(fitting.width(), kWidth), fitting.height());
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
+        const QRect available = OnScreen::availableArea(screen);
         move(available.center() - QPoint(width() / 2, height() / 2));
     }
 }

@@ -71,6 +71,8 @@ QProcessEnvironment RunningApp::environment() const
     // A runtime folder of its own: the single-instance lock of another test's app is not ours.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    for (const QString& name : m_extraEnvironment.keys())
+        env.insert(name, m_extraEnvironment.value(name));
     return env;
 }
 

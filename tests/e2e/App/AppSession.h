@@ -30,6 +30,8 @@ public:
     ~RunningApp();
     // The program to start; the built one unless set.
     void setProgram(const QString& path) { m_program = path; }
+    // A variable of the program's environment beside those every start has (a scale, say).
+    void setEnvironmentValue(const QString& name, const QString& value) { m_extraEnvironment.insert(name, value); }
     // `inChild` runs in the program's process before it starts (dieWithParent always does).
     bool start(const QString& display = {}, std::function<void()> inChild = {});
     void stop();
@@ -58,6 +60,7 @@ private:
     QProcessEnvironment environment() const;
 
     QString m_program = QStringLiteral(QUILLMARK_APP_BINARY);
+    QProcessEnvironment m_extraEnvironment;
     QProcess m_process;
     // Not our child: the relaunch started it, detached.
     qint64 m_relaunched = 0;

@@ -2,7 +2,8 @@
 // started from there: half a second after launch it offers to move itself; "Move to Applications"
 // leaves the copy in the home's applications folder with the menu entry pointing at it, a new
 // process runs from the copy, and the first one ends. A copy that cannot run (an applications
-// folder on a file system mounted without execution) leaves the first running as it was.
+// folder on a file system mounted without execution) leaves the first running as it was, and the
+// menu entry pointing at nothing new.
 
 #include "AppSession.h"
 
@@ -198,4 +199,12 @@ TEST(MoveToApplicationsEndToEnd, ACopyThatCannotRunLeavesTheFirstRunning)
     EXPECT_TRUE(processesRunning(moved).isEmpty());
     // Seen through the program's own mount table: the copy stays where it was put.
     EXPECT_TRUE(QFileInfo(QStringLiteral("/proc/%1/root%2").arg(app.pid()).arg(moved)).isFile());
+    // The desktop's menu still starts what it started before, nothing: not the copy that cannot run.
+    const QString entryPath =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications/quillmark.desktop");
+    if (const auto entry = DesktopEntry::read(entryPath)) {
+        EXPECT_NE(DesktopEntry::execArguments(entry->value(QStringLiteral("Exec"))), QStringList{moved})
+            << "the menu entry points at the copy that cannot run";
+    }
+    EXPECT_FALSE(QFileInfo::exists(entryPath)) << "no menu entry was there before the move";
 }

@@ -74,7 +74,7 @@ QColor green()
 }
 
 // Opens the tray popup by clicking the icon, and returns the popup's window.
-QString openTrayPopup(RunningApp& app)
+QString openTrayPopup(RunningApp& app, int width = 280)
 {
     QString icon;
     EXPECT_TRUE(eventually([&] { return !(icon = app.trayIconWindow()).isEmpty(); }, 30000)) << "no tray icon";
@@ -85,7 +85,7 @@ QString openTrayPopup(RunningApp& app)
     // the icon's window, which needs no XTest: the session without keyboard access has none.
     eventually([&] {
         runOn(app.display(), QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--window"), icon, QStringLiteral("1")});
-        return eventually([&] { return !(popup = app.visibleWindowOfWidth(280)).isEmpty(); }, 3000);
+        return eventually([&] { return !(popup = app.visibleWindowOfWidth(width)).isEmpty(); }, 3000);
     }, 30000);
     return popup;
 }
@@ -202,6 +202,43 @@ TEST(QuillmarkApp, TheFirstLaunchPointsAtTheTrayWithoutTakingTheFocus)
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(gotIt.x()),
                                     QString::number(gotIt.y()), QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(eventually([&] { return app.visibleWindowOfWidth(260).isEmpty(); }, 5000)) << "\"Got it\" did not close it";
+}
+
+// At a scale and a half the screen's size in the program's coordinates is rounded: the callout
+// and the tray window, which go against the screen's right edge under the tray, keep their last
+// pixel column on the screen. The callout goes once "Open Snippets" has opened the library.
+TEST(QuillmarkApp, AtAScaleAndAHalfTheCalloutAndTheTrayWindowLieOnTheScreen)
+{
+    // 1024 pixels are 682.67 points: the rounded width ends half a pixel past the screen.
+    XSession display({.screen = QStringLiteral("1024x640x24"), .exportDisplay = false});
+    ASSERT_TRUE(display.start() && display.startTray()) << qPrintable(display.error());
+    const QRect screen(0, 0, 1024, 640);
+    RunningApp app;
+    app.setEnvironmentValue(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    ASSERT_TRUE(app.start(display.display()));
+    QString callout;
+    ASSERT_TRUE(eventually([&] { return !(callout = app.visibleWindowOfWidth(390)).isEmpty(); }, 30000))
+        << "the welcome callout did not show";
+    EXPECT_TRUE(screen.contains(app.geometry(callout))) << "callout at " << app.geometry(callout).x() << "+"
+                                                        << app.geometry(callout).width() << " on a screen " << screen.width() << " wide";
+
+    const QString popup = openTrayPopup(app, 420);
+    ASSERT_FALSE(popup.isEmpty()) << "clicking the tray icon showed no popup";
+    EXPECT_TRUE(screen.contains(app.geometry(popup))) << "tray window at " << app.geometry(popup).x() << "+"
+                                                      << app.geometry(popup).width() << " on a screen " << screen.width() << " wide";
+    grabScreen(app.display(), screen)
+        .save(QDir(quillmark::test::artifactsDir()).filePath(QStringLiteral("e2e-scale-1.5-callout-and-tray-window.png")));
+
+    // "Open Snippets", the popup's first row: the library opens and the callout has done its work.
+    const QRect area = app.geometry(popup);
+    // The row lies 93 points down the popup, at its left.
+    runOn(app.display(), QStringLiteral("xdotool"),
+          {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(area.left() + 80 * 3 / 2),
+           QString::number(area.top() + 93 * 3 / 2), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(eventually([&] { return !app.windowTitled(QStringLiteral("Quillmark")).isEmpty(); }, 60000))
+        << "the library did not open";
+    EXPECT_TRUE(eventually([&] { return app.visibleWindowOfWidth(390).isEmpty(); }, 10000))
+        << "the callout stays over the library window";
 }
 
 } // namespace

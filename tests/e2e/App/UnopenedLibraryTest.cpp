@@ -1,12 +1,13 @@
 // The running application over a snippet library file it cannot open: the main window says so
 // with the file's path; "Start with an Empty Library…" keeps the damaged bytes under a new name
 // and opens a library in which a snippet is made and expands; a file the user may not read is
-// reported the same way and nothing is renamed.
+// reported the same way and nothing is renamed; so is a full disk, as a full disk.
 
 #include "AppSession.h"
 
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
+#include "support/SmallFileSystem.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,41 @@ TEST(UnopenedLibrary, AFileTheUserMayNotReadIsToldAndNothingIsRenamed)
 
     app.stop();
     EXPECT_EQ(QFileInfo(libraryPath()).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner), 0);
+    EXPECT_EQ(libraryFiles(), before) << "nothing was renamed, added or written";
+}
+
+// The disk filled up while Quillmark was away, and the run before ended without removing its lock,
+// as a crash or a power cut leaves it: the window says the disk is full, not that another
+// Quillmark holds the file, and nothing is written.
+TEST(UnopenedLibrary, AFullDiskIsToldAsAFullDisk)
+{
+    quillmark::test::SmallFileSystem disk(QFileInfo(libraryPath()).absolutePath(), 1024 * 1024);
+    ASSERT_TRUE(disk.isMounted()) << "no small disk could be mounted (it takes root): " << disk.error().toStdString();
+    {
+        quillmark::test::TestStore store(libraryPath());
+        store.snippet(QStringLiteral("Signature"), QStringLiteral(";sig"), QStringLiteral("Best regards"));
+        store.persistence->save();
+    }
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    ASSERT_TRUE(ended.waitForFinished());
+    writeFileBytes(libraryPath() + QStringLiteral(".lock"),
+                   ended.readAllStandardOutput().trimmed() + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    ASSERT_TRUE(disk.fill());
+    const auto before = libraryFiles();
+
+    RunningApp app;
+    ASSERT_TRUE(app.start());
+    const QString window = libraryWindow(app);
+    ASSERT_FALSE(window.isEmpty()) << "the library window did not open";
+    const QSet<QString> copied = copyAlongTheFocusChain(libraryPath());
+    snapshot(QStringLiteral("e2e-library-full-disk"));
+    ASSERT_TRUE(copied.contains(libraryPath())) << "the path was not shown for copying";
+    EXPECT_TRUE(copied.contains(QStringLiteral("The disk that holds the library file is full, so Quillmark cannot open it. Make "
+                                               "room on the disk, then start Quillmark again.")))
+        << QStringList(copied.values()).join(QLatin1Char('\n')).toStdString();
+
+    app.stop();
     EXPECT_EQ(libraryFiles(), before) << "nothing was renamed, added or written";
 }
 

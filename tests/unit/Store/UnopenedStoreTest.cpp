@@ -10,13 +10,16 @@
 #include "Store/StoreMirror.h"
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 
 #include <functional>
 #include <map>
@@ -57,6 +60,30 @@ std::map<QString, QByteArray> folderContents(const QString& path)
     return contents;
 }
 
+// The store's folder on a disk of its own with no room left; with `leftLock`, the run before ended
+// without removing its lock, as a crash or a power cut leaves it.
+std::unique_ptr<SmallFileSystem> fullDiskUnder(const QString& path, bool leftLock)
+{
+    auto disk = std::make_unique<SmallFileSystem>(QFileInfo(path).absolutePath(), 1024 * 1024);
+    if (!disk->isMounted()) {
+        ADD_FAILURE() << "no small disk could be mounted (it takes root): " << disk->error().toStdString();
+        return disk;
+    }
+    writeStore(path);
+    if (leftLock) {
+        // A process that tells its number and ends.
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        EXPECT_TRUE(ended.waitForFinished());
+        const QByteArray pid = ended.readAllStandardOutput().trimmed();
+        QFile lock(path + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(pid + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    EXPECT_TRUE(disk->fill());
+    return disk;
+}
+
 class RecordedMirror final : public StoreMirror {
 public:
     using StoreMirror::StoreMirror;
@@ -73,6 +100,7 @@ TEST(UnopenedStore, EachKindOfTroubleIsToldApartAndTheFileStaysAsItWas)
         bool modeZero = false;
     };
     std::unique_ptr<QLockFile> heldByAnother;
+    std::unique_ptr<SmallFileSystem> disk;
     const std::vector<Case> cases = {
         {"random bytes", [](const QString& path) { writeFileBytes(path, damagedBytes); }, StoreOpenFailure::Reason::damaged},
         // Its journal may hold the last changes: opening the file for writing would remove it.
@@ -105,6 +133,9 @@ TEST(UnopenedStore, EachKindOfTroubleIsToldApartAndTheFileStaysAsItWas)
          StoreOpenFailure::Reason::inUse},
         {"a file of mode 000", writeStore, StoreOpenFailure::Reason::unreadable, true},
         {"a folder in place of the file", [](const QString& path) { QDir().mkpath(path); }, StoreOpenFailure::Reason::unavailable},
+        {"a full disk", [&](const QString& path) { disk = fullDiskUnder(path, false); }, StoreOpenFailure::Reason::diskFull},
+        {"a full disk with the lock of a run that ended", [&](const QString& path) { disk = fullDiskUnder(path, true); },
+         StoreOpenFailure::Reason::diskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +172,7 @@ TEST(UnopenedStore, EachKindOfTroubleIsToldApartAndTheFileStaysAsItWas)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         EXPECT_EQ(folderContents(path), contents);
+        disk.reset();
     }
 }
 

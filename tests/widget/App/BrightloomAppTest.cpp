@@ -16,6 +16,7 @@
 #include "Store/StoreKeys.h"
 #include "Platform/CheckForUpdatesViewModel.h"
 #include "Platform/fake/FakeSoftwareUpdater.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -416,6 +417,8 @@ TEST_F(BrightloomAppTest, AboutShowsTheIconNameAndVersionInOneWindow)
         EXPECT_GE(about->iconLabel()->pixmap().deviceIndependentSize().width(), 48);
         const QStringList faults = layoutFaults(about);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList unfocused = focusFaults(about);
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
         about->grab().save(artifactsDir() + QStringLiteral("/about%1%2.png").arg(fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
                                                                                  dark ? QStringLiteral("-dark") : QString()));
 

@@ -3,6 +3,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Scheduler.h"
 #include "Library/LibraryKeys.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/Pixels.h"
 #include "support/QStringPrinter.h"
@@ -340,6 +341,8 @@ TEST_F(MenuBarContentViewTest, ScreenshotsOfBothAccessStates)
                                                                          fontScale > 1 ? QStringLiteral("-larger-font") : QString(),
                                                                          dark ? QStringLiteral("-dark") : QString()));
             EXPECT_TRUE(view->grab().save(file));
+            const QStringList unfocused = focusFaults(view.get());
+            EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

@@ -382,9 +382,9 @@ TEST(MoveToApplications, NoOfferFromAnyOtherPlace)
     EXPECT_TRUE(f.touchedNothing());
 }
 
-// This process ends only for a copy that runs: one that cannot be started, or that does not reach
-// this instance in time, leaves it running, the copy where it was put, and the alert that asks
-// for a manual move. A copy that comes up after that is told to open the window, as any second
+// This process ends, and the menu entry points at the copy, only for a copy that runs: one that
+// cannot be started, or that does not reach this instance in time, leaves it running, the copy
+// where it was put and the menu as it was, and no alert. A copy that comes up after that is told to open the window, as any second
 // start is, and nothing ends.
 TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAsItWas)
 {
@@ -418,6 +418,7 @@ TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAsItWas)
         EXPECT_EQ(openAlert(), nullptr);
         EXPECT_EQ(f.terminations, 0);
         EXPECT_FALSE(f.instance->isAwaitingSuccessor());
+        EXPECT_TRUE(f.menuEntry.registered.isEmpty()) << "the menu would start a copy that does not run";
         if (c.comesUpLate) {
             QSignalSpy shown(f.instance.get(), &SingleInstance::activationRequested);
             CopyStart late(f.instanceKey, f.runtime);
@@ -425,6 +426,7 @@ TEST(MoveToApplications, ACopyThatDoesNotComeUpLeavesThisOneRunningAsItWas)
             EXPECT_FALSE(late.tookOver()) << "this one still runs";
             QApplication::processEvents();
             EXPECT_EQ(f.terminations, 0);
+            EXPECT_TRUE(f.menuEntry.registered.isEmpty());
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "App/SyncOnboardingView.h"
 #include "Store/StoreKeys.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -143,6 +144,13 @@ TEST(SyncOnboardingView, PicturesWithEveryTextWholeAtAnyFont)
         const QString name = QStringLiteral("sync-onboarding-sheet%1%2.png")
                                  .arg(fontScale > 1 ? QStringLiteral("-larger-font") : QString(), dark ? QStringLiteral("-dark") : QString());
         EXPECT_TRUE(sheet->grab().save(QDir(artifactsDir()).filePath(name)));
+        // "Maybe Later", the two choices: each shows where the keyboard is.
+        const QStringList unfocused = focusFaults(sheet.get());
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
+        sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+        sheet->maybeLaterButton()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet->grab().save(QDir(artifactsDir()).filePath(QStringLiteral("focus-") + name)));
     }
 }
 

@@ -1,6 +1,5 @@
-// A text the editor's windows shorten to fit (a date format's example in the macro picker, an AI
-// provider's description, a field's prompt) can be read whole in its tool tip; one that fits has
-// none.
+// A text the editor's windows shorten to fit (an AI provider's description, a field's prompt) can
+// be read whole in its tool tip; one that fits has none. The macro picker's examples are never cut.
 
 #include "EditorFixture.h"
 
@@ -56,7 +55,8 @@ void expectToolTipsOnCutRows(const QList<QAbstractButton*>& rows, const std::fun
 
 class CutText : public ::testing::TestWithParam<double> {};
 
-TEST_P(CutText, TheMacroPickersDateExamplesShowWholeInTheirToolTips)
+// The macro picker grows to show even the longest date whole: no example of it is cut.
+TEST_P(CutText, TheMacroPickersLongestDateExamplesShowWhole)
 {
     ScopedFont font(ScopedFont::scaled(GetParam()));
     EditorFixture f;
@@ -67,7 +67,9 @@ TEST_P(CutText, TheMacroPickersDateExamplesShowWholeInTheirToolTips)
     MacroPicker* picker = pane->body()->macroPicker();
     ASSERT_TRUE(picker && picker->isVisible());
     QApplication::processEvents();
-    expectToolTipsOnCutRows(picker->macroRows(), [](QAbstractButton* row) { return row->text(); }, QStringLiteral("Saturday, December"));
+    expectToolTipsOnCutRows(picker->macroRows(), [](QAbstractButton* row) { return row->text(); }, QString());
+    for (QAbstractButton* row : picker->macroRows())
+        EXPECT_TRUE(row->toolTip().isEmpty()) << row->text().toStdString() << " is cut";
 }
 
 TEST_P(CutText, TheAIProvidersDescriptionsShowWholeInTheirToolTips)

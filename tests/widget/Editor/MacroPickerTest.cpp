@@ -5,6 +5,10 @@
 #include "Editor/PlainTextView.h"
 #include "Editor/SnippetEditorView.h"
 #include "Store/SnippetEntity.h"
+#include "support/FocusChecks.h"
+#include "support/LayoutChecks.h"
+#include "support/ScopedFont.h"
+#include "support/ScopedPalette.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -205,6 +209,39 @@ void screenshot(const QString& name)
     saveScreenshot(picker, name);
 
     picker->close();
+}
+
+// At a larger font the picker grows as wide as its longest sample and macro: no date, time or
+// macro is cut short, in a light or a dark palette; at the usual font it keeps its width.
+TEST(MacroPicker, EverySampleShowsWholeAtEveryFont)
+{
+    struct Look {
+        const char* name;
+        bool dark;
+        double fontScale;
+    };
+    const Look looks[] = {{"default", false, 1.0}, {"dark", true, 1.0}, {"larger-font", false, 1.5}, {"larger-font-dark", true, 1.5}};
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        ScopedPalette palette(look.dark ? ScopedPalette::dark() : QApplication::palette());
+        ScopedFont font(ScopedFont::scaled(look.fontScale));
+        Picker p(true);
+        MacroPicker* picker = p.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        // Painted rows give what they had to shorten as their tool tip.
+        picker->grab();
+        for (QAbstractButton* row : picker->macroRows())
+            EXPECT_TRUE(row->toolTip().isEmpty()) << "cut: " << row->text().toStdString() << " " << row->toolTip().toStdString();
+        if (look.fontScale == 1.0) {
+            EXPECT_EQ(picker->width(), 300);
+        }
+        const QStringList faults = layoutFaults(picker);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList unfocused = focusFaults(picker);
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
+        saveScreenshot(picker, QStringLiteral("macro-picker-%1").arg(QLatin1String(look.name)));
+        picker->close();
+    }
 }
 
 TEST(MacroPicker, ScreenshotWithSuggestions)

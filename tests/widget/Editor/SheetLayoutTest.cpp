@@ -1,7 +1,8 @@
 // also at twice the scale
 // The editor's sheets and its link panel at the desktop's font and at one half as large again, in
-// a light and a dark palette: nothing is cut, no text is cut short, and a sheet is as tall as its
-// content each time, however often a warning has come and gone.
+// a light and a dark palette: nothing is cut, no text is cut short, every control shows the
+// keyboard's focus, and a sheet is as tall as its content each time, however often a warning has
+// come and gone.
 
 #include "EditorFixture.h"
 
@@ -13,6 +14,7 @@
 #include "Editor/NewSnippetSheet.h"
 #include "Editor/RichEditorPane.h"
 #include "Editor/RichTextEditorView.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -52,6 +56,8 @@ protected:
         const QStringList faults = layoutFaults(window);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         saveScreenshot(window, QStringLiteral("layout-%1-%2").arg(shot, QLatin1String(GetParam().name)));
+        const QStringList unfocused = focusFaults(window);
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
     }
 
     std::unique_ptr<NewSnippetSheet> newSnippetSheet()
@@ -82,9 +88,17 @@ void expectLabelsBesideTheirFields(QWidget* sheet)
 TEST_P(SheetLayout, NewSnippetSheetFitsItsContentEachTimeAWarningComesAndGoes)
 {
     auto plain = newSnippetSheet();
+    // "Create" can be pressed.
+    QTest::keyClicks(plain->titleField(), "Address");
     QTest::keyClicks(plain->abbreviationField(), ";addr");
     expectWhole(plain.get(), QStringLiteral("new-snippet-sheet"));
     expectLabelsBesideTheirFields(plain.get());
+    // As after a press of Tab.
+    plain->setAttribute(Qt::WA_KeyboardFocusChange);
+    for (QWidget* control : QList<QWidget*>{plain->createButton(), plain->newCategoryButton()}) {
+        control->setFocus(Qt::TabFocusReason);
+        saveScreenshot(plain.get(), QStringLiteral("focus-new-snippet-%1-%2").arg(control->objectName(), QLatin1String(GetParam().name)));
+    }
     const int fittedHeight = plain->height();
     plain.reset();
 

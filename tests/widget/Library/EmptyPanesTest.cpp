@@ -8,6 +8,7 @@
 #include "Library/SnippetListView.h"
 #include "Store/CloudEvent.h"
 #include "Widgets/EmptyStateView.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -102,6 +103,8 @@ TEST(EmptyPanes, EveryTextAndButtonShowsWholeAtALargerFont)
             const QStringList faults = layoutFaults(f.window.get());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             f.screenshot(QStringLiteral("empty-pane-%1-%2").arg(QLatin1String(c.name), QLatin1String(look.name)));
+            const QStringList unfocused = focusFaults(f.window.get());
+            EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

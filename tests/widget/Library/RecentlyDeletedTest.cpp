@@ -10,6 +10,8 @@
 #include "Library/TrashSnippetDetailView.h"
 #include "RichText/RtfWriter.h"
 #include "Widgets/EmptyStateView.h"
+#include "support/FocusChecks.h"
+#include "support/Pixels.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -471,5 +473,26 @@ TEST(RecentlyDeleted, screenshotsOfTheListWithEveryBadgeColourAndACategoryDetail
         EXPECT_TRUE(rows.contains("Flight booking | ;fly | 6d"));
         EXPECT_TRUE(rows.contains("Work | 2 snippets | 30d"));
         f.screenshot(dark ? QStringLiteral("trash-list-dark") : QStringLiteral("trash-list"));
+
+        // The "↩" of "Restore" keeps clear of its label: the ink of the symbol and of the first
+        // letter, across the middle of the button, stand apart.
+        QPushButton* restore = shownDetail<TrashCategoryDetailView>(f)->restoreButton();
+        const QImage image = picture(restore);
+        const QColor face = image.pixelColor(4, image.height() / 2);
+        QList<int> inkColumns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                if (colorDistance(image.pixelColor(x, y), face) > 100) {
+                    inkColumns << x;
+                    break;
+                }
+        int gap = 0;
+        for (qsizetype i = 1; i < inkColumns.size() && gap == 0; ++i)
+            if (inkColumns[i] - inkColumns[i - 1] > 1)
+                gap = inkColumns[i] - inkColumns[i - 1] - 1;
+        EXPECT_GE(gap, 6) << "between the symbol and \"Restore\"";
+
+        const QStringList unfocused = focusFaults(f.window.get());
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
     }
 }

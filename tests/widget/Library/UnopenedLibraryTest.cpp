@@ -15,9 +15,13 @@
 #include "Widgets/NoticeBanner.h"
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
+#include "support/Pixels.h"
+#include "support/QStringPrinter.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
 
@@ -29,8 +33,10 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +64,38 @@ QStringList filesBeside(const QString& path)
     names.removeAll(QFileInfo(path).fileName() + QStringLiteral(".lock"));
     return names;
 }
+
+// The library's folder on a disk of its own that has no room left. With `leftLock`, the run before
+// ended without removing its lock, as a crash or a power cut leaves it.
+std::unique_ptr<SmallFileSystem> fullDiskUnder(const QString& path, bool leftLock)
+{
+    auto disk = std::make_unique<SmallFileSystem>(QFileInfo(path).absolutePath(), 1024 * 1024);
+    if (!disk->isMounted()) {
+        ADD_FAILURE() << "no small disk could be mounted (it takes root): " << disk->error().toStdString();
+        return disk;
+    }
+    {
+        TestStore store(path);
+        store.snippet(QStringLiteral("Kept"), QStringLiteral(";kept"), QStringLiteral("kept text"));
+        store.persistence->save();
+    }
+    if (leftLock) {
+        // A process that tells its number and ends.
+        QProcess ended;
+        ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        EXPECT_TRUE(ended.waitForFinished());
+        const QByteArray pid = ended.readAllStandardOutput().trimmed();
+        QFile lock(path + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(pid + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    EXPECT_TRUE(disk->fill());
+    return disk;
+}
+
+const QString kFullDisk = QStringLiteral(
+    "The disk that holds the library file is full, so Quillmark cannot open it. Make room on the disk, then start Quillmark "
+    "again.");
 
 // The library window over the file that `prepare` left at libraryPath(), opened as a user would
 // open it (the test's own rights to every file lifted while the store opens).
@@ -132,6 +170,7 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
         QString explanation;
     };
     std::unique_ptr<QLockFile> otherInstance;
+    std::unique_ptr<SmallFileSystem> disk;
     const auto validStore = [](const QString& path) {
         TestStore store(path);
         store.snippet(QStringLiteral("Kept"), QStringLiteral(";kept"), QStringLiteral("kept text"));
@@ -166,6 +205,8 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
          QStringLiteral("The library file was saved by a newer version of Quillmark, which this version cannot open.")},
         {"a folder in its place", [](const QString& path) { QDir().mkpath(path); },
          QStringLiteral("The library file could not be opened: Is a directory.")},
+        {"full disk", [&](const QString& path) { disk = fullDiskUnder(path, false); }, kFullDisk},
+        {"full disk with the lock of a run that ended", [&](const QString& path) { disk = fullDiskUnder(path, true); }, kFullDisk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +243,7 @@ TEST(UnopenedLibrary, TheMessageTakesThePlaceOfTheEmptyStates)
                 w.screenshot(QStringLiteral("library-unopened"));
         }
         otherInstance.reset();
+        disk.reset();
         QFile::setPermissions(libraryPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     {
@@ -235,6 +277,8 @@ TEST(UnopenedLibrary, TheMessageShowsWholeAtALargerFont)
         QApplication::processEvents();
         const QStringList faults = layoutFaults(w.window.get());
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList unfocused = focusFaults(w.window.get());
+        EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
         QPushButton* start = w.message()->startButton();
         EXPECT_GE(start->width(), start->sizeHint().width()) << "\"" << start->text().toStdString() << "\" shows whole";
         w.screenshot(QStringLiteral("library-unopened-larger-font-%1").arg(QLatin1String(look.name)));
@@ -368,23 +412,104 @@ TEST(UnopenedLibrary, StartingEmptyAsksFirstThenSetsTheFileAsideAndTheWindowFoll
 
 TEST(UnopenedLibrary, AFreshStartThatCannotStartSaysWhyAndRenamesNothing)
 {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        QString error;
+    };
     std::unique_ptr<QLockFile> otherInstance;
-    UnopenedWindow w([&](const QString& path) {
-        writeFileBytes(path, damagedBytes);
-        otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        ASSERT_TRUE(otherInstance->tryLock(0));
-    });
-    const QStringList before = filesBeside(libraryPath());
-    QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
-    UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
-    ASSERT_TRUE(waitUntil([&] { return w.message()->errorLine()->isVisible(); }));
-    EXPECT_EQ(w.message()->errorLine()->text(),
-              QStringLiteral("No new library was started: the library file is still in use by another Quillmark. The file was "
-                             "left where it is."));
-    EXPECT_TRUE(w.message()->errorLine()->wordWrap());
-    EXPECT_TRUE(w.showsMessage());
-    EXPECT_EQ(filesBeside(libraryPath()), before);
-    EXPECT_EQ(readFileBytes(libraryPath()), damagedBytes);
+    std::unique_ptr<SmallFileSystem> disk;
+    const std::vector<Case> cases = {
+        {"in use",
+         [&](const QString& path) {
+             writeFileBytes(path, damagedBytes);
+             otherInstance = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+             ASSERT_TRUE(otherInstance->tryLock(0));
+         },
+         QStringLiteral("No new library was started: the library file is still in use by another Quillmark. The file was "
+                        "left where it is.")},
+        {"full disk with the lock of a run that ended", [&](const QString& path) { disk = fullDiskUnder(path, true); },
+         QStringLiteral("No new library was started: the disk that holds the library file is full. The file was left where "
+                        "it is.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        {
+            UnopenedWindow w(c.prepare);
+            const QStringList before = filesBeside(libraryPath());
+            const QByteArray bytes = readFileBytes(libraryPath());
+            QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+            UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+            ASSERT_TRUE(waitUntil([&] { return w.message()->errorLine()->isVisible(); }));
+            EXPECT_EQ(w.message()->errorLine()->text(), c.error);
+            EXPECT_TRUE(w.message()->errorLine()->wordWrap());
+            EXPECT_TRUE(w.showsMessage());
+            EXPECT_EQ(filesBeside(libraryPath()), before);
+            EXPECT_EQ(readFileBytes(libraryPath()), bytes);
+        }
+        otherInstance.reset();
+        disk.reset();
+    }
+}
+
+// The first and last rows of `area` of `image` that hold ink: pixels well apart from the area's
+// background (its top left corner).
+std::pair<int, int> inkRows(const QImage& image, const QRect& area)
+{
+    const QColor background = image.pixelColor(area.topLeft());
+    int first = -1;
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (colorDistance(image.pixelColor(x, y), background) > 80) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+// The note about the new library: its symbol on the first line of its text, level with "OK",
+// however tall the note, in every look.
+TEST(UnopenedLibrary, TheNewLibraryNoteHasItsSymbolOnItsFirstLine)
+{
+    struct Look {
+        const char* name;
+        QPalette palette;
+        double fontScale;
+    };
+    const Look looks[] = {{"default", QApplication::palette(), 1.0}, {"dark", ScopedPalette::dark(), 1.0},
+                          {"larger-font", QApplication::palette(), 1.5}};
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        const ScopedPalette palette(look.palette);
+        const ScopedFont font(ScopedFont::scaled(look.fontScale));
+        QDir(testHome() + QStringLiteral("/data")).removeRecursively();
+        UnopenedWindow w([](const QString& path) { writeFileBytes(path, damagedBytes); });
+        QTest::mouseClick(w.message()->startButton(), Qt::LeftButton);
+        UnopenedWindow::click(w.confirmation(), QStringLiteral("Start with an Empty Library"));
+        ASSERT_TRUE(waitUntil([&] { return w.view->notices().size() == 1; }));
+        QApplication::processEvents();
+        NoticeBanner* note = w.view->notices().front();
+        // With the pane behind it: the note's tint is see-through.
+        const QImage image = picture(note);
+        ASSERT_EQ(image.devicePixelRatio(), 1.0) << "measured in the window's own pixels";
+        const QRect symbolArea(note->symbolLabel()->mapTo(note, QPoint(0, 0)), note->symbolLabel()->size());
+        const QRect textArea(note->textLabel()->mapTo(note, QPoint(0, 0)), note->textLabel()->size());
+        const QRect okArea = note->okButton()->geometry();
+        const auto [symbolTop, symbolBottom] = inkRows(image, symbolArea);
+        const auto [textTop, textBottom] = inkRows(image, textArea);
+        ASSERT_GE(symbolTop, 0);
+        ASSERT_GE(textTop, 0);
+        const double symbolMiddle = (symbolTop + symbolBottom) / 2.0;
+        // The first line's capitals, from their top down to the line's baseline.
+        const double firstLineMiddle = textTop + note->textLabel()->fontMetrics().capHeight() / 2.0;
+        EXPECT_NEAR(symbolMiddle, firstLineMiddle, 4) << "the symbol on the first line";
+        EXPECT_NEAR(firstLineMiddle, okArea.center().y(), 4) << "the first line level with OK";
+        w.screenshot(QStringLiteral("library-started-empty-note-%1").arg(QLatin1String(look.name)));
+    }
 }
 
 TEST(UnopenedLibrary, APreferencesFileSetAsideIsMentionedUntilItIsRead)

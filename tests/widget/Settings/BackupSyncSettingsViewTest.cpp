@@ -58,6 +58,13 @@ ButtonState stateOf(const BackupPageFixture& f, const char* button)
     return {b->isEnabled(), shows(spinner), b->text()};
 }
 
+// What the status row's text shows of a message: a success's check mark is the symbol before it,
+// and is not said twice.
+QString besideItsSymbol(const QString& message)
+{
+    return message.startsWith(QStringLiteral("✓ ")) ? message.mid(2) : message;
+}
+
 TEST(BackupSyncSettingsView, WithoutAFolderTheBackupCannotBeStarted)
 {
     struct Case {
@@ -138,7 +145,8 @@ TEST(BackupSyncSettingsView, BackUpNowShowsItsProgressAndThenItsOutcome)
         EXPECT_FALSE(idle.spinning);
         EXPECT_EQ(idle.text, QStringLiteral("Back Up Now"));
         EXPECT_TRUE(shows(f.child<QWidget>("statusRow")));
-        EXPECT_EQ(f.text("statusText"), c.message);
+        EXPECT_EQ(page.backupStatusMessage().value_or(QString()), c.message);
+        EXPECT_EQ(f.text("statusText"), besideItsSymbol(c.message));
         if (c.success) {
             EXPECT_EQ(f.defaults->dateValue(kDateKey), f.clock.now());
             EXPECT_EQ(f.text("lastBackupText"), QStringLiteral("Jan 15, 2026, 12:00\u202fPM"));
@@ -176,7 +184,8 @@ TEST(BackupSyncSettingsView, ARestoreReportsWhatItDidInOneLine)
         f.restore.answer(c.result);
         page.restoreFromFile(QStringLiteral("/backups/b.json"));
         ASSERT_TRUE(waitUntil([&] { return !page.isRestoring(); }));
-        EXPECT_EQ(f.text("statusText"), c.message);
+        EXPECT_EQ(page.backupStatusMessage().value_or(QString()), c.message);
+        EXPECT_EQ(f.text("statusText"), besideItsSymbol(c.message));
         f.restore.reset();
     }
 }
@@ -220,13 +229,13 @@ TEST(BackupSyncSettingsView, BackupAndRestoreRunSideBySideAndTheLastToFinishIsSh
 
     f.restore.answer(RestoreResult{2, 0, false});
     ASSERT_TRUE(waitUntil([&] { return !page.isRestoring(); }));
-    EXPECT_EQ(f.text("statusText"), QStringLiteral("✓ 2 snippets added"));
+    EXPECT_EQ(f.text("statusText"), QStringLiteral("2 snippets added"));
     EXPECT_TRUE(page.isBackingUp());
     EXPECT_EQ(stateOf(f, "restoreButton").text, QStringLiteral("Choose File…"));
 
     f.backup.answer(f.backups + QStringLiteral("/Quillmark-Backup-2026-01-15.json"));
     ASSERT_TRUE(waitUntil([&] { return !page.isBackingUp(); }));
-    EXPECT_EQ(f.text("statusText"), QStringLiteral("✓ Saved to Quillmark-Backup-2026-01-15.json"));
+    EXPECT_EQ(f.text("statusText"), QStringLiteral("Saved to Quillmark-Backup-2026-01-15.json"));
 }
 
 TEST(BackupSyncSettingsView, AnOutcomeThatArrivesAfterThePageIsGoneIsDropped)
@@ -508,7 +517,7 @@ TEST(BackupSyncSettingsView, TheRestoreAsksForOneJsonFile)
     emit dialog->fileSelected(QStringLiteral("/media/usb/Quillmark-Backup-2026-01-01.json"));
     ASSERT_TRUE(waitUntil([&] { return f.restore.calls() == 1 && !page.isRestoring(); }));
     EXPECT_EQ(f.restore.lastArgument(), QStringLiteral("/media/usb/Quillmark-Backup-2026-01-01.json"));
-    EXPECT_EQ(f.text("statusText"), QStringLiteral("✓ 1 snippet added"));
+    EXPECT_EQ(f.text("statusText"), QStringLiteral("1 snippet added"));
 }
 
 TEST(BackupFolderBookmark, OnlyAFolderThatCanTakeBackupsIsKept)

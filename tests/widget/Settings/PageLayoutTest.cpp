@@ -1,13 +1,16 @@
 // also at twice the scale
 // Every settings page in the detail column, at the desktop's font and at one half as large again,
 // in a light and a dark palette: nothing is cut at the sides, no text is cut short, the page
-// scrolls up and down instead.
+// scrolls up and down instead, every button's label keeps clear of its sides and every control
+// shows the keyboard's focus.
 
 #include "SettingsPageHost.h"
 
 #include "Settings/AISettingsView.h"
 #include "Settings/SettingsContentView.h"
 #include "Store/StoreKeys.h"
+#include "support/ButtonChecks.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
@@ -82,6 +85,10 @@ TEST_P(SettingsPageLayout, NothingIsCutAndEveryTextShowsWhole)
     const QStringList faults = layoutFaults(host.window.get());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     host.screenshot(QStringLiteral("layout-settings-%1-%2").arg(QLatin1String(page.name), QLatin1String(look.name)));
+    const QStringList cramped = crampedButtons(host.window.get());
+    EXPECT_TRUE(cramped.isEmpty()) << cramped.join(QLatin1Char('\n')).toStdString();
+    const QStringList unfocused = focusFaults(host.window.get());
+    EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SettingsPageLayout, ::testing::Combine(::testing::ValuesIn(kPages), ::testing::ValuesIn(kLooks)),

@@ -1,6 +1,7 @@
 // also at twice the scale
 #include "Widgets/Prompter.h"
 #include "support/alerts/EveryAlert.h"
+#include "support/FocusChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/Pixels.h"
 #include "support/QStringPrinter.h"
@@ -166,6 +167,8 @@ TEST(Prompter, EveryAlertShowsItsTitleTextsAndButtonsWhole)
                     << "openbox cuts \"" << shown.toStdString() << "\"";
                 const QStringList faults = layoutFaults(box);
                 EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+                const QStringList unfocused = focusFaults(box);
+                EXPECT_TRUE(unfocused.isEmpty()) << unfocused.join(QLatin1Char('\n')).toStdString();
                 // The red of a destructive choice reads on the button's face.
                 for (QAbstractButton* button : box->buttons()) {
                     if (box->buttonRole(button) != QMessageBox::DestructiveRole)
