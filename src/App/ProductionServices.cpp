@@ -35,6 +35,7 @@
 #include "Platform/linux/AtspiTextCaret.h"
 #include "Platform/linux/ClipboardPasteboard.h"
 #include "Platform/linux/DetachedProcessLauncher.h"
+#include "Platform/linux/FreedMemory.h"
 #include "Platform/linux/HomeApplicationsFolder.h"
 #include "Platform/linux/LinuxSecretStore.h"
 #include "Platform/linux/LinuxSoundPlayer.h"
@@ -391,7 +392,14 @@ std::function<QWidget*(SettingsSection, QWidget*)> ProductionServices::makeSetti
         .defaults = *m_defaults,
         .scheduler = Scheduler::main(),
         .clock = SystemClock::shared(),
-        .createBackup = [backup](const QString& folder) { return backup->createBackup(folder); },
+        // A backup of the whole library frees what it built for the file on a thread of its own;
+        // the C library would keep it (about 25 MB at 100,000 snippets).
+        .createBackup =
+            [backup](const QString& folder) {
+                BackupResult<QString> written = backup->createBackup(folder);
+                releaseFreedMemory();
+                return written;
+            },
         .restore = [backup](const QString& file) { return backup->restore(file); },
         .loginItem = m_platform.loginItem,
         .updaterViewModel = updates,

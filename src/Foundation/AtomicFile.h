@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,25 @@ class AtomicFile final {
 public:
     // Nothing when every byte is in place; else why not, with any earlier file left as it was.
     static std::optional<QString> write(const QString& path, const QByteArray& bytes);
+
+    // The same for a file written piece by piece, so that a large one is never held whole in
+    // memory: the pieces are gathered into writes of about a megabyte.
+    explicit AtomicFile(const QString& path);
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    std::optional<QString> open();
+    // False once a write has failed; the reason comes with commit().
+    bool append(QByteArrayView bytes);
+    // Puts the file in place, or says why not and leaves the earlier one as it was.
+    std::optional<QString> commit();
+
+private:
+    bool flush();
+
+    QSaveFile m_file;
+    QByteArray m_pending;
+    std::optional<QString> m_failure;
 };
 
 } // namespace quillmark

@@ -172,14 +172,23 @@ BackupResult<QString> BackupService::createBackup(const QString& folderPath)
     file.snippets = std::move(contents.snippets);
     file.trashedCategories = std::move(contents.trashedCategories);
     file.settings = contents.settings;
-    const QByteArray bytes = BackupFileCodec::encode(file);
 
     const QString name = fileName(file.exportedAt.toLocalTime().date());
     const QString path = QDir(folderPath).filePath(name);
     // The bytes go to a temporary file beside the target, which then replaces it whole: a reader
-    // never sees half a backup, and a failure leaves the earlier file of the day as it was.
-    const bool isFolder = !folderPath.isEmpty() && QFileInfo(folderPath).isDir();
-    const std::optional<QString> failure = isFolder ? AtomicFile::write(path, bytes) : QStringLiteral("The folder does not exist.");
+    // never sees half a backup, and a failure leaves the earlier file of the day as it was. They
+    // are written as they are made, so the file is never held whole in memory.
+    std::optional<QString> failure;
+    if (folderPath.isEmpty() || !QFileInfo(folderPath).isDir()) {
+        failure = QStringLiteral("The folder does not exist.");
+    } else {
+        AtomicFile out(path);
+        failure = out.open();
+        if (!failure) {
+            BackupFileCodec::encode(file, [&out](QByteArrayView piece) { return out.append(piece); });
+            failure = out.commit();
+        }
+    }
     if (failure) {
         const QString& reason = *failure;
         qCWarning(lcBackup) << "export failed:" << path << reason;
@@ -191,25 +200,17 @@ BackupResult<QString> BackupService::createBackup(const QString& folderPath)
 BackupResult<RestoreResult> BackupService::restore(const QString& filePath)
 {
     QFile in(filePath);
+    const auto readFailed = [&] {
+        return BackupError(BackupError::Code::readFailed,
+                           QStringLiteral("“%1” could not be read. %2").arg(QFileInfo(filePath).fileName(), in.errorString()));
+    };
     if (!in.open(QIODevice::ReadOnly))
-        return BackupError(BackupError::Code::readFailed,
-                           QStringLiteral("“%1” could not be read. %2").arg(QFileInfo(filePath).fileName(), in.errorString()));
-    const BackupError tooLarge(BackupError::Code::notABackup,
-                               QStringLiteral("The file is not a valid backup: at more than %1 MB it is larger than any backup.")
-                                   .arg(kMaximumFileSize / (1024 * 1024)));
-    if (in.size() > kMaximumFileSize)
-        return tooLarge;
-    // One byte past the bound: what a device or a growing file reports as its size is no promise.
-    QByteArray bytes = in.read(kMaximumFileSize + 1);
-    if (bytes.size() > kMaximumFileSize)
-        return tooLarge;
-    if (in.error() != QFileDevice::NoError)
-        return BackupError(BackupError::Code::readFailed,
-                           QStringLiteral("“%1” could not be read. %2").arg(QFileInfo(filePath).fileName(), in.errorString()));
-
-    const BackupResult<BackupFile> decoded = BackupFileCodec::decode(std::move(bytes));
+        return readFailed();
+    // Read as a stream, so that a backup of any size can be restored: what is held is the records
+    // and one record's bytes, never the file.
+    const BackupResult<BackupFile> decoded = BackupFileCodec::decode(in, m_deps.readLimits);
     if (!decoded.isSuccess())
-        return decoded.error();
+        return decoded.error().code() == BackupError::Code::readFailed ? readFailed() : decoded.error();
     const BackupFile& file = decoded.value();
 
     std::optional<BackupResult<RestoreResult>> added;

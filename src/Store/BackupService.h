@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Store/BackupError.h"
+#include "Store/BackupFileCodec.h"
 #include "Store/BackupRecords.h"
 
 #include <QDate>
@@ -36,15 +37,14 @@ public:
         QStringList knownSoundNames;
         // The application's version; "1.0" when empty.
         QString appVersion;
+        // What a file may hold and still be taken for a backup.
+        BackupFileCodec::Limits readLimits = {};
     };
 
     // The selection that means the user's own sound file, which a backup does not carry.
     static inline const QString kCustomSound = QStringLiteral("custom");
     static inline const QString kCustomSoundInBackup = QStringLiteral("Basso");
     static inline const QString kDefaultAppVersion = QStringLiteral("1.0");
-    // Far above any library's backup; a larger file is refused before it is read into memory.
-    // Backups of large libraries made with this limit must stay restorable, so it is not lowered.
-    static constexpr qint64 kMaximumFileSize = qint64(128) * 1024 * 1024;
 
     explicit BackupService(Dependencies dependencies, QObject* parent = nullptr);
 

@@ -13,11 +13,9 @@ FocusedWindowPing::FocusedWindowPing(Display* display)
 {
     m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
     m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
-    // The answer goes to the root window, to the window manager's mask and to ours.
     XWindowAttributes attributes{};
-    const Window root = DefaultRootWindow(m_display);
-    XGetWindowAttributes(m_display, root, &attributes);
-    XSelectInput(m_display, root, attributes.your_event_mask | SubstructureNotifyMask);
+    XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &attributes);
+    m_rootMask = attributes.your_event_mask & ~SubstructureNotifyMask;
 }
 
 unsigned long FocusedWindowPing::answeringAncestor(unsigned long window) const
@@ -71,6 +69,23 @@ bool FocusedWindowPing::roundTrip(std::chrono::milliseconds limit)
 {
     if (m_window == None)
         return false;
+    // The answer goes to the root window, to the window manager's mask and to ours. The root's
+    // substructure tells of every window anywhere on the desktop, so it is listened to only while
+    // an answer is awaited: otherwise what it tells would pile up on the connection between pings.
+    const Window root = DefaultRootWindow(m_display);
+    XSelectInput(m_display, root, m_rootMask | SubstructureNotifyMask);
+    const bool answered = awaitAnswer(limit);
+    XSelectInput(m_display, root, m_rootMask);
+    // What came meanwhile is of no use; what is still on its way the connection's owner lets go.
+    while (XEventsQueued(m_display, QueuedAfterFlush) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+    }
+    return answered;
+}
+
+bool FocusedWindowPing::awaitAnswer(std::chrono::milliseconds limit)
+{
     const long serial = ++m_serial;
     XEvent ping{};
     ping.xclient.type = ClientMessage;

@@ -18,6 +18,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Nothing reads this connection's events but a ping while it awaits its answer. Whatever else the
+// server sends it (a keyboard mapping changed, a window that came and went during a ping) is let go
+// of as it comes in, or it would stay in the queue for as long as the program runs.
+void dropEvents(Display* display)
+{
+    while (XEventsQueued(display, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
 // The core XTEST keyboard of a connection of its own, opened when first asked for.
 class XTestKeyLine final : public KeyEventLine {
 public:
@@ -55,14 +66,16 @@ public:
 
     void flush() override
     {
-        if (m_display)
-            XFlush(m_display);
+        if (!m_display)
+            return;
+        XFlush(m_display);
+        dropEvents(m_display);
     }
 
     void sync() override
     {
         if (m_display)
-            XSync(m_display, False);
+            XSync(m_display, True);
     }
 
     std::optional<QString> focusedAnsweringWindowClass() override

@@ -4,12 +4,14 @@
 #include "support/TestEnvironment.h"
 
 #include "Store/BackupFileCodec.h"
+#include "Store/BackupRecords.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -188,18 +190,22 @@ TEST(BackupExport, AFailedExportLeavesTheEarlierFileAlone)
             << result.error().localizedDescription().toStdString();
         EXPECT_EQ(readAll(f.folder + QLatin1Char('/') + name), earlier);
     }
-    for (const int snippets : {1, 200}) {
-        // The disk fills up during the write, of a file that fits a stream buffer and of one
-        // that does not.
-        SCOPED_TRACE(snippets);
+    struct Full {
+        int snippets;
+        qint64 diskLeft;
+    };
+    for (const Full c : {Full{1, 16}, Full{200, 16}, Full{5000, 2 * 1024 * 1024}}) {
+        // The disk fills up during the write: of a file that fits a stream buffer, of one that
+        // does not, and of one written in several pieces, the disk full after the first ones.
+        SCOPED_TRACE(c.snippets);
         BackupFixture f;
-        for (int i = 0; i < snippets; ++i)
-            f.store.addSnippet(QStringLiteral("s%1").arg(i))->setExpandedText(QString(100, QLatin1Char('x')));
+        for (int i = 0; i < c.snippets; ++i)
+            f.store.addSnippet(QStringLiteral("s%1").arg(i))->setExpandedText(QString(c.snippets > 200 ? 1000 : 100, QLatin1Char('x')));
         f.persistence().save();
         placeEarlier(f);
         std::optional<BackupResult<QString>> result;
         {
-            test::FileSizeLimit full(16);
+            test::FileSizeLimit full(c.diskLeft);
             result = f.service.createBackup(f.folder);
         }
         ASSERT_FALSE(result->isSuccess());
@@ -215,6 +221,70 @@ TEST(BackupExport, AFailedExportLeavesTheEarlierFileAlone)
         ASSERT_FALSE(result.isSuccess());
         EXPECT_EQ(result.error().code(), BackupError::Code::writeFailed);
         EXPECT_TRUE(result.error().localizedDescription().contains(QStringLiteral("folder does not exist")));
+    }
+}
+
+// The file is written a record at a time into the frame of the document; what comes out is what
+// the pretty printer makes of the whole tree, and reads back as the records that went in. Text
+// that looks like the frame's lists does not fool the writer, and a lone surrogate, which strict
+// readers refuse, is written as the replacement character.
+TEST(BackupFileCodec, WrittenARecordAtATimeTheFileIsThePrettyPrintersAndReadsBack)
+{
+    const auto snippet = [](int i, const QString& title) {
+        SnippetBackup s;
+        s.id = QStringLiteral("0A1B2C3D-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        s.title = title;
+        s.abbreviation = QStringLiteral(";s%1").arg(i);
+        s.expandedText = QStringLiteral("line one\nline \"two\"\t\u00e9");
+        s.isRichText = i % 2 == 1;
+        s.createdAt = utc(2025, 1, 31, 9, 15, 0);
+        return s;
+    };
+    const auto category = [](int i) {
+        CategoryBackup c;
+        c.id = QStringLiteral("0A1B2C3D-0000-4000-9000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        c.name = QStringLiteral("Old %1").arg(i);
+        c.trashedAt = utc(2025, 6, 1, 0, 0, 0);
+        return c;
+    };
+    const auto file = [](std::vector<SnippetBackup> snippets, std::optional<std::vector<CategoryBackup>> categories,
+                         const QString& version = QStringLiteral("2.3.1"), const QString& sound = QStringLiteral("Tink")) {
+        BackupFile f;
+        f.exportedAt = utc(2026, 1, 15, 12, 0, 0);
+        f.appVersion = version;
+        f.snippets = std::move(snippets);
+        f.trashedCategories = std::move(categories);
+        f.settings = AppSettingsBackup{true, false, 0.8f, sound};
+        return f;
+    };
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00);
+    struct Case {
+        const char* name;
+        BackupFile file;
+        BackupFile readBack;
+    };
+    std::vector<Case> cases{
+        {"an empty library", file({}, std::vector<CategoryBackup>{}), {}},
+        {"a file without trashed categories", file({snippet(1, "T")}, std::nullopt), {}},
+        {"one of each", file({snippet(1, "T")}, std::vector{category(1)}), {}},
+        {"many of each", file({snippet(1, "A"), snippet(2, "B"), snippet(3, "C")}, std::vector{category(1), category(2)}), {}},
+        {"text that looks like the lists",
+         file({snippet(1, QStringLiteral("\"trashedCategories\": [\n    ]"))}, std::vector{category(1)},
+              QStringLiteral("\"snippets\": [\n"), QStringLiteral("\"trashedCategories\": [\n")),
+         {}},
+        {"a lone surrogate", file({snippet(1, lone)}, std::vector<CategoryBackup>{}),
+         file({snippet(1, QStringLiteral("a\uFFFDb\uFFFD"))}, std::vector<CategoryBackup>{})},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = BackupFileCodec::encode(c.file);
+        QJsonParseError error;
+        const QJsonDocument tree = QJsonDocument::fromJson(bytes, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << bytes.toStdString();
+        EXPECT_EQ(tree.toJson(QJsonDocument::Indented).toStdString(), bytes.toStdString());
+        const BackupResult<BackupFile> decoded = BackupFileCodec::decode(bytes);
+        ASSERT_TRUE(decoded.isSuccess()) << decoded.error().localizedDescription().toStdString();
+        EXPECT_TRUE(decoded.value() == (c.readBack.appVersion.isEmpty() ? c.file : c.readBack));
     }
 }
 

@@ -24,11 +24,11 @@ QString freshStorePath()
 
 } // namespace
 
-BackupFixture::BackupFixture(const QString& storePath)
+BackupFixture::BackupFixture(const QString& storePath, BackupFileLimits readLimits)
     : store(storePath.isEmpty() ? freshStorePath() : storePath),
       cloud(store.storePath + QStringLiteral(".kvstore.json")),
       mirror(cloud, *store.defaults),
-      service({*store.controller, live, mirror, store.clock, SoundPlayer::systemSoundNames(), QStringLiteral("2.3.1")}),
+      service({*store.controller, live, mirror, store.clock, SoundPlayer::systemSoundNames(), QStringLiteral("2.3.1"), readLimits}),
       folder(testHome() + QStringLiteral("/Backups"))
 {
     QDir().mkpath(folder);

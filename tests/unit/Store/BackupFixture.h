@@ -15,7 +15,7 @@ namespace quillmark::test {
 // A backup service over a real store file of its own (in the test's home), recording live settings and a real local key-value
 // store behind the preference mirror. Backups go to `folder`.
 struct BackupFixture {
-    explicit BackupFixture(const QString& storePath = QString());
+    explicit BackupFixture(const QString& storePath = QString(), BackupFileLimits readLimits = {});
 
     ControllerFixture store;
     RecordingLiveSettings live;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace quillmark;
 using quillmark::test::BackupFixture;
@@ -140,6 +142,62 @@ TEST(BackupRestore, IntoAnEmptyStoreEverySnippetComesBackUnderANewId)
     EXPECT_EQ(target.countOnFile(QStringLiteral("SnippetEntity"), QStringLiteral("trashedAt IS NOT NULL")), QStringLiteral("1"));
     EXPECT_EQ(target.live.calls, (QStringList{"expansion=1", "sound=0", "volume=0.8", "soundName=Basso"}))
         << "the custom sound travels as Basso";
+}
+
+// A backup is read as it streams in, so the program's own backup of a large library comes back
+// whole however many times larger than one record the file is. A small bound on a record stands in
+// for the real one, which the backup of a library of 100,000 snippets passes many times over; the
+// library is as large as the bound on the number of snippets allows.
+TEST(BackupRestore, ALibraryLargerThanAnyBoundOfTheRestoreComesBackWhole)
+{
+    constexpr int kSnippets = 2'000;
+    const BackupFileLimits limits{.maxRecordBytes = 64 * 1024, .maxRecords = kSnippets};
+    BackupFixture source;
+    std::vector<CategoryEntity*> categories;
+    for (int i = 0; i < 5; ++i)
+        categories.push_back(source.persistence().createCategory(QStringLiteral("Category %1").arg(i), QStringLiteral("#4A90D9")));
+    const QString words = QStringLiteral("Grüße aus Köln, \"quoted\"\tand tabbed\n").repeated(40);
+    for (int i = 0; i < kSnippets; ++i) {
+        SnippetEntity* s = source.store.addSnippet(QStringLiteral(";s%1").arg(i));
+        s->setTitle(QStringLiteral("Snippet %1").arg(i));
+        s->setExpandedText(words.left(300 + (i * 37) % 700));
+        s->setCategory(categories[size_t(i % 5)]);
+        if (i % 10 == 3) {
+            s->setIsRichText(true);
+            s->setExpandedTextRTF(QByteArray("{\\rtf1\\ansi \\b Snippet\\b0  ") + QByteArray::number(i) + '}');
+        }
+        if (i % 7 == 0)
+            s->setTrashedAt(source.store.clock.now());
+    }
+    source.persistence().save();
+    const QString path = source.exportBackup();
+    ASSERT_GT(QFileInfo(path).size(), 10 * limits.maxRecordBytes);
+
+    BackupFixture target(test::testHome() + QStringLiteral("/target.sqlite"), limits);
+    const RestoreResult result = target.restoreBackup(path);
+
+    EXPECT_EQ(result.snippetsAdded, kSnippets);
+    EXPECT_EQ(target.countOnFile(QStringLiteral("SnippetEntity")), QString::number(kSnippets));
+    EXPECT_EQ(target.countOnFile(QStringLiteral("SnippetEntity"), QStringLiteral("trashedAt IS NOT NULL")),
+              QString::number((kSnippets + 6) / 7));
+    // The same records, but for the ids and dates a restore gives anew.
+    const auto byAbbreviation = [](const QJsonArray& records) {
+        std::map<QString, QJsonValue> map;
+        for (const QJsonValue& record : comparable(records))
+            map[record.toObject().value(QStringLiteral("abbreviation")).toString()] = record;
+        return map;
+    };
+    const auto before = byAbbreviation(readJson(path).value(QStringLiteral("snippets")).toArray());
+    const auto after = byAbbreviation(readJson(target.exportBackup()).value(QStringLiteral("snippets")).toArray());
+    ASSERT_EQ(after.size(), size_t(kSnippets));
+    EXPECT_TRUE(after == before);
+    for (const auto& [abbreviation, record] : before) {
+        if (after.at(abbreviation) != record) {
+            ADD_FAILURE() << QJsonDocument(record.toObject()).toJson().toStdString() << " came back as "
+                          << QJsonDocument(after.at(abbreviation).toObject()).toJson().toStdString();
+            break;
+        }
+    }
 }
 
 TEST(BackupRestore, IntoTheSameStoreEverySnippetIsSkipped)
@@ -366,6 +424,25 @@ TEST(BackupRestore, RecordsThatCouldNeverWorkAreLeftOutOrShortened)
              EXPECT_FALSE(s->expandedTextRTF().has_value());
              EXPECT_EQ(utf8Size(s->expandedText()), 1024 * 1024);
          }},
+        {"a rich body larger than a snippet can carry is dropped unread, whatever its bytes",
+         [](QJsonObject& r) {
+             r["isRichText"] = true;
+             r["expandedTextRTFBase64"] = QString::fromLatin1(QByteArray(9 * 1024 * 1024, '\x90').toBase64());
+         },
+         "✓ 2 snippets added, 1 body shortened to 1 MB",
+         [](PersistenceController& p) {
+             const SnippetEntity* s = byAbbreviation(p, "bad");
+             EXPECT_TRUE(s->isRichText());
+             EXPECT_FALSE(s->expandedTextRTF().has_value());
+             EXPECT_EQ(s->expandedText(), QStringLiteral("bad body"));
+         }},
+        {"rich body text as long, that is not Base64, gives no rich body",
+         [](QJsonObject& r) {
+             r["isRichText"] = true;
+             r["expandedTextRTFBase64"] = QString(12 * 1024 * 1024, '*');
+         },
+         "✓ 2 snippets added",
+         [](PersistenceController& p) { EXPECT_FALSE(byAbbreviation(p, "bad")->expandedTextRTF().has_value()); }},
     };
     for (const HostileRecord& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,20 +591,127 @@ TEST(BackupRestore, AFileThatCannotBeReadFailsWithTheReason)
     EXPECT_EQ(f.live.calls, QStringList());
 }
 
-// A file far larger than any backup is refused before it is read into memory, and so is an
-// endless one.
-TEST(BackupRestore, AFileLargerThanAnyBackupIsRefused)
+// An endless file, or a huge one that is not a backup, is refused as soon as it shows it is not
+// one: it is never read whole.
+TEST(BackupRestore, AnEndlessOrHugeFileIsRefusedAtItsStart)
 {
     BackupFixture f;
     const QString huge = BackupFixture::writeFile(QStringLiteral("huge.json"), QByteArray("{"));
-    ASSERT_TRUE(QFile(huge).resize(BackupService::kMaximumFileSize + 1)); // sparse: no disk is used
+    ASSERT_TRUE(QFile(huge).resize(qint64(4) * 1024 * 1024 * 1024)); // sparse: no disk is used
     for (const QString& path : {huge, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());
         const QString error = f.restoreFailure(path);
-        EXPECT_EQ(error, QStringLiteral("The file is not a valid backup: at more than 128 MB it is larger than any backup."));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The file is not a valid backup: it is not valid JSON"))) << error.toStdString();
     }
     EXPECT_EQ(f.live.calls, QStringList());
     EXPECT_TRUE(f.persistence().fetchAllSnippets().empty());
+}
+
+// A file is read no further than a record's bound past the start of each record, and lists no
+// more records than a library could hold, or it is refused in words. Small bounds stand in for
+// the real ones; each file also holds a good record, which must not be added.
+struct OversizedFile {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    const char* says;
+};
+
+constexpr qsizetype kMebibyte = 1024 * 1024;
+const BackupFileLimits kSmallLimits{.maxRecordBytes = kMebibyte, .maxRecords = 3};
+
+QByteArray withRecords(int snippets, int categories, const std::function<void(QJsonObject&)>& changeRoot = {})
+{
+    QJsonArray snippetList;
+    for (int i = 0; i < snippets; ++i)
+        snippetList.append(snippetRecord(QStringLiteral("s%1").arg(i)));
+    QJsonArray categoryList;
+    for (int i = 0; i < categories; ++i)
+        categoryList.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}, {"name", "T"}});
+    QJsonObject root = backupWith(snippetList, categoryList, settingsRecord("Glass", 0.3));
+    if (changeRoot)
+        changeRoot(root);
+    return QJsonDocument(root).toJson();
+}
+
+// A member of the root that a later version might add, holding `depth` lists one inside the other.
+void addNested(QJsonObject& root, int depth)
+{
+    QJsonArray deep;
+    for (int i = 1; i < depth; ++i)
+        deep = QJsonArray{deep};
+    root.insert(QStringLiteral("deep"), deep);
+}
+
+const std::vector<OversizedFile> kOversizedFiles{
+    {"a title longer than a record may be", [] { return backupBytes([](QJsonObject& r) { r["title"] = QString(2 * kMebibyte, 't'); }); },
+     "“snippets[1]” takes more than 1 MB of the file, more than any record of a backup"},
+    {"a record with an unknown member longer than a record may be",
+     [] { return backupBytes([](QJsonObject& r) { r["later"] = QJsonArray{QString(kMebibyte / 2, 'x'), QString(kMebibyte / 2, 'y')}; }); },
+     "“snippets[1]” takes more than 1 MB"},
+    {"an app version longer than a record may be",
+     [] { return withRoot([](QJsonObject& r) { r["appVersion"] = QString(2 * kMebibyte, 'v'); }); },
+     "“appVersion” takes more than 1 MB"},
+    {"an unknown member of the root longer than a record may be",
+     [] { return withRoot([](QJsonObject& r) { r["zzz"] = QJsonArray{QString(kMebibyte / 2, 'x'), QString(kMebibyte / 2, 'y')}; }); },
+     "“zzz” takes more than 1 MB"},
+    {"blank space before the backup", [] { return QByteArray(2 * kMebibyte, ' ') + withRecords(1, 0); },
+     "it does not hold a backup object"},
+    {"more snippets than a library holds", [] { return withRecords(4, 0); },
+     "it lists more than 3 snippets, more than any library holds"},
+    {"more trashed categories than a library holds", [] { return withRecords(1, 4); },
+     "it lists more than 3 trashed categories, more than any library holds"},
+    {"nesting deeper than any backup", [] { return withRecords(1, 0, [](QJsonObject& r) { addNested(r, BackupFileCodec::kMaximumDepth); }); },
+     "it is nested more deeply than any backup"},
+};
+
+class OversizedBackupFile : public ::testing::TestWithParam<OversizedFile> {};
+
+TEST_P(OversizedBackupFile, IsRefusedInWordsAndChangesNothing)
+{
+    const OversizedFile& c = GetParam();
+    BackupFixture f(QString(), kSmallLimits);
+    const QString path = BackupFixture::writeFile(QStringLiteral("oversized.json"), c.bytes());
+
+    const QString error = f.restoreFailure(path);
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The file is not a valid backup: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+    EXPECT_TRUE(f.persistence().fetchAllSnippets().empty());
+    EXPECT_EQ(f.countOnFile(QStringLiteral("SnippetEntity")), QStringLiteral("0"));
+    EXPECT_EQ(f.live.calls, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OversizedBackupFile, ::testing::ValuesIn(kOversizedFiles),
+                         [](const ::testing::TestParamInfo<OversizedFile>& info) {
+                             QString name = QString::fromUtf8(info.param.name);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
+
+// At its bounds a file still reads: records as many as a library may hold, one just short of the
+// bound in bytes, nesting as deep as allowed, and members a later version may add, passed over;
+// of a key given twice, the last value counts.
+TEST(BackupRestore, AFileAtItsBoundsAndWithMembersOfLaterVersionsReads)
+{
+    BackupFixture f(QString(), kSmallLimits);
+    QJsonObject large = snippetRecord(QStringLiteral("large"));
+    large.insert(QStringLiteral("later"), QJsonObject{{"list", QJsonArray{1, "two", QJsonObject{{"three", 3}}}}});
+    large.insert(QStringLiteral("title"), QString(kMebibyte - 1024, 't'));
+    QJsonObject root = backupWith({snippetRecord(QStringLiteral("first")), large, snippetRecord(QStringLiteral("third"))}, {},
+                                  settingsRecord("Glass", 0.3));
+    addNested(root, BackupFileCodec::kMaximumDepth - 1);
+    root.insert(QStringLiteral("later"), QJsonObject{{"note", "from a later version"}});
+    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    bytes.replace("\"abbreviation\":\"large\"", "\"abbreviation\":\"was\",\"abbreviation\":\"large\"");
+
+    const RestoreResult result = f.restoreBackup(BackupFixture::writeFile(QStringLiteral("bounds.json"), bytes));
+
+    EXPECT_EQ(result.snippetsAdded, 3);
+    const SnippetEntity* s = onlySnippet(f.persistence(), QStringLiteral("large"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->title(), QString(kMebibyte - 1024, 't'));
+    EXPECT_TRUE(snippetsNamed(f.persistence(), QStringLiteral("was")).empty());
+    EXPECT_TRUE(result.settingsRestored);
 }
 
 // ---------------------------------------------------------------------------------------------
