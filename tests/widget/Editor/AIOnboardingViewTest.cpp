@@ -237,14 +237,16 @@ TEST(AIOnboardingView, TheKeyFieldStoresEveryEditAsTypedButNeverAKeyTheClientWou
     // A key pasted with its line break would be refused at every request: the client's reason
     // shows at once and nothing is stored or sent.
     s.storeKey(AIProvider::openAI, QStringLiteral("sk-kept"));
-    const std::size_t requests = f.network.requests().size();
     s.view->apiKeyChanged(QStringLiteral("sk-new\n"));
     ASSERT_TRUE(shown(s.view->keyProblemLine()));
     EXPECT_EQ(s.view->keyProblemLine()->text(),
               QStringLiteral("Network error: the API key contains a line break or NUL character"));
     QTest::qWait(50);
     EXPECT_EQ(s.storedKey(AIProvider::openAI), QByteArray("sk-kept"));
-    EXPECT_EQ(f.network.requests().size(), requests);
+    // The fetches the edits above asked for may still go out, on a slow machine even now; none
+    // of them may carry the refused key.
+    for (const HttpRequest& request : f.network.requests())
+        EXPECT_FALSE(request.header("Authorization").contains("sk-new")) << request.url.toString().toStdString();
     s.view->apiKeyChanged(QStringLiteral("sk-new"));
     EXPECT_FALSE(shown(s.view->keyProblemLine()));
     EXPECT_TRUE(waitUntil([&] { return s.storedKey(AIProvider::openAI) == QByteArray("sk-new"); }));
