@@ -4,6 +4,7 @@
 // its time and the process's memory: resident before it, at its highest during it and after it
 // (MiB). The memory figures are the process's own, so a case is best run alone:
 //   bench_BackupBench --benchmark_filter='Restore.*/100000'
+// BM_ReadBackupFile times the restore's reading of the file by itself.
 // BM_OpenLibrary gives the figure to compare an export's or a restore's "after" with: the same
 // library opened by a fresh process.
 #include "BenchMain.h"
@@ -13,6 +14,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Platform/fake/FakeProcessLauncher.h"
 #include "RichText/RtfWriter.h"
+#include "Store/BackupFileCodec.h"
 #include "Store/BackupService.h"
 #include "Store/KeyValueStore.h"
 #include "Store/LiveSettings.h"
@@ -260,6 +262,38 @@ void BM_RestoreIntoAnEmptyLibrary(benchmark::State& state)
     state.counters["file_MiB"] = mebibytes(QFileInfo(backup).size());
 }
 BENCHMARK(BM_RestoreIntoAnEmptyLibrary)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The restore's reading of the file alone, without the store's work: what the reader costs.
+void BM_ReadBackupFile(benchmark::State& state)
+{
+    Workspace& w = workspace();
+    const int snippets = int(state.range(0));
+    const QString backup = w.backupPath(snippets);
+    Memory memory;
+    memory.before = residentBytes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        QFile in(backup);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the backup");
+            break;
+        }
+        state.ResumeTiming();
+        const BackupResult<BackupFile> decoded = BackupFileCodec::decode(in);
+        state.PauseTiming();
+        memory.peak = std::max(memory.peak, peakBytes());
+        if (!decoded.isSuccess() || qsizetype(decoded.value().snippets.size()) != snippets) {
+            state.SkipWithError("the backup did not read");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    memory.after = residentBytes();
+    memory.report(state);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(backup).size());
+}
+BENCHMARK(BM_ReadBackupFile)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A library opened as a fresh start opens it: what an export or a restore should come back near.
 void BM_OpenLibrary(benchmark::State& state)

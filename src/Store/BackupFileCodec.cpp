@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ namespace quillmark {
 
 namespace {
 
-// A lone surrogate would go out as an escape that strict JSON readers refuse, the restore's own
-// among them; the file gets the replacement character in its place.
+// A lone surrogate would go out as an escape that strict JSON readers refuse; the file gets the
+// replacement character in its place, as the restore reads such an escape in older files.
 QString wellFormed(const QString& text)
 {
     if (text.isValidUtf16())
@@ -147,6 +148,115 @@ bool isBase64(const std::string& text)
     });
 }
 
+// Earlier versions wrote a lone surrogate held in a text as its escape ("\ud800") and read such
+// files back; the JSON parser refuses that escape, and with it the whole file. So each piece of
+// the file is mended before the parser reads it: inside strings, the escape of a lone surrogate
+// becomes that of U+FFFD, which is what the writer now writes in its place. It is six bytes for
+// six, so positions and bounds stay the file's. Every other byte stays as it is, escapes outside
+// strings too, which the parser refuses as before. An escape that may go on past the end of a
+// piece is held back for the next one: at most the twelve bytes of a pair.
+class LoneSurrogateMender {
+public:
+    // How many bytes of `data` are mended and can be read; the rest are to come again at the
+    // start of the next piece. At the end of the file, `last`, the whole piece can be read.
+    qsizetype mend(char* data, qsizetype size, bool last)
+    {
+        // Where the next backslash is: found once for all the quotes before it.
+        qsizetype backslash = -1;
+        qsizetype i = 0;
+        while (i < size) {
+            if (!m_inText) {
+                i = find(data, i, size, '"');
+                if (i == size)
+                    return size;
+                ++i;
+                m_inText = true;
+                continue;
+            }
+            if (backslash < i)
+                backslash = find(data, i, size, '\\');
+            if (const qsizetype quote = find(data, i, backslash, '"'); quote < backslash) {
+                m_inText = false;
+                i = quote + 1;
+                continue;
+            }
+            if (backslash == size)
+                return size;
+            i = backslash;
+            const int unit = escapedUnit(data, size, i);
+            if (unit == kUnfinished && !last)
+                return i;
+            if (unit < 0) {
+                // Another escape, or none the parser accepts: the backslash and the byte it escapes.
+                i += 2;
+                continue;
+            }
+            if (QChar::isHighSurrogate(char32_t(unit))) {
+                const int next = escapedUnit(data, size, i + 6);
+                if (next == kUnfinished) {
+                    if (!last)
+                        return i;
+                    // The file ends here: the parser says so as it always did.
+                    return size;
+                }
+                if (QChar::isLowSurrogate(char32_t(next))) {
+                    i += 12;
+                    continue;
+                }
+            }
+            if (QChar::isSurrogate(char32_t(unit)))
+                std::memcpy(data + i + 2, "FFFD", 4);
+            i += 6;
+        }
+        return std::min(i, size);
+    }
+
+private:
+    static constexpr int kNotAnEscape = -1;
+    static constexpr int kUnfinished = -2;
+
+    // The first `c` in data[from, to), or `to`.
+    static qsizetype find(const char* data, qsizetype from, qsizetype to, char c)
+    {
+        const void* found = std::memchr(data + from, c, size_t(to - from));
+        return found ? static_cast<const char*>(found) - data : to;
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // The code unit of the "\uXXXX" at `at`, kNotAnEscape when the bytes there are not one, or
+    // kUnfinished when the piece ends before they tell.
+    static int escapedUnit(const char* data, qsizetype size, qsizetype at)
+    {
+        int unit = 0;
+        for (qsizetype k = 0; k < 6; ++k) {
+            if (at + k >= size)
+                return kUnfinished;
+            const char c = data[at + k];
+            if ((k == 0 && c != '\\') || (k == 1 && c != 'u'))
+                return kNotAnEscape;
+            if (k >= 2) {
+                const int digit = hexDigit(c);
+                if (digit < 0)
+                    return kNotAnEscape;
+                unit = unit * 16 + digit;
+            }
+        }
+        return unit;
+    }
+
+    bool m_inText = false;
+};
+
 // The file's bytes in pieces, with a count of them: a record that runs on past its bound ends
 // the input there, so nothing is ever held beyond one record.
 class BoundedStream {
@@ -177,12 +287,25 @@ private:
 
     bool refill()
     {
+        // What the mender held back comes first.
+        char* data = m_buffer.data();
+        const qsizetype held = m_filled - m_size;
+        std::memmove(data, data + m_size, size_t(held));
         m_offset += m_size;
         m_position = 0;
-        m_size = m_in.read(m_buffer.data(), kChunk);
-        if (m_size < 0) {
-            m_readFailed = true;
-            m_size = 0;
+        m_filled = held;
+        m_size = 0;
+        while (m_size == 0) {
+            const qint64 read = m_in.read(data + m_filled, kChunk - m_filled);
+            if (read < 0) {
+                m_readFailed = true;
+                m_filled = 0;
+                return false;
+            }
+            m_filled += qsizetype(read);
+            m_size = m_mender.mend(data, m_filled, read == 0);
+            if (read == 0)
+                break;
         }
         return m_size > 0;
     }
@@ -191,9 +314,13 @@ private:
     const qint64 m_maxRecordBytes;
     qint64 m_limit;
     QByteArray m_buffer;
+    LoneSurrogateMender m_mender;
+    // The file's offset of the buffer's first byte.
     qint64 m_offset = 0;
     qsizetype m_position = 0;
+    // The bytes mended and read from, then those held back for the next piece.
     qsizetype m_size = 0;
+    qsizetype m_filled = 0;
     bool m_overran = false;
     bool m_readFailed = false;
 };

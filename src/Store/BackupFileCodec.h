@@ -50,7 +50,8 @@ public:
     // ignored and null counts as a missing value; of a key given twice the last value counts.
     // The volume comes back kept within 0...1. A body longer than a snippet can carry, and a rich
     // body larger than a snippet can carry, are kept only as far as the restore can tell that
-    // they are (a little over the limit), and such a rich body is not checked.
+    // they are (a little over the limit), and such a rich body is not checked. The escape of a
+    // lone surrogate in text, which earlier versions wrote, reads as U+FFFD.
     // A device that fails to read gives a readFailed error with its reason.
     static BackupResult<BackupFile> decode(QIODevice& in, const Limits& limits = {});
     static BackupResult<BackupFile> decode(const QByteArray& bytes, const Limits& limits = {});

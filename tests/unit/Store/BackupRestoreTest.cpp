@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace quillmark;
 using quillmark::test::BackupFixture;
@@ -712,6 +715,165 @@ TEST(BackupRestore, AFileAtItsBoundsAndWithMembersOfLaterVersionsReads)
     EXPECT_EQ(s->title(), QString(kMebibyte - 1024, 't'));
     EXPECT_TRUE(snippetsNamed(f.persistence(), QStringLiteral("was")).empty());
     EXPECT_TRUE(result.settingsRestored);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Escapes of lone surrogates. Earlier versions wrote a lone surrogate held in a text as its escape
+// ("\ud800") and read such files back; they still restore, each lone surrogate as U+FFFD, which is
+// what the writer now puts in its place. Every other escape reads as it always did.
+
+// A device that hands out at most `step` bytes a read, as a pipe may: every escape of a file
+// read through it lies across the ends of the pieces the reader gets.
+class TricklingDevice : public QIODevice {
+public:
+    TricklingDevice(QByteArray bytes, qint64 step) : m_bytes(std::move(bytes)), m_step(step) { open(ReadOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 reads = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min({maxSize, m_step, qint64(m_bytes.size()) - m_at});
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        ++reads;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    const qint64 m_step;
+    qint64 m_at = 0;
+};
+
+// A file of one snippet with `members` beside its required ones; one that ends after them when
+// `endsThere` is set.
+QByteArray withSnippetMembers(const QByteArray& members, bool endsThere = false)
+{
+    QByteArray bytes = "{\"appVersion\": \"1.0\", \"exportedAt\": \"2026-01-10T10:00:00Z\", \"snippets\": [\n"
+                       "{\"id\": \"A\", \"isRichText\": false, \"isCodeSnippet\": false, " + members;
+    if (!endsThere)
+        bytes += "}\n]}\n";
+    return bytes;
+}
+
+struct EscapedText {
+    const char* name;
+    QByteArray members;
+    // The title it reads as, or none when the file is refused, in the words of `says`.
+    std::optional<QString> title;
+    const char* says = "";
+    bool endsThere = false;
+};
+
+QString units(std::initializer_list<char16_t> codeUnits)
+{
+    QString text;
+    for (const char16_t unit : codeUnits)
+        text += QChar(unit);
+    return text;
+}
+
+TEST(BackupFileCodec, AnEscapedLoneSurrogateReadsAsTheReplacementCharacter)
+{
+    const std::vector<EscapedText> cases{
+        {"a lone high surrogate", R"("title": "a\uD800b")", units({'a', 0xFFFD, 'b'})},
+        {"a lone low surrogate", R"("title": "a\uDC00b")", units({'a', 0xFFFD, 'b'})},
+        {"as the earlier writer wrote them", R"("title": "a\ud800b\udc00\udfff")", units({'a', 0xFFFD, 'b', 0xFFFD, 0xFFFD})},
+        {"a high surrogate at the end of the text", R"("title": "x\uD800")", units({'x', 0xFFFD})},
+        {"a high surrogate before an escape of another character", R"("title": "\uD800\u0041\uDBFF\u00e9")",
+         units({0xFFFD, 'A', 0xFFFD, 0xE9})},
+        {"a high surrogate before escaped characters", R"("title": "\uD800\n\uD800\"\uD800\\\uD800\/")",
+         units({0xFFFD, '\n', 0xFFFD, '"', 0xFFFD, '\\', 0xFFFD, '/'})},
+        {"a high surrogate before a pair", R"("title": "\uD800\uD83D\uDE00")", units({0xFFFD, 0xD83D, 0xDE00})},
+        {"a low before a high, and two highs", R"("title": "\uDC00\uD800\uDBFF")", units({0xFFFD, 0xFFFD, 0xFFFD})},
+        {"a high surrogate before a character as it is", "\"title\": \"\\uD800\xF0\x9F\x98\x80\"", units({0xFFFD, 0xD83D, 0xDE00})},
+        {"pairs, in either case", R"("title": "\uD83D\uDE00\udbff\udfff\uD800\uDC00")",
+         units({0xD83D, 0xDE00, 0xDBFF, 0xDFFF, 0xD800, 0xDC00})},
+        {"an escaped backslash before u", R"("title": "\\uD800\\\uDC00\\\\uDC00")",
+         QStringLiteral("\\uD800\\") + QChar(0xFFFD) + QStringLiteral("\\\\uDC00")},
+        {"an escaped backslash at the end of a text before it", R"("codeLanguage": "\\", "title": "\uD800")", units({0xFFFD})},
+        {"lone surrogates in a key and in a member of a later version", R"("\uD800": "x", "later": ["\uDC00"], "title": "t\uDBFF")",
+         units({'t', 0xFFFD})},
+        {"a high surrogate before an escape that is not one", R"("title": "\uD800\uZZZZ")", std::nullopt,
+         R"(it is not valid JSON (syntax error while parsing value - invalid string: '\u' must be followed by 4 hex digits at byte 150))"},
+        {"an escape outside text", R"("title": \uD800)", std::nullopt, "it is not valid JSON"},
+        {"a surrogate written as UTF-8", "\"title\": \"\xED\xA0\x80\"", std::nullopt, "its text is not valid UTF-8"},
+        {"a file that ends after a high surrogate", R"("title": "x\uD800)", std::nullopt,
+         "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF at byte 149", true},
+        {"a file that ends inside an escape", R"("title": "x\uD8)", std::nullopt, "must be followed by 4 hex digits at byte 147", true},
+        {"a file that ends inside the escape after a high surrogate", R"("title": "x\uD800\uDC)", std::nullopt,
+         "must be followed by 4 hex digits at byte 153", true},
+    };
+    for (const EscapedText& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = withSnippetMembers(c.members, c.endsThere);
+        // Whole, and in pieces of one byte and of five.
+        for (const qint64 step : {qint64(0), qint64(1), qint64(5)}) {
+            SCOPED_TRACE(step);
+            std::optional<TricklingDevice> device;
+            if (step > 0)
+                device.emplace(bytes, step);
+            const BackupResult<BackupFile> decoded = device ? BackupFileCodec::decode(*device) : BackupFileCodec::decode(bytes);
+            if (!c.title) {
+                EXPECT_FALSE(decoded.isSuccess());
+                if (!decoded.isSuccess()) {
+                    EXPECT_TRUE(decoded.error().localizedDescription().contains(QString::fromUtf8(c.says)))
+                        << decoded.error().localizedDescription().toStdString();
+                }
+            } else if (!decoded.isSuccess()) {
+                ADD_FAILURE() << decoded.error().localizedDescription().toStdString();
+            } else {
+                ASSERT_EQ(decoded.value().snippets.size(), 1u);
+                EXPECT_EQ(decoded.value().snippets[0].title, c.title);
+                if (device) {
+                    EXPECT_GE(device->reads, bytes.size() / step) << "the file came in pieces";
+                }
+            }
+        }
+    }
+}
+
+// An escape of a lone surrogate takes as many bytes of the file as the escape of U+FFFD: a record
+// of them is bound as any other. A small bound stands in for the real one.
+TEST(BackupFileCodec, ARecordOfLoneSurrogatesIsBoundAsAnyOther)
+{
+    const auto title = [](int escapes) { return "\"title\": \"" + QByteArray("\\ud800").repeated(escapes) + '"'; };
+    const BackupResult<BackupFile> under = BackupFileCodec::decode(withSnippetMembers(title(170'000)), kSmallLimits);
+    ASSERT_TRUE(under.isSuccess()) << under.error().localizedDescription().toStdString();
+    EXPECT_EQ(under.value().snippets[0].title, QString(170'000, QChar(0xFFFD)));
+
+    const BackupResult<BackupFile> over = BackupFileCodec::decode(withSnippetMembers(title(180'000)), kSmallLimits);
+    ASSERT_FALSE(over.isSuccess());
+    EXPECT_EQ(over.error().localizedDescription(),
+              QStringLiteral("The file is not a valid backup: “snippets[0]” takes more than 1 MB of the file, more than any record of a backup."));
+}
+
+// The earlier writer's file of a library whose texts held lone surrogates (the test's writer
+// escapes them as it did) restores whole.
+TEST(BackupRestore, ABackupWithLoneSurrogatesInItsTextsRestores)
+{
+    BackupFixture f;
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00);
+    const QString replaced = QStringLiteral("a\uFFFDb\uFFFD");
+    QJsonObject record = snippetRecord(QStringLiteral(";lone"));
+    record.insert(QStringLiteral("title"), lone);
+    record.insert(QStringLiteral("expandedText"), lone);
+    record.insert(QStringLiteral("categoryName"), lone);
+    const QByteArray bytes = QJsonDocument(backupWith({snippetRecord(QStringLiteral(";plain")), record})).toJson();
+    ASSERT_TRUE(bytes.contains(R"("a\ud800b\udc00")")) << bytes.toStdString();
+    const QString path = BackupFixture::writeFile(QStringLiteral("lone.json"), bytes);
+
+    const RestoreResult result = f.restoreBackup(path);
+
+    EXPECT_EQ(result.snippetsAdded, 2);
+    const SnippetEntity* s = onlySnippet(f.persistence(), QStringLiteral(";lone"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->title(), replaced);
+    EXPECT_EQ(s->expandedText(), replaced);
+    ASSERT_NE(s->category(), nullptr);
+    EXPECT_EQ(s->category()->name(), replaced);
 }
 
 // ---------------------------------------------------------------------------------------------
