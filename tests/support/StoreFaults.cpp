@@ -1,5 +1,9 @@
 #include "support/StoreFaults.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +36,18 @@ void allowWrites(const QString& path, const QString& table)
 {
     for (const char* op : {"INSERT", "UPDATE", "DELETE"})
         execute(path, QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1_%2").arg(table, QString::fromLatin1(op)));
+}
+
+void leaveLockOfAnEndedProcess(const QString& path)
+{
+    // A process that tells its number and ends.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    EXPECT_TRUE(ended.waitForFinished());
+    const QByteArray pid = ended.readAllStandardOutput().trimmed();
+    QFile lock(path + QStringLiteral(".lock"));
+    EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(pid + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
 }
 
 } // namespace quillmark::test

@@ -11,15 +11,14 @@
 #include "support/FileBytes.h"
 #include "support/FileModeChecks.h"
 #include "support/SmallFileSystem.h"
+#include "support/StoreFaults.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QSysInfo>
 
 #include <functional>
 #include <map>
@@ -70,16 +69,8 @@ std::unique_ptr<SmallFileSystem> fullDiskUnder(const QString& path, bool leftLoc
         return disk;
     }
     writeStore(path);
-    if (leftLock) {
-        // A process that tells its number and ends.
-        QProcess ended;
-        ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
-        EXPECT_TRUE(ended.waitForFinished());
-        const QByteArray pid = ended.readAllStandardOutput().trimmed();
-        QFile lock(path + QStringLiteral(".lock"));
-        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.write(pid + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
+    if (leftLock)
+        leaveLockOfAnEndedProcess(path);
     EXPECT_TRUE(disk->fill());
     return disk;
 }

@@ -22,6 +22,7 @@
 #include "support/ScopedFont.h"
 #include "support/ScopedPalette.h"
 #include "support/SmallFileSystem.h"
+#include "support/StoreFaults.h"
 #include "support/TestEnvironment.h"
 #include "support/TestStore.h"
 
@@ -33,10 +34,8 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,16 +78,8 @@ std::unique_ptr<SmallFileSystem> fullDiskUnder(const QString& path, bool leftLoc
         store.snippet(QStringLiteral("Kept"), QStringLiteral(";kept"), QStringLiteral("kept text"));
         store.persistence->save();
     }
-    if (leftLock) {
-        // A process that tells its number and ends.
-        QProcess ended;
-        ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
-        EXPECT_TRUE(ended.waitForFinished());
-        const QByteArray pid = ended.readAllStandardOutput().trimmed();
-        QFile lock(path + QStringLiteral(".lock"));
-        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.write(pid + "\nquillmark\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    }
+    if (leftLock)
+        leaveLockOfAnEndedProcess(path);
     EXPECT_TRUE(disk->fill());
     return disk;
 }
