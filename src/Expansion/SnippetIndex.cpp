@@ -34,13 +34,14 @@ SnippetIndex::SnippetIndex(std::vector<SnippetRecord> records)
     m_terminal.push_back(kNone); // the root
     m_edges.reserve(m_records.size() * 4);
     m_firstByAbbreviation.reserve(static_cast<qsizetype>(m_records.size()));
+    // From the last record to the first, each writing over the later ones: the first one stays.
+    for (std::size_t index = m_records.size(); index-- > 0;)
+        m_firstByAbbreviation.insert(m_records[index].abbreviation, index);
 
     QStringList characters;
     std::vector<std::uint32_t> symbols;
     for (std::size_t index = 0; index < m_records.size(); ++index) {
         const QString& abbreviation = m_records[index].abbreviation;
-        if (!m_firstByAbbreviation.contains(abbreviation))
-            m_firstByAbbreviation.insert(abbreviation, index);
         symbols.clear();
         if (isPrintableAscii(abbreviation)) {
             // Every printable ASCII character is a user-perceived character of its own, already
@@ -56,10 +57,13 @@ SnippetIndex::SnippetIndex(std::vector<SnippetRecord> records)
                                                                    : TextHelpers::graphemeCount(abbreviation));
         std::uint32_t node = 0;
         for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
-            auto [edge, inserted] = m_edges.try_emplace(edgeKey(node, *it), static_cast<std::uint32_t>(m_terminal.size()));
-            if (inserted)
+            // One look-up a character: no edge leads back to the root, so a child of 0 is a new one.
+            std::uint32_t& child = m_edges[edgeKey(node, *it)];
+            if (child == 0) {
+                child = static_cast<std::uint32_t>(m_terminal.size());
                 m_terminal.push_back(kNone);
-            node = edge->second;
+            }
+            node = child;
         }
         if (m_terminal[node] == kNone)
             m_terminal[node] = static_cast<std::uint32_t>(index);
@@ -94,10 +98,10 @@ std::optional<SnippetIndex::Match> SnippetIndex::firstMatch(const TypingBuffer& 
         const std::uint32_t symbol = symbolOf(it->composed);
         if (symbol == kNone)
             break;
-        const auto edge = m_edges.find(edgeKey(node, symbol));
-        if (edge == m_edges.end())
+        const auto edge = m_edges.constFind(edgeKey(node, symbol));
+        if (edge == m_edges.constEnd())
             break;
-        node = edge->second;
+        node = *edge;
         best = std::min(best, m_terminal[node]);
     }
     if (best == kNone)

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace quillmark {
@@ -51,8 +50,10 @@ private:
     std::vector<qsizetype> m_characterCounts;
     // Per trie node: the smallest index of a record whose reversed abbreviation ends there.
     std::vector<std::uint32_t> m_terminal;
-    // (node << 32 | symbol) to child node.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
+    // (node << 32 | symbol) to child node. Qt's hash keeps its entries in blocks rather than one
+    // allocation each: with 100,000 snippets the index is rebuilt after every save on the main
+    // thread, and building and freeing half a million nodes one by one took over half a second.
+    QHash<std::uint64_t, std::uint32_t> m_edges;
     // Characters that are not one UTF-16 unit get symbols from 0x10000 on.
     QHash<QString, std::uint32_t> m_symbols;
     QHash<QString, std::size_t> m_firstByAbbreviation;
