@@ -56,19 +56,32 @@ ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
     // already holds one snippet is not offered sync for it.
     refilter(false);
     m_snippetCount = qsizetype(m_allSnippets->results().size());
-    prepareSearchWhenIdle();
+}
+
+void ContentViewModel::setWindowShown(bool shown)
+{
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    if (shown) {
+        prepareSearchWhenIdle();
+    } else {
+        // What the search keeps is as large as the library's text: a window that is closed keeps
+        // none of it.
+        m_search = SnippetSearchIndex();
+    }
 }
 
 void ContentViewModel::prepareSearchWhenIdle(std::chrono::milliseconds delay)
 {
-    if (m_preparingSearch)
+    if (m_preparingSearch || !m_windowShown)
         return;
     m_preparingSearch = true;
     // After the window has shown (or a burst of changes has passed), in slices short enough that
     // a key is never kept waiting.
     m_deps.scheduler.after(delay, this, [this] {
         m_preparingSearch = false;
-        if (!m_search.prepare(m_allSnippets->results(), QDeadlineTimer(searchPreparationSlice)))
+        if (m_windowShown && !m_search.prepare(m_allSnippets->results(), QDeadlineTimer(searchPreparationSlice)))
             prepareSearchWhenIdle(std::chrono::milliseconds(0));
     });
 }

@@ -125,6 +125,10 @@ public:
     // opened. What no longer exists (a category deleted, a snippet trashed meanwhile) is left out.
     void showPage(const LibraryPage& page);
 
+    // The window opened or closed: an open one prepares its search in idle time, a closed one lets
+    // go of what the search keeps.
+    void setWindowShown(bool shown);
+
     // --- User actions ---------------------------------------------------------------------
     void setSearchText(const QString& text);
     // The snippet list writes its new selection; guarded. Returns whether it applied at once
@@ -219,6 +223,7 @@ private:
     // Filtering only reads the snippets; what it keeps between keystrokes is no state of the window.
     mutable SnippetSearchIndex m_search;
     bool m_preparingSearch = false;
+    bool m_windowShown = false;
 
     CategoryEntity* m_selectedCategory = nullptr;
     QSet<SnippetEntity*> m_listSelection;

@@ -3,10 +3,10 @@
 #include "Library/SnippetSearch.h"
 #include "Store/SnippetEntity.h"
 
-#include <QByteArrayView>
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace quillmark {
 
@@ -44,7 +44,7 @@ std::vector<SnippetEntity*> SnippetSearchIndex::filter(const std::vector<Snippet
         needle.latin1 = needle.text.toLatin1();
     needle.characters = characterBits(needle.text);
 
-    std::vector<std::uint32_t> found;
+    std::vector<Found> found;
     const Remembered* narrowest = nullptr;
     for (const Remembered& earlier : m_remembered) {
         if (earlier.needle == needle.text) {
@@ -57,27 +57,35 @@ std::vector<SnippetEntity*> SnippetSearchIndex::filter(const std::vector<Snippet
             narrowest = &earlier;
     }
     if (!narrowest || narrowest->needle != needle.text) {
-        const auto test = [&](std::uint32_t i) {
+        constexpr int kFieldShift = 30;
+        // The first field, from `field` on, where the needle stands, and where in it.
+        const auto test = [&](std::uint32_t i, int field, qsizetype from) -> std::optional<std::uint32_t> {
             Entry& entry = *m_aligned[i];
-            const SnippetEntity& snippet = *m_base[i];
-            const bool title = refresh(entry.title, snippet.title());
-            const bool abbreviation = refresh(entry.abbreviation, snippet.abbreviation());
-            const bool body = refresh(entry.body, snippet.expandedText());
+            if (entry.checked != m_generation)
+                refresh(entry, *m_base[i]);
             if (((entry.title.characters | entry.abbreviation.characters | entry.body.characters) & needle.characters) != needle.characters)
-                return false;
-            // In the rule's order, stopping at the first field that holds the needle.
-            return (title && contains(entry.title, needle)) || (abbreviation && contains(entry.abbreviation, needle))
-                || (body && contains(entry.body, needle));
+                return std::nullopt;
+            // In the rule's order.
+            const Folded* fields[] = {&entry.title, &entry.abbreviation, &entry.body};
+            for (int f = field; f < 3; ++f) {
+                const qsizetype at = find(*fields[f], needle, f == field ? from : 0);
+                if (at >= 0)
+                    return (std::uint32_t(f) << kFieldShift) | std::uint32_t(at);
+            }
+            return std::nullopt;
         };
         if (narrowest) {
-            for (std::uint32_t i : narrowest->found) {
-                if (test(i))
-                    found.push_back(i);
+            const qsizetype inside = needle.text.indexOf(narrowest->needle);
+            for (const Found& earlier : narrowest->found) {
+                const int field = int(earlier.where >> kFieldShift);
+                const qsizetype at = qsizetype(earlier.where & ((1u << kFieldShift) - 1));
+                if (const auto where = test(earlier.index, field, std::max<qsizetype>(0, at - inside)))
+                    found.push_back({earlier.index, *where});
             }
         } else {
             for (std::uint32_t i = 0; i < std::uint32_t(m_base.size()); ++i) {
-                if (test(i))
-                    found.push_back(i);
+                if (const auto where = test(i, 0, 0))
+                    found.push_back({i, *where});
             }
         }
         m_remembered.push_back({needle.text, found});
@@ -86,15 +94,15 @@ std::vector<SnippetEntity*> SnippetSearchIndex::filter(const std::vector<Snippet
     }
     std::vector<SnippetEntity*> results;
     results.reserve(found.size());
-    for (std::uint32_t i : found)
-        results.push_back(m_base[i]);
+    for (const Found& f : found)
+        results.push_back(m_base[f.index]);
     return results;
 }
 
 void SnippetSearchIndex::forgetResults()
 {
-    m_base.clear();
-    m_aligned.clear();
+    // The list may be the same; its snippets are compared with their entries again.
+    ++m_generation;
     m_remembered.clear();
 }
 
@@ -118,8 +126,9 @@ void SnippetSearchIndex::takeList(const std::vector<SnippetEntity*>& base)
 
 bool SnippetSearchIndex::prepare(const std::vector<SnippetEntity*>& base, const QDeadlineTimer& deadline)
 {
-    if (base.size() != m_preparedListSize) {
+    if (base.size() != m_preparedListSize || m_preparedGeneration != m_generation) {
         m_preparedListSize = base.size();
+        m_preparedGeneration = m_generation;
         m_prepared = 0;
     }
     constexpr std::size_t kBetweenLooks = 64;
@@ -128,9 +137,8 @@ bool SnippetSearchIndex::prepare(const std::vector<SnippetEntity*>& base, const 
         for (; m_prepared < end; ++m_prepared) {
             const SnippetEntity& snippet = *base[m_prepared];
             Entry& entry = m_entries[&snippet];
-            refresh(entry.title, snippet.title());
-            refresh(entry.abbreviation, snippet.abbreviation());
-            refresh(entry.body, snippet.expandedText());
+            if (entry.checked != m_generation)
+                refresh(entry, snippet);
         }
         if (deadline.hasExpired())
             break;
@@ -138,34 +146,49 @@ bool SnippetSearchIndex::prepare(const std::vector<SnippetEntity*>& base, const 
     return m_prepared >= base.size();
 }
 
-bool SnippetSearchIndex::contains(const Folded& folded, const Needle& needle)
+void SnippetSearchIndex::refresh(Entry& entry, const SnippetEntity& snippet) const
 {
-    if ((folded.characters & needle.characters) != needle.characters)
-        return false;
-    if (folded.isLatin1)
-        return needle.latin1 && QByteArrayView(folded.latin1).contains(QByteArrayView(*needle.latin1));
-    return folded.lower.contains(needle.text);
+    refresh(entry.title, snippet.title());
+    refresh(entry.abbreviation, snippet.abbreviation());
+    refresh(entry.body, snippet.expandedText());
+    entry.checked = m_generation;
 }
 
-bool SnippetSearchIndex::refresh(Folded& folded, const std::optional<QString>& field)
+qsizetype SnippetSearchIndex::find(const Folded& folded, const Needle& needle, qsizetype from)
+{
+    if (!folded.isPresent || (folded.characters & needle.characters) != needle.characters)
+        return -1;
+    if (folded.isLatin1) {
+        if (!needle.latin1)
+            return -1;
+        // The standard library looks for the first byte with memchr, many times quicker here
+        // than Qt's byte-array search.
+        const std::size_t at = std::string_view(folded.latin1.constData(), std::size_t(folded.latin1.size()))
+                                   .find(std::string_view(needle.latin1->constData(), std::size_t(needle.latin1->size())),
+                                         std::size_t(from));
+        return at == std::string_view::npos ? -1 : qsizetype(at);
+    }
+    return folded.lower.indexOf(needle.text, from);
+}
+
+void SnippetSearchIndex::refresh(Folded& folded, const std::optional<QString>& field)
 {
     if (!field) {
         // An absent field holds nothing, and its bits say so.
         folded = Folded{};
-        folded.isMade = true;
-        return false;
+        return;
     }
     // The kept copy holds the text's storage, so the same storage means the same characters.
-    const bool sameStorage = folded.isMade && folded.source.constData() == field->constData() && folded.source.size() == field->size()
+    const bool sameStorage = folded.isPresent && folded.source.constData() == field->constData() && folded.source.size() == field->size()
         && !folded.source.isNull();
     if (sameStorage)
-        return true;
-    if (folded.isMade && !folded.source.isNull() && folded.source == *field) {
+        return;
+    if (folded.isPresent && !folded.source.isNull() && folded.source == *field) {
         // The same text stored anew (a save writes what it read): only the storage is taken.
         folded.source = *field;
-        return true;
+        return;
     }
-    folded.isMade = true;
+    folded.isPresent = true;
     folded.source = *field;
     folded.lower = SnippetSearch::lowercased(*field);
     folded.latin1.clear();
@@ -178,7 +201,6 @@ bool SnippetSearchIndex::refresh(Folded& folded, const std::optional<QString>& f
         folded.isLatin1 = true;
         folded.lower.clear();
     }
-    return true;
 }
 
 } // namespace quillmark

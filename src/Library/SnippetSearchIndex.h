@@ -42,27 +42,39 @@ private:
         QByteArray latin1;
         quint64 characters = 0;
         bool isLatin1 = false;
-        bool isMade = false;
+        bool isPresent = false;
     };
     struct Entry {
         Folded title;
         Folded abbreviation;
         Folded body;
+        // The results generation in which the entry was last compared with its snippet: within
+        // it, no snippet has changed (forgetResults starts a new one), so the entry is read alone.
+        quint64 checked = 0;
     };
     struct Needle {
         QString text;
         std::optional<QByteArray> latin1; // none when it holds a character beyond Latin-1
         quint64 characters = 0;
     };
+    // A snippet found: its position in the list, and the field (its index in the rule's order, in
+    // the top two bits) and the offset in its lower-cased text where the needle first stands. A
+    // longer needle that holds this one can stand in no earlier field, nor earlier in that field
+    // than this one did less its own offset: typing on looks there first.
+    struct Found {
+        std::uint32_t index;
+        std::uint32_t where;
+    };
     struct Remembered {
         QString needle;
-        std::vector<std::uint32_t> found; // positions in the list
+        std::vector<Found> found;
     };
 
-    // Whether a field brought up to date holds the needle.
-    static bool contains(const Folded& folded, const Needle& needle);
-    // Brings the kept lower-cased text up to the field's; false for an absent field.
-    static bool refresh(Folded& folded, const std::optional<QString>& field);
+    // Where a field brought up to date holds the needle, looking from `from` on; -1 when nowhere.
+    static qsizetype find(const Folded& folded, const Needle& needle, qsizetype from);
+    // Brings the kept lower-cased text up to the field's.
+    static void refresh(Folded& folded, const std::optional<QString>& field);
+    void refresh(Entry& entry, const SnippetEntity& snippet) const;
     static quint64 characterBits(QStringView text);
     void takeList(const std::vector<SnippetEntity*>& base);
 
@@ -71,9 +83,11 @@ private:
     std::vector<SnippetEntity*> m_base;
     std::vector<Entry*> m_aligned;
     std::deque<Remembered> m_remembered;
-    // How far prepare() has come through the list it was last given.
+    quint64 m_generation = 1;
+    // How far prepare() has come through the list it was last given, in which generation.
     std::size_t m_prepared = 0;
     std::size_t m_preparedListSize = 0;
+    quint64 m_preparedGeneration = 0;
 };
 
 } // namespace quillmark

@@ -40,6 +40,9 @@ struct Library {
         add(O(""), O(""), O(""));
         add(O("Café Menu"), O(";cafe"), O(QStringLiteral(u"Crème brûlée \U0001F370 and CAFÉ")));
         add(O("Meeting notes"), O(";mtg"), O("Meeting at noon; bring the report"));
+        // Where a short search text stands first is not where a longer one does: in the title
+        // for "re", only in the body for "rep"; "eport" early in the body, "report" later.
+        add(O("Re: notes"), O(";ren"), O("Deport the crates, then prepare the report"));
         for (int i = 0; i < 50; ++i)
             add(O(QStringLiteral("Snippet %1").arg(i)), O(QStringLiteral(";s%1").arg(i)), O(QStringLiteral("Body number %1 of the library").arg(i)));
     }
@@ -104,6 +107,9 @@ TEST(SnippetSearchIndex, KeystrokeByKeystrokeItFindsWhatTheRuleFinds)
         changed("a snippet gone from the list", [](Library& l) { l.list.erase(l.list.begin()); }),
         erased("after it went"),
         changed("the search cleared", [](Library&) {}),
+        {"a text inside a word", [](const QString&) { return QStringLiteral("eport"); }},
+        {"the word around it", [](const QString&) { return QStringLiteral("report"); }},
+        {"further on in the word", [](const QString&) { return QStringLiteral("reports"); }},
         {"a dotted capital I searched for", [](const QString&) { return QStringLiteral(u"İst"); }},
         {"a small letter that a capital I lowers to", [](const QString&) { return QStringLiteral(u"i\u0307s"); }},
         {"a final sigma", [](const QString&) { return QStringLiteral(u"ς"); }},
