@@ -14,7 +14,8 @@
 // And a body of one line without breaks (100 KiB and 900 KiB, within the store's 1 MB; minified
 // JSON, and a hexadecimal blob with no place to wrap at), plain and rich: opening its snippet, a
 // keystroke in the middle of it, pasting it into an empty body, and its preview (goal: the window
-// answers within 100 ms each time). Arguments: KiB, hexadecimal, rich.
+// answers within 100 ms each time); and selecting it in "Recently Deleted". Arguments: KiB,
+// hexadecimal, rich.
 
 #include "BenchWindow.h"
 
@@ -24,6 +25,7 @@
 #include "Editor/SnippetEditorView.h"
 #include "Editor/SnippetRichText.h"
 #include "Library/SnippetListView.h"
+#include "Library/TrashSelection.h"
 #include "RichText/AttributedText.h"
 
 #include <QClipboard>
@@ -402,6 +404,33 @@ void BM_LongLinePaste(benchmark::State& state)
     }
 }
 
+// Selecting the snippet with the long body in "Recently Deleted", from another trashed one.
+void BM_LongLineInRecentlyDeleted(benchmark::State& state)
+{
+    LongLine& line = longLine(int(state.range(0)), state.range(1));
+    BenchWindow& w = windowFor(1'000);
+    if (!line.plain->trashedAt()) {
+        w.persistence.trashSnippets({line.plain, line.other});
+        w.settle();
+    }
+    w.vm().showRecentlyDeleted();
+    w.settle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.vm().setTrashSelection({TrashSelection::snippet(line.other->objectID())});
+        w.settle();
+        state.ResumeTiming();
+        w.vm().setTrashSelection({TrashSelection::snippet(line.plain->objectID())});
+        w.settle();
+    }
+    w.vm().setTrashSelection({});
+    line.plain->setTrashedAt(std::nullopt);
+    line.other->setTrashedAt(std::nullopt);
+    w.persistence.save();
+    w.vm().selectAllSnippets();
+    w.settle();
+}
+
 void registerAll()
 {
     for (int count : {1'000, 10'000, 100'000}) {
@@ -421,7 +450,9 @@ void registerAll()
                                     benchmark::RegisterBenchmark("BM_LongLinePaste", BM_LongLinePaste)})
                     bench->Args({kib, hex, rich})->Unit(benchmark::kMillisecond)->UseRealTime();
             }
-            benchmark::RegisterBenchmark("BM_LongLinePreview", BM_LongLinePreview)->Args({kib, hex})->Unit(benchmark::kMillisecond)->UseRealTime();
+            for (auto* bench : {benchmark::RegisterBenchmark("BM_LongLinePreview", BM_LongLinePreview),
+                                benchmark::RegisterBenchmark("BM_LongLineInRecentlyDeleted", BM_LongLineInRecentlyDeleted)})
+                bench->Args({kib, hex})->Unit(benchmark::kMillisecond)->UseRealTime();
         }
     }
 }
