@@ -339,6 +339,16 @@ TEST(RecentlyDeleted, snippetDetailShowsABodyOfOneMegabyteLineWhole)
     view->plainBody()->selectAll();
     view->plainBody()->copy();
     EXPECT_TRUE(QApplication::clipboard()->text() == line);
+
+    // And so the rich one.
+    s->setIsRichText(true);
+    s->setExpandedTextRTF(RtfWriter::write(AttributedText(line)));
+    f.persistence->save();
+    f.settle();
+    ASSERT_TRUE(view->isShowingRichBody());
+    view->richPreview()->selectAll();
+    view->richPreview()->copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == line);
 }
 
 TEST(RecentlyDeleted, categoryDetailCountsAndListsOnlyTheSnippetsARestoreBringsBack)
