@@ -132,7 +132,8 @@ struct BenchWindow {
         // delegate has it: its records, and the index it matches typing against.
         QObject::connect(&store, &SnippetStore::viewContextDidSave, &window, [this] {
             Scheduler::main().after(std::chrono::milliseconds(0), &window, [this] {
-                engineIndex = std::make_shared<const SnippetIndex>(makeSnippetRecords(store.fetchActiveSnippets()));
+                engineIndex = std::make_shared<const SnippetIndex>(makeSnippetRecords(store.fetchActiveSnippets()),
+                                                                  engineIndex.get());
             });
         }, Qt::QueuedConnection);
         window.resize(960, 620);

@@ -219,9 +219,12 @@ void BM_AbbreviationKeystroke(benchmark::State& state)
     w.settle();
 }
 
+// Save after a key in the title (what the engine matches stays as it was) or, with a second
+// argument of 1, in the abbreviation (the engine builds its index again).
 void BM_Save(benchmark::State& state)
 {
     BenchWindow& w = windowFor(int(state.range(0)));
+    const bool abbreviation = state.range(1) != 0;
     // Far down the list, so that the save moves it to the top.
     selectRow(w, int(state.range(0)) / 2);
     int n = 0;
@@ -229,7 +232,8 @@ void BM_Save(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         SnippetEditorView* editor = editorOf(w);
-        QTest::keyClick(editor->titleField(), ++n % 2 ? 'x' : 'y');
+        QLineEdit* field = abbreviation ? editor->abbreviationField() : editor->titleField();
+        QTest::keyClick(field, ++n % 2 ? 'x' : 'y');
         w.settle();
         state.ResumeTiming();
         QElapsedTimer clock;
@@ -438,9 +442,9 @@ void registerAll()
                             benchmark::RegisterBenchmark("BM_SearchFirstKey", BM_SearchFirstKey),
                             benchmark::RegisterBenchmark("BM_SelectRowWithArrows", BM_SelectRowWithArrows),
                             benchmark::RegisterBenchmark("BM_SelectRowWithHomeEnd", BM_SelectRowWithHomeEnd),
-                            benchmark::RegisterBenchmark("BM_AbbreviationKeystroke", BM_AbbreviationKeystroke),
-                            benchmark::RegisterBenchmark("BM_Save", BM_Save)})
+                            benchmark::RegisterBenchmark("BM_AbbreviationKeystroke", BM_AbbreviationKeystroke)})
             bench->Arg(count)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_Save", BM_Save)->Args({count, 0})->Args({count, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     for (int hex : {0, 1}) {
         for (int kib : {100, 900}) {
