@@ -87,14 +87,23 @@ void BM_NaiveScan(benchmark::State& state)
 }
 BENCHMARK(BM_NaiveScan)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The engine taking the library again after a save: one abbreviation changed each time (the
+// trie is built again), or, with a second argument of 1, only bodies (it is kept).
 void BM_RebuildSnapshot(benchmark::State& state)
 {
     Engine engine;
     const auto records = makeRecords(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state)
-        engine.service.updateSnippets(records);
+    auto changed = records;
+    if (state.range(1) == 0)
+        changed.back().abbreviation += QLatin1Char('x');
+    else
+        changed.back().expandedText += QLatin1Char('x');
+    bool other = false;
+    for (auto _ : state) {
+        engine.service.updateSnippets((other = !other) ? changed : records);
+    }
 }
-BENCHMARK(BM_RebuildSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildSnapshot)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -57,8 +57,10 @@ void PersistentSnippetStore::purgeExpiredTrash() { m_controller.purgeExpiredTras
 
 std::vector<StoredSnippet> PersistentSnippetStore::fetchActiveSnippets()
 {
+    const std::vector<SnippetEntity*> entities = m_controller.fetchActiveSnippets();
     std::vector<StoredSnippet> snippets;
-    for (const SnippetEntity* entity : m_controller.fetchActiveSnippets())
+    snippets.reserve(entities.size());
+    for (const SnippetEntity* entity : entities)
         snippets.push_back({entity->abbreviation(), entity->expandedText(), entity->isRichText(), entity->expandedTextRTF()});
     return snippets;
 }

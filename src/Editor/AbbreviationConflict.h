@@ -18,10 +18,12 @@ struct AbbreviationConflict {
     Kind kind;
     SnippetEntity* other;
 
-    // The first collision in `snippets` (walked in the order given: most recently updated first),
-    // passing over `self` and snippets without a non-blank abbreviation. Both keys are trimmed of
-    // spaces and tabs (never line breaks) and compared in whole user-perceived characters,
-    // canonically equivalent forms counting as equal, case-sensitively.
+    // The collision that a walk of `snippets` from the most recently updated on meets first: the
+    // colliding snippet updated last, and of several updated at the same moment the one first in
+    // `snippets` (so a list already in that order is walked as it stands, and the store's own
+    // order needs no sorting). Passes over `self` and snippets without a non-blank abbreviation.
+    // Both keys are trimmed of spaces and tabs (never line breaks) and compared in whole
+    // user-perceived characters, canonically equivalent forms counting as equal, case-sensitively.
     static std::optional<AbbreviationConflict> find(const QString& typed, const std::vector<SnippetEntity*>& snippets,
                                                     const SnippetEntity* self = nullptr);
 

@@ -11,6 +11,7 @@
 #include "Editor/PreviewPane.h"
 #include "Editor/RichEditorPane.h"
 #include "Editor/RichTextEditorView.h"
+#include "RichText/ParagraphBlocks.h"
 #include "Widgets/ButtonStyle.h"
 #include "Widgets/PaletteFollower.h"
 
@@ -350,10 +351,12 @@ void EditorBody::richBodyChanged()
 void EditorBody::insertAtCursor(const QString& text)
 {
     if (m_mode == ContentMode::plain) {
-        m_plainView->insertPlainText(text);
+        m_plainView->insertText(text);
     } else {
         FormattableTextView* view = m_richPane->textView();
-        view->insertPlainText(text);
+        QTextCursor cursor = view->textCursor();
+        ParagraphBlocks::insertPlainText(cursor, text);
+        view->setTextCursor(cursor);
         view->setFocus();
     }
     updatePreview();

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -89,10 +90,17 @@ bool hasSymbol(const QString& symbolName)
 
 QIcon symbolIcon(const QString& symbolName, const QColor& color)
 {
+    // Painted once for each symbol and ink: every editor pane opened (each selection in the
+    // library) shows the same twenty-odd symbols, and painting their six sizes and modes anew was
+    // a good part of what opening one cost.
+    thread_local QHash<QPair<QString, QRgb>, QIcon> painted;
+    const QPair<QString, QRgb> key(symbolName, color.rgba());
+    if (const auto found = painted.constFind(key); found != painted.cend())
+        return *found;
     const bool themed = !SymbolIcon::icon(symbolName).isNull();
     if (!themed && !SymbolGlyph::canPaint(symbolName))
         return {};
-    QIcon icon;
+    QIcon& icon = painted[key];
     for (int side : {16, 32, 48}) {
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
             QColor ink = color;

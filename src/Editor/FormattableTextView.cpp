@@ -1,5 +1,8 @@
 #include "Editor/FormattableTextView.h"
 
+#include "Editor/ParagraphSeams.h"
+#include "RichText/HtmlWriter.h"
+#include "RichText/ParagraphBlocks.h"
 #include "RichText/RtfReader.h"
 #include "RichText/RtfWriter.h"
 #include "RichText/TextDocumentBridge.h"
@@ -10,6 +13,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -95,7 +100,19 @@ void FormattableTextView::keyPressEvent(QKeyEvent* event)
     // The caret may have come to the end of a link without moving: a link set or taken off around it.
     if (!event->text().isEmpty())
         RichTextFormatting::endLinkAtCaret(*this);
+    if (!isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        if (ParagraphSeams::handleKey(cursor, *event, false)) {
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+    }
+    const QTextCursor before = textCursor();
     QTextEdit::keyPressEvent(event);
+    if (ParagraphSeams::isCharacterOrWordMove(*event) && ParagraphSeams::stoodStill(before, textCursor()))
+        QTextEdit::keyPressEvent(event);
 }
 
 void FormattableTextView::perform(Shortcut shortcut)
@@ -169,13 +186,29 @@ bool FormattableTextView::canInsertFromMimeData(const QMimeData* source) const
 
 void FormattableTextView::insertFromMimeData(const QMimeData* source)
 {
+    // A paste that fills more than the view shows brings the scroll bar, which narrows the text:
+    // Qt would then lay out everything again, and again as the bar comes and goes while the
+    // document grows. With the bar there from the start the text is laid out once.
+    const bool large = source->text().size() > ParagraphBlocks::kLongestBlock;
+    const Qt::ScrollBarPolicy scrollBar = verticalScrollBarPolicy();
+    if (large)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const auto restore = qScopeGuard([&] {
+        if (large)
+            setVerticalScrollBarPolicy(scrollBar);
+    });
     QTextCursor cursor = textCursor();
     if (const std::optional<AttributedText> rich = richContent(*source, document()->defaultFont())) {
         const std::unique_ptr<QTextDocument> pasted = TextDocumentBridge::toDocument(*rich);
+        cursor.beginEditBlock();
+        const int from = cursor.selectionStart();
         cursor.insertFragment(QTextDocumentFragment(pasted.get()));
+        // What was pasted may have made the paragraph at either end too long for one block.
+        ParagraphBlocks::cutLongBlocks(*document(), from, cursor.position());
+        cursor.endEditBlock();
     } else if (source->hasText()) {
         // Plain text takes the formatting of what is typed at the caret.
-        cursor.insertText(source->text());
+        ParagraphBlocks::insertPlainText(cursor, source->text());
     } else {
         return;
     }
@@ -192,11 +225,20 @@ QMimeData* FormattableTextView::createMimeDataFromSelection() const
     // Qt's own copy lists only the formats it makes itself, so it is copied into a plain one. Our
     // RTF travels with it, so a paste here (or a drag within the view) brings the formatting back
     // exactly, and other programs get it too.
+    const int start = ParagraphBlocks::textPosition(*document(), cursor.selectionStart());
+    const int end = ParagraphBlocks::textPosition(*document(), cursor.selectionEnd());
+    const AttributedText selected = TextDocumentBridge::fromDocument(*document()).mid({start, end - start});
+    // Qt's own formats show the seams of a long paragraph as paragraph breaks; where the selection
+    // crosses one, the text and its HTML are written from the model instead.
+    const bool crossesSeam = end - start != cursor.selectionEnd() - cursor.selectionStart();
     auto* data = new QMimeData;
-    for (const QString& format : formats->formats())
-        data->setData(format, formats->data(format));
-    const AttributedText selected = TextDocumentBridge::fromDocument(*document())
-                                        .mid({cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
+    if (crossesSeam) {
+        data->setText(selected.string());
+        data->setData(QStringLiteral("text/html"), HtmlWriter::write(selected));
+    } else {
+        for (const QString& format : formats->formats())
+            data->setData(format, formats->data(format));
+    }
     data->setData(kRtfType, RtfWriter::write(selected));
     return data;
 }

@@ -73,9 +73,8 @@ NewSnippetSheet::NewSnippetSheet(CategoryEntity* preselectedCategory, Dependenci
     FetchRequest<CategoryEntity> categories;
     categories.sortDescriptors = {SortDescriptor<CategoryEntity>::by(&CategoryEntity::sortOrder, true)};
     m_categories = std::make_unique<LiveFetch<CategoryEntity>>(context, std::move(categories));
-    FetchRequest<SnippetEntity> snippets;
-    snippets.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, false)};
-    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(context, std::move(snippets));
+    // In the store's order: the conflict check finds the most recently updated collision in any.
+    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(context, SnippetEntity::fetchRequest());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);

@@ -1,5 +1,10 @@
 #include "Editor/PlainTextView.h"
 
+#include "Editor/ParagraphSeams.h"
+#include "RichText/ParagraphBlocks.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 
@@ -17,11 +22,18 @@ PlainTextView::PlainTextView(QWidget* parent) : QPlainTextEdit(parent)
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(8);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_pushing)
+        // A view that only shows (the preview) is never edited: its document changes only by
+        // what it is given.
+        if (m_pushing || isReadOnly())
             return;
         m_isEditing = true;
-        emit textEdited(toPlainText());
+        emit textEdited(text());
     });
+}
+
+QString PlainTextView::text() const
+{
+    return ParagraphBlocks::plainText(*document());
 }
 
 void PlainTextView::setText(const QString& text)
@@ -36,17 +48,62 @@ void PlainTextView::setText(const QString& text)
 void PlainTextView::push(const QString& text)
 {
     m_pending.reset();
-    if (toPlainText() == text)
+    if (this->text() == text)
         return;
-    const int start = textCursor().selectionStart();
+    const int start = ParagraphBlocks::textPosition(*document(), textCursor().selectionStart());
     {
         const QScopedValueRollback pushing(m_pushing, true);
         // Replacing the whole document also clears the undo history: a loaded text is no edit.
-        setPlainText(text);
+        document()->setUndoRedoEnabled(false);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        ParagraphBlocks::insertPlainText(all, text);
+        document()->setUndoRedoEnabled(true);
+        document()->setModified(false);
     }
     QTextCursor caret(document());
-    caret.setPosition(std::min(start, int(text.size())));
+    caret.setPosition(ParagraphBlocks::documentPosition(*document(), std::min(start, int(text.size()))));
     setTextCursor(caret);
+}
+
+void PlainTextView::insertText(const QString& text)
+{
+    QTextCursor cursor = textCursor();
+    ParagraphBlocks::insertPlainText(cursor, text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void PlainTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        // Shift+Return too: a line separator would stay in the text as U+2028, not as a line break.
+        if (ParagraphSeams::handleKey(cursor, *event, true)) {
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+    }
+    const QTextCursor before = textCursor();
+    QPlainTextEdit::keyPressEvent(event);
+    if (ParagraphSeams::isCharacterOrWordMove(*event) && ParagraphSeams::stoodStill(before, textCursor()))
+        QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData* PlainTextView::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(ParagraphBlocks::selectedText(textCursor()));
+    return data;
+}
+
+void PlainTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText() || isReadOnly())
+        return;
+    insertText(source->text());
 }
 
 void PlainTextView::focusOutEvent(QFocusEvent* event)

@@ -1,6 +1,7 @@
 #include "Editor/PreviewPane.h"
 
 #include "Editor/EditorStyle.h"
+#include "Editor/PlainTextView.h"
 #include "Widgets/PaletteFollower.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,8 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent)
     row->addStretch(1);
     column->addWidget(header);
 
-    m_text = new QPlainTextEdit(this);
+    // A body of one long line shows as quickly here as in the editor.
+    m_text = new PlainTextView(this);
     m_text->setObjectName(QStringLiteral("previewText"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -60,13 +62,12 @@ PreviewPane::PreviewPane(QWidget* parent) : QFrame(parent)
 
 void PreviewPane::setText(const QString& text)
 {
-    if (m_text->toPlainText() != text)
-        m_text->setPlainText(text);
+    m_text->setText(text);
 }
 
 QString PreviewPane::text() const
 {
-    return m_text->toPlainText();
+    return m_text->text();
 }
 
 } // namespace quillmark

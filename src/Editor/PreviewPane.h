@@ -2,7 +2,8 @@
 
 #include <QFrame>
 
-class QPlainTextEdit;
+
+#include "Editor/PlainTextView.h"
 
 namespace quillmark {
 
@@ -18,7 +19,7 @@ public:
     QPlainTextEdit* textView() const { return m_text; }
 
 private:
-    QPlainTextEdit* m_text = nullptr;
+    PlainTextView* m_text = nullptr;
 };
 
 } // namespace quillmark

@@ -1,6 +1,7 @@
 #include "Editor/RichTextEditorView.h"
 
 #include "Editor/FormattableTextView.h"
+#include "RichText/ParagraphBlocks.h"
 #include "RichText/TextDocumentBridge.h"
 
 #include <QEvent>
@@ -50,7 +51,7 @@ void RichTextEditorView::push(const AttributedText& text)
     m_pending.reset();
     if (text == m_shown)
         return;
-    const int start = m_textView->textCursor().selectionStart();
+    const int start = ParagraphBlocks::textPosition(*m_textView->document(), m_textView->textCursor().selectionStart());
     {
         const QScopedValueRollback pushing(m_pushing, true);
         TextDocumentBridge::fill(*m_textView->document(), text);
@@ -60,7 +61,7 @@ void RichTextEditorView::push(const AttributedText& text)
     // Read back rather than copied, so that the comparison above always sees what the view holds.
     m_shown = TextDocumentBridge::fromDocument(*m_textView->document());
     QTextCursor caret(m_textView->document());
-    caret.setPosition(std::min(start, m_shown.length()));
+    caret.setPosition(ParagraphBlocks::documentPosition(*m_textView->document(), std::min(start, m_shown.length())));
     m_textView->setTextCursor(caret);
 }
 

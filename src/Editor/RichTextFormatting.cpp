@@ -1,5 +1,6 @@
 #include "Editor/RichTextFormatting.h"
 
+#include "RichText/ParagraphBlocks.h"
 #include "RichText/TextDocumentBridge.h"
 
 #include <QFont>
@@ -117,11 +118,17 @@ void setAlignment(QTextEdit& view, ParagraphAlignment alignment)
     const int to = selection.hasSelection() ? selection.selectionEnd() : length;
     // Alignment belongs to whole paragraphs: the first and the last one the range touches, and
     // every one between. A range that ends just after a paragraph break does not touch the next.
-    const QTextBlock last = document.findBlock(std::max(from, to - 1));
+    // A long paragraph stands in several blocks, all of which take its alignment.
+    QTextBlock first = document.findBlock(from);
+    while (ParagraphBlocks::continuesParagraph(first))
+        first = first.previous();
+    QTextBlock last = document.findBlock(std::max(from, to - 1));
+    while (ParagraphBlocks::continuesParagraph(last.next()))
+        last = last.next();
     const QTextBlockFormat aligned = TextDocumentBridge::blockFormat(alignment);
     QTextCursor edit(&document);
     edit.beginEditBlock();
-    for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         format.setAlignment(aligned.alignment());
         QTextCursor(block).setBlockFormat(format);
@@ -197,8 +204,13 @@ void endLinkAtCaret(QTextEdit& view)
     const QTextCharFormat typing = view.currentCharFormat();
     if (!typing.isAnchor())
         return;
-    const QTextBlock block = cursor.block();
-    const int position = cursor.position();
+    QTextBlock block = cursor.block();
+    int position = cursor.position();
+    // At the seam of a long paragraph's blocks the next character is in the next block.
+    if (position == block.position() + block.length() - 1 && ParagraphBlocks::continuesParagraph(block.next())) {
+        block = block.next();
+        position = block.position();
+    }
     // Qt gives the caret the formatting of the character before it, or, at the start of a
     // paragraph that holds text, of the character after it.
     if (position < block.position() + block.length() - 1) {

@@ -89,13 +89,13 @@ SnippetEditorView::SnippetEditorView(SnippetEntity* snippet, EditorState& editor
     setObjectName(QStringLiteral("snippetEditor"));
     ViewContext* context = &m_deps.persistence.viewContext();
 
-    // Every category and every snippet, those in "Recently Deleted" included.
+    // Every category and every snippet, those in "Recently Deleted" included. The snippets stay in
+    // the store's order: the conflict check finds the most recently updated collision in any
+    // order, and a pane opened in a library of 100,000 should not sort them first.
     FetchRequest<CategoryEntity> categories;
     categories.sortDescriptors = {SortDescriptor<CategoryEntity>::by(&CategoryEntity::sortOrder, true)};
     m_categories = std::make_unique<LiveFetch<CategoryEntity>>(context, std::move(categories));
-    FetchRequest<SnippetEntity> snippets;
-    snippets.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, false)};
-    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(context, std::move(snippets));
+    m_allSnippets = std::make_unique<LiveFetch<SnippetEntity>>(context, SnippetEntity::fetchRequest());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -253,8 +253,11 @@ QWidget* SnippetEditorView::buildBody()
 QStringList SnippetEditorView::nestableAbbreviations() const
 {
     // A snippet in "Recently Deleted" expands nowhere, so it is not offered for nesting either.
+    // Newest first, as the picker lists them.
+    FetchRequest<SnippetEntity> newestFirst;
+    newestFirst.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, false)};
     QStringList abbreviations;
-    for (const SnippetEntity* snippet : m_allSnippets->results()) {
+    for (const SnippetEntity* snippet : m_deps.persistence.viewContext().fetch(newestFirst)) {
         if (!snippet->trashedAt() && snippet->abbreviation())
             abbreviations << *snippet->abbreviation();
     }

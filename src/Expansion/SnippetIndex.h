@@ -6,8 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace quillmark {
@@ -20,8 +20,10 @@ class TypingBuffer;
 // buffer is found in time independent of the number of records.
 class SnippetIndex {
 public:
-    // Keeps the records' order; records with an empty abbreviation are left out.
-    explicit SnippetIndex(std::vector<SnippetRecord> records = {});
+    // Keeps the records' order; records with an empty abbreviation are left out. What matching
+    // reads depends only on the abbreviations in their order: where they are those of `previous`
+    // (a save that changed a title or a body), it is shared with `previous` rather than built again.
+    explicit SnippetIndex(std::vector<SnippetRecord> records = {}, const SnippetIndex* previous = nullptr);
 
     const std::vector<SnippetRecord>& records() const { return m_records; }
 
@@ -44,18 +46,28 @@ public:
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    std::uint32_t symbolOf(const QString& composedCharacter) const;
-    std::uint32_t internSymbol(const QString& composedCharacter);
+    // Everything built from the abbreviations; immutable once built.
+    struct Trie {
+        explicit Trie(const std::vector<SnippetRecord>& records);
+
+        std::uint32_t symbolOf(const QString& composedCharacter) const;
+        std::uint32_t internSymbol(const QString& composedCharacter);
+
+        std::vector<qsizetype> characterCounts;
+        // Per trie node: the smallest index of a record whose reversed abbreviation ends there.
+        std::vector<std::uint32_t> terminal;
+        // (node << 32 | symbol) to child node. Qt's hash keeps its entries in blocks rather than
+        // one allocation each: with 100,000 snippets the index is rebuilt after every save on the
+        // main thread, and building and freeing half a million nodes one by one took over half a
+        // second.
+        QHash<std::uint64_t, std::uint32_t> edges;
+        // Characters that are not one UTF-16 unit get symbols from 0x10000 on.
+        QHash<QString, std::uint32_t> symbols;
+        QHash<QString, std::size_t> firstByAbbreviation;
+    };
 
     std::vector<SnippetRecord> m_records;
-    std::vector<qsizetype> m_characterCounts;
-    // Per trie node: the smallest index of a record whose reversed abbreviation ends there.
-    std::vector<std::uint32_t> m_terminal;
-    // (node << 32 | symbol) to child node.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
-    // Characters that are not one UTF-16 unit get symbols from 0x10000 on.
-    QHash<QString, std::uint32_t> m_symbols;
-    QHash<QString, std::size_t> m_firstByAbbreviation;
+    std::shared_ptr<const Trie> m_trie;
 };
 
 } // namespace quillmark

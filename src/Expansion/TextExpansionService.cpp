@@ -170,8 +170,9 @@ void TextExpansionService::stop()
 
 void TextExpansionService::updateSnippets(std::vector<SnippetRecord> records)
 {
-    // Built outside the lock: the handler never waits for an index to be built.
-    auto index = std::make_shared<const SnippetIndex>(std::move(records));
+    // Built outside the lock: the handler never waits for an index to be built. A save that left
+    // every abbreviation as it stood keeps the current index's trie.
+    auto index = std::make_shared<const SnippetIndex>(std::move(records), snapshot().get());
     std::lock_guard lock(m_snippetsLock);
     m_snippets = std::move(index);
 }

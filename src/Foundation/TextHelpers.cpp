@@ -12,8 +12,10 @@ namespace quillmark::TextHelpers {
 namespace {
 
 // Boundaries of the extended grapheme clusters of `text`, as UTF-16 offsets, 0 and the length
-// included. A BreakIterator is built once per thread: creating one is far costlier than using it.
-std::vector<qsizetype> graphemeBoundaries(const QString& text)
+// included; with `limit`, only the first `limit` after 0 (a title from the first characters of a
+// body of a megabyte needs no more). A BreakIterator is built once per thread: creating one is far
+// costlier than using it.
+std::vector<qsizetype> graphemeBoundaries(const QString& text, qsizetype limit = -1)
 {
     std::vector<qsizetype> bounds;
     bounds.push_back(0);
@@ -26,14 +28,15 @@ std::vector<qsizetype> graphemeBoundaries(const QString& text)
             it.reset();
         return it;
     }();
+    const auto wanted = [&] { return limit < 0 || static_cast<qsizetype>(bounds.size()) <= limit; };
     if (!iterator) {
-        for (qsizetype i = 1; i <= text.size(); ++i)
+        for (qsizetype i = 1; i <= text.size() && wanted(); ++i)
             bounds.push_back(i);
         return bounds;
     }
     const icu::UnicodeString unicode(false, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
     iterator->setText(unicode);
-    for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next())
+    for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE && wanted(); p = iterator->next())
         bounds.push_back(p);
     // Detach from the text before the UnicodeString aliasing it goes away.
     iterator->setText(icu::UnicodeString());
@@ -61,9 +64,9 @@ QString graphemePrefix(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return QString();
-    const auto bounds = graphemeBoundaries(text);
-    const auto total = static_cast<qsizetype>(bounds.size()) - 1;
-    if (count >= total)
+    const auto bounds = graphemeBoundaries(text, count);
+    const auto found = static_cast<qsizetype>(bounds.size()) - 1;
+    if (count > found || bounds[count] == text.size())
         return text;
     return text.left(bounds[count]);
 }

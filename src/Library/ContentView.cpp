@@ -621,6 +621,7 @@ void ContentView::showEvent(QShowEvent* event)
     if (event->spontaneous() || m_appeared)
         return;
     m_appeared = true;
+    m_viewModel->setWindowShown(true);
     m_deps.notifications.post(LibraryKeys::mainWindowAppeared);
     updateSyncOnboarding();
 }
@@ -631,6 +632,7 @@ void ContentView::hideEvent(QHideEvent* event)
     if (event->spontaneous() || !m_appeared)
         return;
     m_appeared = false;
+    m_viewModel->setWindowShown(false);
     m_deps.notifications.post(LibraryKeys::mainWindowDisappeared);
 }
 

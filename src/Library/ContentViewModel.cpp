@@ -44,7 +44,10 @@ ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
     connect(m_categories.get(), &LiveFetchBase::resultsChanged, this, &ContentViewModel::categoriesChanged);
     connect(m_allSnippets.get(), &LiveFetchBase::resultsChanged, this, [this] {
         emit categoriesChanged();
+        // What a snippet holds may have changed, not only which snippets there are.
+        m_search.forgetResults();
         refilter(true);
+        prepareSearchWhenIdle();
         snippetCountChanged();
     });
     // A new library opened in place of one that could not be: the empty states are back.
@@ -53,6 +56,34 @@ ContentViewModel::ContentViewModel(Dependencies dependencies, QObject* parent)
     // already holds one snippet is not offered sync for it.
     refilter(false);
     m_snippetCount = qsizetype(m_allSnippets->results().size());
+}
+
+void ContentViewModel::setWindowShown(bool shown)
+{
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    if (shown) {
+        prepareSearchWhenIdle();
+    } else {
+        // What the search keeps is as large as the library's text: a window that is closed keeps
+        // none of it.
+        m_search = SnippetSearchIndex();
+    }
+}
+
+void ContentViewModel::prepareSearchWhenIdle(std::chrono::milliseconds delay)
+{
+    if (m_preparingSearch || !m_windowShown)
+        return;
+    m_preparingSearch = true;
+    // After the window has shown (or a burst of changes has passed), in slices short enough that
+    // a key is never kept waiting.
+    m_deps.scheduler.after(delay, this, [this] {
+        m_preparingSearch = false;
+        if (m_windowShown && !m_search.prepare(m_allSnippets->results(), QDeadlineTimer(searchPreparationSlice)))
+            prepareSearchWhenIdle(std::chrono::milliseconds(0));
+    });
 }
 
 bool ContentViewModel::isLibraryOpen() const
@@ -74,16 +105,9 @@ const std::vector<SnippetEntity*>& ContentViewModel::allSnippets() const
 
 std::vector<SnippetEntity*> ContentViewModel::computeFiltered(CategoryEntity* category) const
 {
-    std::vector<SnippetEntity*> base = category ? category->activeSnippets() : m_allSnippets->results();
     if (SnippetSearch::keepsEverything(m_searchText))
-        return base;
-    const QString needle = SnippetSearch::lowercased(m_searchText);
-    std::vector<SnippetEntity*> result;
-    for (SnippetEntity* snippet : base) {
-        if (SnippetSearch::matches(needle, snippet->title(), snippet->abbreviation(), snippet->expandedText()))
-            result.push_back(snippet);
-    }
-    return result;
+        return category ? category->activeSnippets() : m_allSnippets->results();
+    return m_search.filter(category ? category->activeSnippets() : m_allSnippets->results(), m_searchText);
 }
 
 void ContentViewModel::refilter(bool prune)
@@ -104,11 +128,19 @@ bool ContentViewModel::isEditingDirty(const SnippetEntity* snippet) const
 
 void ContentViewModel::pruneSelection()
 {
-    QSet<SnippetEntity*> visible(m_filteredSnippets.begin(), m_filteredSnippets.end());
     QSet<SnippetEntity*> kept;
-    for (SnippetEntity* snippet : m_listSelection) {
-        if (visible.contains(snippet))
-            kept.insert(snippet);
+    // A few selected snippets are looked for in the list; a set of a list of 100,000 costs more.
+    if (m_listSelection.size() <= 16) {
+        for (SnippetEntity* snippet : m_listSelection) {
+            if (std::find(m_filteredSnippets.begin(), m_filteredSnippets.end(), snippet) != m_filteredSnippets.end())
+                kept.insert(snippet);
+        }
+    } else {
+        const QSet<SnippetEntity*> visible(m_filteredSnippets.begin(), m_filteredSnippets.end());
+        for (SnippetEntity* snippet : m_listSelection) {
+            if (visible.contains(snippet))
+                kept.insert(snippet);
+        }
     }
     SnippetEntity* edited = selectedSnippet();
     // The snippet being edited stays while it holds unsaved edits and still exists: a search
@@ -183,7 +215,9 @@ bool ContentViewModel::isCategoryHighlighted(const CategoryEntity* category) con
 
 qsizetype ContentViewModel::liveSnippetCount(const CategoryEntity& category)
 {
-    return qsizetype(category.activeSnippets().size());
+    // Counted, not listed: the sidebar asks for every row at every repaint.
+    const auto& snippets = category.snippets();
+    return std::count_if(snippets.begin(), snippets.end(), [](const SnippetEntity* s) { return !s->trashedAt(); });
 }
 
 QString ContentViewModel::deleteSnippetsTitle() const

@@ -3,6 +3,7 @@
 #include "Library/EditorState.h"
 #include "Library/LibraryPage.h"
 #include "Library/NavigationGuard.h"
+#include "Library/SnippetSearchIndex.h"
 #include "Library/TrashSelection.h"
 #include "Settings/SettingsSection.h"
 
@@ -47,6 +48,10 @@ public:
 
     // From the library's first snippet to the sync offer.
     static constexpr std::chrono::milliseconds syncPromptDelay{600};
+    // The search lower-cases the library ahead of the first keystroke, this long after the window
+    // opened or the library last changed, in slices of this length.
+    static constexpr std::chrono::milliseconds searchPreparationDelay{200};
+    static constexpr std::chrono::milliseconds searchPreparationSlice{5};
 
     enum class ContentPage { settingsNav, trashList, snippetList };
     enum class DetailPage {
@@ -119,6 +124,10 @@ public:
     // Shows such a page at once, without asking about unsaved edits: for a window that has just
     // opened. What no longer exists (a category deleted, a snippet trashed meanwhile) is left out.
     void showPage(const LibraryPage& page);
+
+    // The window opened or closed: an open one prepares its search in idle time, a closed one lets
+    // go of what the search keeps.
+    void setWindowShown(bool shown);
 
     // --- User actions ---------------------------------------------------------------------
     void setSearchText(const QString& text);
@@ -201,6 +210,7 @@ private:
     bool isEditingDirty(const SnippetEntity* snippet) const;
     void clearDirtyIfTrashed();
     void snippetCountChanged();
+    void prepareSearchWhenIdle(std::chrono::milliseconds delay = searchPreparationDelay);
     void firstSnippetSyncPrompt(qsizetype count);
 
     Dependencies m_deps;
@@ -210,6 +220,10 @@ private:
     std::unique_ptr<LiveFetch<CategoryEntity>> m_categories;
     std::unique_ptr<LiveFetch<SnippetEntity>> m_allSnippets;
     std::vector<SnippetEntity*> m_filteredSnippets;
+    // Filtering only reads the snippets; what it keeps between keystrokes is no state of the window.
+    mutable SnippetSearchIndex m_search;
+    bool m_preparingSearch = false;
+    bool m_windowShown = false;
 
     CategoryEntity* m_selectedCategory = nullptr;
     QSet<SnippetEntity*> m_listSelection;

@@ -1,6 +1,11 @@
 #include "Library/RichTextPreview.h"
 
+#include "RichText/HtmlWriter.h"
+#include "RichText/ParagraphBlocks.h"
 #include "RichText/TextDocumentBridge.h"
+
+#include <QMimeData>
+#include <QTextCursor>
 
 namespace quillmark {
 
@@ -21,6 +26,22 @@ RichTextPreview::RichTextPreview(const AttributedText& attributedString, QWidget
 void RichTextPreview::setAttributedString(const AttributedText& attributedString)
 {
     TextDocumentBridge::fill(*document(), attributedString);
+}
+
+QMimeData* RichTextPreview::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const int start = ParagraphBlocks::textPosition(*document(), cursor.selectionStart());
+    const int end = ParagraphBlocks::textPosition(*document(), cursor.selectionEnd());
+    // Qt's own copy shows the seams of a long paragraph as paragraph breaks: across one, the text
+    // and its HTML are written from the model.
+    if (end - start == cursor.selectionEnd() - cursor.selectionStart())
+        return QTextEdit::createMimeDataFromSelection();
+    const AttributedText selected = TextDocumentBridge::fromDocument(*document()).mid({start, end - start});
+    auto* data = new QMimeData;
+    data->setText(selected.string());
+    data->setData(QStringLiteral("text/html"), HtmlWriter::write(selected));
+    return data;
 }
 
 } // namespace quillmark

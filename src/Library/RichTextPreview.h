@@ -18,6 +18,9 @@ public:
     // Free space around the text, inside the scrolling area. Kept in the document rather than as
     // viewport margins, which a widget style sheet may lay out again on its own terms.
     void setPadding(int points) { document()->setDocumentMargin(points); }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
 };
 
 } // namespace quillmark

@@ -40,6 +40,9 @@ SnippetListView::SnippetListView(PersistenceController& persistence, const Clock
     m_list->setItemDelegate(new SnippetRowDelegate(clock, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is as high as the next (the delegate's size reads no row's data): the list is laid
+    // out from one row rather than by asking each of 100,000 for its size at every change.
+    m_list->setUniformItemSizes(true);
     m_list->installEventFilter(this);
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);

@@ -2,13 +2,13 @@
 
 #include "Library/DaysRemainingBadge.h"
 #include "Library/RichTextPreview.h"
+#include "Widgets/PlainTextDisplay.h"
 #include "Store/SnippetEntity.h"
 #include "Widgets/TextStyle.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmark {
@@ -19,8 +19,10 @@ TrashSnippetDetailView::TrashSnippetDetailView(SnippetEntity* snippet, Persisten
       m_snippet(snippet),
       m_title(makeLabel(this)),
       m_abbreviation(makeLabel(this)),
-      m_plainArea(new QScrollArea(this)),
-      m_plainBody(makeLabel(this))
+      m_plainArea(new QWidget(this)),
+      // A text view rather than a label: a label lays a body of one long line out whole, and
+      // again at every resize, which with a megabyte kept the window from answering for seconds.
+      m_plainBody(new PlainTextDisplay(m_plainArea))
 {
     setObjectName(QStringLiteral("trashSnippetDetail"));
     m_title->setObjectName(QStringLiteral("detailTitle"));
@@ -41,22 +43,12 @@ TrashSnippetDetailView::TrashSnippetDetailView(SnippetEntity* snippet, Persisten
     header()->addWidget(deletedLine());
 
     m_plainBody->setObjectName(QStringLiteral("plainBody"));
-    m_plainBody->setWordWrap(true);
-    m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The padding is a layout's margin, not the label's own: a style sheet anywhere above the
-    // label lays out its contents margins again and drops them.
-    auto* padded = new QWidget(m_plainArea);
-    padded->setObjectName(QStringLiteral("plainBodyPadding"));
-    auto* padding = new QVBoxLayout(padded);
+    // The padding is a layout's margin, not the view's own: a style sheet anywhere above it lays
+    // out its contents margins again and drops them.
+    m_plainArea->setObjectName(QStringLiteral("plainBodyPadding"));
+    auto* padding = new QVBoxLayout(m_plainArea);
     padding->setContentsMargins(24, 24, 24, 24);
     padding->addWidget(m_plainBody);
-    m_plainArea->setWidget(padded);
-    padded->setAutoFillBackground(false);
-    m_plainArea->setWidgetResizable(true);
-    m_plainArea->setFrameShape(QFrame::NoFrame);
-    m_plainArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_plainArea->viewport()->setAutoFillBackground(false);
-    m_plainBody->setAutoFillBackground(false);
     body()->addWidget(m_plainArea);
     finishLayout();
 }

@@ -6,10 +6,10 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 
 namespace quillmark {
 
+class PlainTextDisplay;
 class RichTextPreview;
 class SnippetEntity;
 
@@ -26,7 +26,7 @@ public:
     QLabel* abbreviationLabel() const { return m_abbreviation; }
     // The rich preview while the body is shown as rich text, else none.
     RichTextPreview* richPreview() const { return m_richPreview; }
-    QLabel* plainBody() const { return m_plainBody; }
+    PlainTextDisplay* plainBody() const { return m_plainBody; }
     bool isShowingRichBody() const;
 
 protected:
@@ -38,8 +38,8 @@ private:
     SnippetEntity* m_snippet;
     QLabel* m_title;
     QLabel* m_abbreviation;
-    QScrollArea* m_plainArea;
-    QLabel* m_plainBody;
+    QWidget* m_plainArea;
+    PlainTextDisplay* m_plainBody;
     RichTextPreview* m_richPreview = nullptr;
     std::optional<AttributedText> m_shownRich;
 };

@@ -1,5 +1,6 @@
 #include "RichText/TextDocumentBridge.h"
 
+#include "RichText/ParagraphBlocks.h"
 #include "RichText/ReadableColor.h"
 
 #include <QGuiApplication>
@@ -206,6 +207,8 @@ void TextDocumentBridge::fill(QTextDocument& document, const AttributedText& tex
         cursor.insertText(string.mid(position, end - position), charFormat(attributesAt(position)));
         position = end;
     }
+    // Long paragraphs stand in blocks short enough to lay out at every keystroke.
+    ParagraphBlocks::cutLongBlocks(document, 0, document.characterCount() - 1);
     cursor.endEditBlock();
 }
 
@@ -232,8 +235,11 @@ AttributedText TextDocumentBridge::fromDocument(const QTextDocument& document)
             runs.push_back({int(piece.size()), attributes});
     };
 
+    ParagraphAlignment paragraphAlignment = ParagraphAlignment::Natural;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const ParagraphAlignment paragraphAlignment = alignment(block.blockFormat());
+        // A block that goes on with a paragraph has that paragraph's alignment.
+        if (block == document.begin() || !ParagraphBlocks::continuesParagraph(block))
+            paragraphAlignment = alignment(block.blockFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -248,7 +254,7 @@ AttributedText TextDocumentBridge::fromDocument(const QTextDocument& document)
             append(text, attributes);
         }
         const QTextBlock next = block.next();
-        if (next.isValid()) {
+        if (next.isValid() && !ParagraphBlocks::continuesParagraph(next)) {
             const QTextCharFormat breakFormat = next.charFormat();
             TextAttributes attributes = TextDocumentBridge::attributes(breakFormat, defaultFont);
             attributes.alignment = paragraphAlignment;
@@ -296,7 +302,8 @@ void TextDocumentBridge::modify(QTextCursor& cursor, const std::function<void(Te
             // The block's separator: it carries the next block's character format.
             end = std::min(to, block.position() + block.length());
             const QTextBlock next = block.next();
-            if (next.isValid()) {
+            // A seam between the blocks of one paragraph is no character of the text.
+            if (next.isValid() && !ParagraphBlocks::continuesParagraph(next)) {
                 QTextCursor blockCursor(next);
                 TextAttributes attributes = TextDocumentBridge::attributes(next.charFormat(), defaultFont);
                 change(attributes);

@@ -205,7 +205,33 @@ std::vector<Entity*> ViewContext::fetch(const FetchRequest<Entity>& request) con
     } else {
         results = all;
     }
-    if (!request.sortDescriptors.empty()) {
+    const auto& sorts = request.sortDescriptors;
+    const bool numeric = !sorts.empty() && std::all_of(sorts.begin(), sorts.end(), [](const auto& sort) { return bool(sort.number); });
+    if (numeric) {
+        // Each object's keys are read once; the sort then compares numbers.
+        const std::size_t width = sorts.size();
+        std::vector<qint64> keys(results.size() * width);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            for (std::size_t k = 0; k < width; ++k)
+                keys[i * width + k] = sorts[k].number(*results[i]);
+        }
+        std::vector<std::uint32_t> order(results.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t(i);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            for (std::size_t k = 0; k < width; ++k) {
+                const qint64 x = keys[a * width + k];
+                const qint64 y = keys[b * width + k];
+                if (x != y)
+                    return sorts[k].ascending ? x < y : x > y;
+            }
+            return false;
+        });
+        std::vector<Entity*> sorted(results.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            sorted[i] = results[order[i]];
+        results = std::move(sorted);
+    } else if (!sorts.empty()) {
         std::stable_sort(results.begin(), results.end(), [&](const Entity* a, const Entity* b) {
             for (const auto& sort : request.sortDescriptors) {
                 const int order = sort.compare(*a, *b);

@@ -80,6 +80,78 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"NewestCollisionWinsAsDuplicate", "mre", {QStringLiteral("x"), QStringLiteral("mre"), QStringLiteral("m")}, Kind::duplicate, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The store keeps snippets in the order they came, not by their last update. Checked in that order,
+// the answer is the one of a walk from the most recently updated on.
+TEST(AbbreviationConflict, InTheStoresOrderTheMostRecentlyUpdatedCollisionIsFound)
+{
+    Library library;
+    const QDateTime start(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    const auto add = [&](const QString& abbreviation, std::optional<int> minute) {
+        SnippetEntity* s = library.add(abbreviation);
+        s->setUpdatedAt(minute ? std::optional(start.addSecs(*minute * 60)) : std::nullopt);
+        return s;
+    };
+    SnippetEntity* oldDuplicate = add(QStringLiteral("mre"), 1);
+    SnippetEntity* newPrefix = add(QStringLiteral("mr"), 9);
+    SnippetEntity* undated = add(QStringLiteral("mre"), std::nullopt);
+    SnippetEntity* tieFirst = add(QStringLiteral("sig"), 5);
+    add(QStringLiteral("sign"), 5);
+    SnippetEntity* newest = add(QStringLiteral("mrex"), 20);
+
+    struct Case {
+        QString typed;
+        SnippetEntity* other;
+        std::optional<Kind> kind;
+    };
+    for (const Case& c : {Case{QStringLiteral("mre"), newest, Kind::prefixConflict}, Case{QStringLiteral("mr"), newest, Kind::prefixConflict},
+                          Case{QStringLiteral("si"), tieFirst, Kind::prefixConflict}, Case{QStringLiteral("sig"), tieFirst, Kind::duplicate}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const auto found = AbbreviationConflict::find(c.typed, library.snippets);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->other, c.other);
+        EXPECT_EQ(found->kind, *c.kind);
+        // The same as walking the list sorted newest first.
+        FetchRequest<SnippetEntity> newestFirst;
+        newestFirst.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, false)};
+        EXPECT_EQ(AbbreviationConflict::find(c.typed, library.context.fetch(newestFirst)), found);
+    }
+    // Without the newest, the next newest; a snippet never updated comes after every dated one.
+    newest->setAbbreviation(QStringLiteral("other"));
+    EXPECT_EQ(AbbreviationConflict::find(QStringLiteral("mre"), library.snippets)->other, newPrefix);
+    newPrefix->setAbbreviation(QStringLiteral("other2"));
+    EXPECT_EQ(AbbreviationConflict::find(QStringLiteral("mre"), library.snippets)->other, oldDuplicate);
+    oldDuplicate->setUpdatedAt(std::nullopt);
+    EXPECT_EQ(AbbreviationConflict::find(QStringLiteral("mre"), library.snippets)->other, oldDuplicate)
+        << "of two undated ones, the first in the store";
+    EXPECT_NE(undated, oldDuplicate);
+}
+
+// The check keeps what it worked out about each abbreviation from one keystroke to the next; a
+// snippet that changes, comes or goes in between is seen as it is now.
+TEST(AbbreviationConflict, FollowsTheLibraryFromOneCheckToTheNext)
+{
+    Library library;
+    // None begins another.
+    for (int i = 0; i < 200; ++i)
+        library.add(QStringLiteral(";s%1.").arg(i));
+    SnippetEntity* target = library.snippets[100];
+    ASSERT_EQ(AbbreviationConflict::find(QStringLiteral(";s100."), library.snippets)->other, target);
+
+    target->setAbbreviation(QStringLiteral("  ;moved\t"));
+    EXPECT_FALSE(AbbreviationConflict::find(QStringLiteral(";s100."), library.snippets));
+    EXPECT_EQ(AbbreviationConflict::find(QStringLiteral(";moved"), library.snippets)->other, target);
+
+    // Gone from the list, and a new one at its end.
+    library.snippets.erase(library.snippets.begin() + 100);
+    EXPECT_FALSE(AbbreviationConflict::find(QStringLiteral(";moved"), library.snippets));
+    SnippetEntity* added = library.add(QStringLiteral(";moved"));
+    EXPECT_EQ(AbbreviationConflict::find(QStringLiteral(";moved"), library.snippets)->other, added);
+
+    // The same text written anew is still the same key; a composed form equals the decomposed one.
+    added->setAbbreviation(QStringLiteral("caf") + QStringLiteral("e") + combiningAcute);
+    EXPECT_EQ(AbbreviationConflict::find(QStringLiteral("caf\u00E9"), library.snippets)->other, added);
+}
+
 TEST(AbbreviationConflict, TheEditedSnippetIsSkippedButOnlyItself)
 {
     Library library;

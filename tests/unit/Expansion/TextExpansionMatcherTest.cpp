@@ -138,3 +138,46 @@ TEST(SnippetIndex, LookupIsExact)
     for (const QString& miss : {QStringLiteral("Sig"), QStringLiteral(" sig"), QStringLiteral("sig "), QString()})
         EXPECT_EQ(index.lookupText(miss), std::nullopt) << miss.toStdString();
 }
+
+TEST(SnippetIndex, BuiltOnThePreviousIndexAnswersAsOneBuiltAfresh)
+{
+    // After a save the engine builds its index on the one it had; only what the abbreviations
+    // alone decide may carry over, and only while they stand as they were, in the same order.
+    const QStringList before{"sig", "addr", QStringLiteral("caf\u00e9"), "dr", "sig"};
+    struct Case {
+        const char* name;
+        QStringList abbreviations;
+    };
+    const std::vector<Case> cases{
+        {"the same abbreviations with new bodies", before},
+        {"one abbreviation changed", {"sig", "adr", QStringLiteral("caf\u00e9"), "dr", "sig"}},
+        {"two swapped", {"addr", "sig", QStringLiteral("caf\u00e9"), "dr", "sig"}},
+        {"the last one gone", {"sig", "addr", QStringLiteral("caf\u00e9"), "dr"}},
+        {"one more", {"sig", "addr", QStringLiteral("caf\u00e9"), "dr", "sig", "ddr"}},
+        {"an empty one between", {"sig", "", "addr", QStringLiteral("caf\u00e9"), "dr", "sig"}},
+        {"none left", {}},
+    };
+    const QStringList typed{"xsig", "addr", "ddr", "adr", "dr", QStringLiteral("cafe\u0301"), "r", "xx"};
+    const SnippetIndex previous(recordsOf(before));
+    for (const Case& c : cases) {
+        std::vector<SnippetRecord> records;
+        for (const QString& a : c.abbreviations)
+            records.push_back({a, QStringLiteral("new body:") + a, false, std::nullopt});
+        const SnippetIndex fresh(records);
+        const SnippetIndex built(records, &previous);
+        ASSERT_EQ(built.records(), fresh.records()) << c.name;
+        for (const QString& text : typed) {
+            TypingBuffer buffer;
+            buffer.append(text);
+            const auto a = built.firstMatch(buffer);
+            const auto b = fresh.firstMatch(buffer);
+            ASSERT_EQ(a.has_value(), b.has_value()) << c.name << ", typed " << text.toStdString();
+            if (a) {
+                EXPECT_EQ(a->index, b->index) << c.name << ", typed " << text.toStdString();
+                EXPECT_EQ(a->characterCount, b->characterCount) << c.name << ", typed " << text.toStdString();
+            }
+        }
+        for (const QString& name : before + c.abbreviations)
+            EXPECT_EQ(built.lookupText(name), fresh.lookupText(name)) << c.name << ", " << name.toStdString();
+    }
+}

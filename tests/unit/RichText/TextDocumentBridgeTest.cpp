@@ -1,5 +1,7 @@
 #include "RichText/TextDocumentBridge.h"
 
+#include "RichText/ParagraphBlocks.h"
+
 #include "RichTextTestSupport.h"
 
 #include <QTextBlock>
@@ -48,6 +50,40 @@ TEST(TextDocumentBridge, ModelToDocumentToModelIsTheIdentity)
     }));
     for (const auto& [name, sample] : samples)
         EXPECT_EQ(throughDocument(sample), sample) << name;
+}
+
+TEST(TextDocumentBridge, ALongParagraphStandsInShortBlocksAndComesBackWhole)
+{
+    const QString letters = QStringLiteral("0123456789abcdef");
+    QString line;
+    while (line.size() < 30'000)
+        line += letters;
+    // Runs that reach across where the paragraph is cut, a link among them, and a break of its own
+    // kind after it.
+    const AttributedText text = rich({
+        {line.left(3000), {.alignment = ParagraphAlignment::Center}},
+        {line.mid(3000, 7000), {.font = font(QStringLiteral("Helvetica"), 14, true), .alignment = ParagraphAlignment::Center}},
+        {line.mid(10'000, 2500), {.link = QStringLiteral("https://example.com"), .alignment = ParagraphAlignment::Center}},
+        {line.mid(12'500), {.underline = true, .alignment = ParagraphAlignment::Center}},
+        {QStringLiteral("\r\n"), {.alignment = ParagraphAlignment::Center}},
+        {QStringLiteral("after"), {.alignment = ParagraphAlignment::Right}},
+    });
+    const auto document = TextDocumentBridge::toDocument(text);
+    EXPECT_GE(document->blockCount(), 30'000 / ParagraphBlocks::kLongestBlock);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, ParagraphBlocks::kLongestBlock);
+    EXPECT_EQ(TextDocumentBridge::fromDocument(*document), text);
+
+    // Formatting a selection that crosses a seam changes the characters, and no break appears.
+    QTextCursor selection(document.get());
+    selection.setPosition(ParagraphBlocks::documentPosition(*document, 1900));
+    selection.setPosition(ParagraphBlocks::documentPosition(*document, 2100), QTextCursor::KeepAnchor);
+    TextDocumentBridge::modify(selection, [](TextAttributes& a) { a.strikethrough = true; });
+    const AttributedText changed = TextDocumentBridge::fromDocument(*document);
+    EXPECT_TRUE(changed.string() == text.string());
+    EXPECT_TRUE(changed.attributesAt(1900).strikethrough);
+    EXPECT_TRUE(changed.attributesAt(2099).strikethrough);
+    EXPECT_FALSE(changed.attributesAt(2100).strikethrough);
 }
 
 TEST(TextDocumentBridge, KeepsSpecialCharactersInTheDocument)

@@ -150,6 +150,35 @@ TEST(ViewContext, SortsMissingValuesAsTheStoreSortsNullAndKeepsStoreOrderForTies
     EXPECT_EQ(context->count(request), 2);
 }
 
+// A sort by dates or numbers reads each object's keys once and compares numbers; the order is
+// the one the comparisons give: missing values first, invalid moments next, one moment written in
+// two time zones a tie, ties in the store's order, later keys breaking ties of earlier ones.
+TEST(ViewContext, SortsByNumbersExactlyAsByComparisons)
+{
+    auto context = openContext();
+    const QDateTime utc = t0;
+    const QDateTime sameMomentElsewhere = t0.toOffsetFromUtc(2 * 3600);
+    const std::vector<std::optional<QDateTime>> moments{std::nullopt, QDateTime(), utc, sameMomentElsewhere, utc.addSecs(-60),
+                                                        utc.addSecs(3600), utc.addMSecs(1)};
+    quint32 seed = 3;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        SnippetEntity* s = context->insertSnippet();
+        s->setCreatedAt(moments[(seed >> 8) % moments.size()]);
+        s->setUpdatedAt(moments[(seed >> 16) % moments.size()]);
+    }
+    for (bool firstAscending : {false, true}) {
+        FetchRequest<SnippetEntity> byNumbers;
+        byNumbers.sortDescriptors = {SortDescriptor<SnippetEntity>::by(&SnippetEntity::createdAt, firstAscending),
+                                     SortDescriptor<SnippetEntity>::by(&SnippetEntity::updatedAt, true)};
+        ASSERT_TRUE(byNumbers.sortDescriptors[0].number && byNumbers.sortDescriptors[1].number);
+        FetchRequest<SnippetEntity> byComparisons = byNumbers;
+        for (auto& sort : byComparisons.sortDescriptors)
+            sort.number = nullptr;
+        EXPECT_EQ(context->fetch(byNumbers), context->fetch(byComparisons)) << (firstAscending ? "ascending" : "descending");
+    }
+}
+
 TEST(ViewContext, OneObjectPerRowEverywhere)
 {
     {

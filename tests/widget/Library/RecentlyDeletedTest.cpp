@@ -8,6 +8,7 @@
 #include "Library/TrashListView.h"
 #include "Library/TrashRowDelegate.h"
 #include "Library/TrashSnippetDetailView.h"
+#include "Widgets/PlainTextDisplay.h"
 #include "RichText/RtfWriter.h"
 #include "Widgets/EmptyStateView.h"
 #include "support/FocusChecks.h"
@@ -15,6 +16,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -312,6 +314,41 @@ TEST(RecentlyDeleted, snippetDetailFallsBackToThePlainBodyAndDropsEmptyLines)
             << "the body is inset from the column's edge";
         EXPECT_EQ(view->abbreviationLabel()->isHidden(), c.abbreviation.value_or(QString()).isEmpty());
     }
+}
+
+// A body of one line as long as the store allows, with no place to wrap, is shown whole and copied
+// as it is, though the view holds it in many blocks (how quickly: LibraryWindowBench).
+TEST(RecentlyDeleted, snippetDetailShowsABodyOfOneMegabyteLineWhole)
+{
+    QString line;
+    quint32 seed = 1;
+    while (line.size() < 1024 * 1024) {
+        seed = seed * 1664525u + 1013904223u;
+        line += QLatin1Char("0123456789abcdef"[(seed >> 12) % 16]);
+    }
+    LibraryWindowFixture f;
+    SnippetEntity* s = f.snippet(QStringLiteral("Blob"), QStringLiteral(";blob"), line);
+    f.persistence->trashSnippets({s});
+    f.open();
+    showTrash(f, {TrashSelection::snippet(s->objectID())});
+
+    auto* view = shownDetail<TrashSnippetDetailView>(f);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->plainBody()->text() == line);
+    EXPECT_GT(view->plainBody()->document()->blockCount(), 1);
+    view->plainBody()->selectAll();
+    view->plainBody()->copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == line);
+
+    // And so the rich one.
+    s->setIsRichText(true);
+    s->setExpandedTextRTF(RtfWriter::write(AttributedText(line)));
+    f.persistence->save();
+    f.settle();
+    ASSERT_TRUE(view->isShowingRichBody());
+    view->richPreview()->selectAll();
+    view->richPreview()->copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == line);
 }
 
 TEST(RecentlyDeleted, categoryDetailCountsAndListsOnlyTheSnippetsARestoreBringsBack)
