@@ -3,6 +3,7 @@
 #include "Platform/KeyPoster.h"
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -18,7 +19,10 @@ class PacedKeySender;
 // each press; the sender lets go of that press when the user lets go of theirs. Main thread.
 class XTestKeyPoster final : public KeyPoster {
 public:
-    explicit XTestKeyPoster(PacedKeySender& sender);
+    // `keyStatesRead` runs in each batch that lets go of a modifier the user holds, once the
+    // keyboards' key states are read and before what stands in for them is known (a test's seam:
+    // the user lets go there, too).
+    explicit XTestKeyPoster(PacedKeySender& sender, std::function<void()> keyStatesRead = {});
 
     void post(const std::vector<KeyPress>& presses) override;
     bool postIf(const std::vector<KeyPress>& presses, const std::function<bool()>& stillWanted) override;
@@ -30,6 +34,7 @@ private:
     void handBackBorrowedKeys(Display* display);
 
     PacedKeySender& m_sender;
+    std::function<void()> m_keyStatesRead;
     // Unused keys given a character for a text typed earlier, handed back to nobody at the next
     // batch: by then the target has long read what they typed. Sender's thread.
     std::vector<unsigned> m_borrowedKeys;

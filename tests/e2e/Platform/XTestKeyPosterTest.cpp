@@ -2,6 +2,7 @@
 // modifier on a keyboard of the core master: the server's own keyboard, typed on through XTest as
 // a physical one would be, or the core XTEST keyboard itself (another program typing through it).
 
+#include "Platform/KeyCodes.h"
 #include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/XTestKeyPoster.h"
@@ -16,9 +17,12 @@
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -149,5 +153,60 @@ TEST(XTestKeyPoster, AModifierTheUserLetsGoDuringOrAfterABatchIsLeftDownNowhere)
         tap.stop();
     }
     ASSERT_TRUE(typist.run(QStringLiteral("through own")));
+    XCloseDisplay(display);
+}
+
+TEST(XTestKeyPoster, AModifierLetGoBetweenReadingTheKeyStatesAndStandingInForItIsLeftDownNowhere)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    constexpr unsigned kShiftL = 50, kD = 40;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const CoreKeyboards keyboards = coreKeyboards(display);
+    ASSERT_GT(keyboards.physical, 0);
+    XDevice physical{static_cast<XID>(keyboards.physical), 0, nullptr};
+    const auto userKey = [&](unsigned keycode, bool down) {
+        XTestFakeDeviceKeyEvent(display, &physical, keycode, down ? True : False, nullptr, 0, CurrentTime);
+        XSync(display, False);
+    };
+    const unsigned f12 = XKeysymToKeycode(display, XK_F12);
+    ASSERT_NE(f12, 0u);
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    PacedKeySender sender;
+    std::atomic<bool> sawF12{false};
+    bool letGo = false;
+    // The user lets go of Shift once the poster has read that it is down, and the tap has handled
+    // that release (the F12 typed after it tells) before the poster knows what stands in for it.
+    XTestKeyPoster poster{sender, [&] {
+                              if (std::exchange(letGo, true))
+                                  return;
+                              userKey(kShiftL, false);
+                              userKey(f12, true);
+                              userKey(f12, false);
+                              eventually([&] { return sawF12.load(); });
+                          }};
+    X11KeyboardTap tap{sender};
+    ASSERT_TRUE(tap.start(
+        [&](const KeyDownEvent& event, const ActiveApplication&) {
+            if (event.keyCode == KeyCode::Function[11])
+                sawF12.store(true);
+        },
+        {}));
+    userKey(kShiftL, true);
+    poster.postText(QStringLiteral("abc"));
+    poster.waitUntilPosted();
+    ASSERT_TRUE(letGo);
+    ASSERT_TRUE(sawF12.load()) << "the tap never told the release";
+    ASSERT_TRUE(target.waitForText(QStringLiteral("abc"))) << "got \"" << target.text().toStdString() << "\"";
+    EXPECT_TRUE(eventually([&] {
+        XkbStateRec state{};
+        return XkbGetState(display, XkbUseCoreKbd, &state) == Success && !(state.base_mods & ShiftMask)
+            && !isDown(display, keyboards.xtest, kShiftL);
+    })) << "Shift left down on " << (isDown(display, keyboards.xtest, kShiftL) ? "our XTEST keyboard" : "the master");
+    userKey(kD, true);
+    userKey(kD, false);
+    EXPECT_TRUE(target.waitForText(QStringLiteral("abcd"))) << "got \"" << target.text().toStdString() << "\"";
+    tap.stop();
     XCloseDisplay(display);
 }
