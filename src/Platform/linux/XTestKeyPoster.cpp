@@ -6,6 +6,8 @@
 #include "Platform/linux/ModifierKeysyms.h"
 #include "Platform/linux/X11KeyboardDevices.h"
 
+#include <QTimer>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
@@ -287,6 +289,25 @@ void XTestKeyPoster::handBackBorrowedKeys(Display* display)
         mapKey(display, static_cast<XKeyCode>(key), NoSymbol);
 }
 
+void XTestKeyPoster::handBackNow()
+{
+    if (m_borrowedKeys.empty())
+        return;
+    m_sender.send([this](Display* dpy) {
+        if (dpy) {
+            handBackBorrowedKeys(dpy);
+            XFlush(dpy);
+        }
+        return PacedBatch{};
+    });
+}
+
+XTestKeyPoster::~XTestKeyPoster()
+{
+    handBackNow();
+    m_sender.waitUntilSent();
+}
+
 void XTestKeyPoster::postText(const QString& text)
 {
     if (text.isEmpty())
@@ -332,6 +353,14 @@ void XTestKeyPoster::postText(const QString& text)
                     batch.add(shift, false);
             }
         });
+    });
+    if (m_borrowedKeys.empty())
+        return;
+    // Keys lent again by a later text wait for that text's time.
+    const quint64 lending = ++m_lendings;
+    QTimer::singleShot(m_sender.busyFor() + kLentKeysKept, &m_timers, [this, lending] {
+        if (lending == m_lendings)
+            handBackNow();
     });
 }
 

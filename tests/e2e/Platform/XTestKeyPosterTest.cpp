@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <utility>
 
@@ -74,6 +75,24 @@ bool isDown(Display* display, int device, unsigned keycode)
     }
     XCloseDevice(display, opened);
     return down;
+}
+
+// The keys the server maps to `sym` now, asked on a connection of its own.
+int keysTyping(KeySym sym)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    int min = 0, max = 0, perKey = 0;
+    XDisplayKeycodes(display, &min, &max);
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<::KeyCode>(min), max - min + 1, &perKey);
+    int found = 0;
+    for (int i = 0; syms && i < (max - min + 1) * perKey; ++i)
+        found += syms[i] == sym;
+    if (syms)
+        XFree(syms);
+    XCloseDisplay(display);
+    return found;
 }
 
 } // namespace
@@ -209,4 +228,35 @@ TEST(XTestKeyPoster, AModifierLetGoBetweenReadingTheKeyStatesAndStandingInForItI
     EXPECT_TRUE(target.waitForText(QStringLiteral("abcd"))) << "got \"" << target.text().toStdString() << "\"";
     tap.stop();
     XCloseDisplay(display);
+}
+
+TEST(XTestKeyPoster, AKeyLentForACharacterTheLayoutLacksGoesBackOnceTheTextIsOutAndAtQuit)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    // A snowman: no key of the layout types it.
+    constexpr KeySym kSnowman = 0x1002603;
+    struct Case {
+        const char* name;
+        // Quillmark quits right after the text went out.
+        bool quits;
+    };
+    for (const Case& c : {Case{"once the text is out", false}, Case{"at quit", true}}) {
+        ASSERT_EQ(keysTyping(kSnowman), 0) << c.name;
+        TargetWindow target;
+        ASSERT_TRUE(target.start()) << c.name;
+        auto sender = std::make_unique<PacedKeySender>();
+        auto poster = std::make_unique<XTestKeyPoster>(*sender);
+        poster->postText(QStringLiteral("a\u2603b"));
+        poster->waitUntilPosted();
+        EXPECT_TRUE(target.waitForText(QStringLiteral("a\u2603b"))) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        if (c.quits) {
+            poster.reset();
+            sender.reset();
+            EXPECT_EQ(keysTyping(kSnowman), 0) << c.name << ": the lent key is still the snowman's after the poster went";
+        } else {
+            EXPECT_TRUE(eventually([&] { return keysTyping(kSnowman) == 0; })) << c.name << ": the lent key is still the snowman's";
+            // What it typed stays as it was.
+            EXPECT_EQ(target.text(), QStringLiteral("a\u2603b")) << c.name;
+        }
+    }
 }
