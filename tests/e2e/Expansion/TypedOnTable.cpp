@@ -26,6 +26,15 @@ QString body(int length, int cursorBefore = -1)
     return text;
 }
 
+// A target's text for a failure's message: its end, where the keys typed on go, with line breaks
+// and tabs shown, and its length.
+std::string told(const QString& text)
+{
+    QString end = text.right(40);
+    end.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return (text.size() > 40 ? "\"…" : "\"") + end.toStdString() + "\" (" + std::to_string(text.size()) + " characters)";
+}
+
 struct TypedOn {
     const char* name;
     QStringList keys;
@@ -76,17 +85,18 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
                 const QString abbreviation = abbreviations[static_cast<int>(b * 2 + (on.cursor ? 1 : 0))];
                 const QString pasted = body(lengths[b], on.cursor ? 5 : -1).remove(QStringLiteral("{cursor}"));
                 const QString expected = on.expected(pasted);
-                ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
-                ASSERT_TRUE(target.waitForText(QString()));
+                const std::string name = std::string(on.name) + ", body of " + std::to_string(lengths[b]) + ", "
+                    + std::to_string(pace) + " ms apart";
+                // The case before is done with: its expansion has ended, and it left what it expected.
+                ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})) << name;
+                ASSERT_TRUE(target.waitForText(QString())) << name << ": the clear before it left " << told(target.text());
                 QStringList keys;
                 for (QChar c : abbreviation)
                     keys << QString(c);
                 keys << on.keys;
-                ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace)));
+                ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace))) << name << ": the typist did not answer";
                 EXPECT_TRUE(target.waitForText(expected) && real.idle())
-                    << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
-                    << target.text().right(40).toStdString() << "\" (" << target.text().size() << " characters, "
-                    << expected.size() << " expected)";
+                    << name << ": got " << told(target.text()) << " (" << expected.size() << " expected)";
             }
         }
     }
