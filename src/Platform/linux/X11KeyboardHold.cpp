@@ -150,6 +150,7 @@ KeyboardTap::SlippedKeys X11KeyboardHold::takeSlippedKeys(const std::vector<std:
     for (auto& [master, copy] : typedWith)
         xkb_state_unref(copy);
     if (slipped.irreversible) {
+        qCDebug(lcHold) << "a key that types no text reached the target before the hold took";
         slipped.text.clear();
         return slipped;
     }

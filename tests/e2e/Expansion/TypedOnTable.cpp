@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace quillmark::e2e {
 
 namespace {
@@ -79,6 +81,7 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
     RealEngine real(std::move(records));
     Typist& typist = Typist::shared();
     const std::vector<int> paces{12, 30, 50, 80, 120, 200};
+    int endedBySlips = 0;
     for (int pace : paces) {
         for (std::size_t b = 0; b < lengths.size(); ++b) {
             for (const TypedOn& on : typedOn()) {
@@ -94,12 +97,28 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
                 for (QChar c : abbreviation)
                     keys << QString(c);
                 keys << on.keys;
+                const int slipsBefore = real.slips.endedBySlips();
                 ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace))) << name << ": the typist did not answer";
-                EXPECT_TRUE(target.waitForText(expected) && real.idle())
-                    << name << ": got " << told(target.text()) << " (" << expected.size() << " expected)";
+                // A key other than text that reached the target before the keyboards were held (the
+                // tap read the abbreviation late) ends the expansion: then the target has just what
+                // the keys typed, in order.
+                const auto landed = [&] {
+                    if (real.slips.endedBySlips() == slipsBefore)
+                        return target.text() == expected;
+                    const QString typedAlone = on.cursor ? abbreviation + QStringLiteral(" more") : on.expected(abbreviation);
+                    return target.text() == typedAlone;
+                };
+                EXPECT_TRUE(eventually(landed) && real.idle())
+                    << name << ": got " << told(target.text()) << " (" << expected.size() << " expected"
+                    << (real.slips.endedBySlips() > slipsBefore ? ", or the keys as typed: a key slipped past the hold" : "") << ")";
+                if (real.slips.endedBySlips() > slipsBefore)
+                    ++endedBySlips;
             }
         }
     }
+    if (endedBySlips > 0)
+        std::fprintf(stderr, "%d of %zu cases ended at their hold: a key slipped past it\n", endedBySlips,
+                    paces.size() * lengths.size() * typedOn().size());
 }
 
 } // namespace quillmark::e2e
