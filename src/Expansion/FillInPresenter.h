@@ -20,6 +20,8 @@ public:
     // of the callbacks runs, at most once, while the form is still open; the form closes after it.
     virtual void show(const FillInFields& fields, std::function<void(const Values&)> onComplete,
                       std::function<void()> onCancel) = 0;
+    // The open form's window, as WindowActivation names windows; 0 while none is open.
+    virtual quint64 window() const = 0;
 };
 
 } // namespace quillmark

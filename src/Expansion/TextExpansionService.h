@@ -150,6 +150,7 @@ private:
     // The insertion pipeline, main thread.
     void eraseAbbreviation(std::shared_ptr<Expansion> expansion);
     void collectFillIns(std::shared_ptr<Expansion> expansion);
+    void handTypedAheadKeysToTheForm(quint64 form, int checksLeft);
     // Goes on once the X server has taken every press of ours posted so far: what follows may move
     // the focus away from the target, and the presses would follow it.
     void afterOurPresses(std::function<void()> then);

@@ -40,6 +40,10 @@ constexpr auto kRestoreDelay = 600ms;
 // Giving the focus back to the target after the fill-in form: checked this often, this many times.
 constexpr auto kRefocusInterval = 20ms;
 constexpr int kRefocusAttempts = 25;
+// Keys typed ahead of the fill-in form are held until it has the keyboard, looked for as often,
+// this many times (within the hold's own limit); a form that has not got it by then has them
+// after the body.
+constexpr int kFormKeyboardChecks = 125;
 // A target still busy when the restore is due has not fetched the paste yet; restoring then
 // would paste the user's old clipboard. The restore waits for the fetch, this often, this long.
 constexpr auto kFetchCheckInterval = 50ms;
@@ -387,10 +391,9 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
     }
     QPointer<TextExpansionService> self(this);
     expansion->formFields = fields;
-    // What was typed on since the abbreviation was meant for the target, not for a form the user
-    // had not seen yet: it lands there after the body (or when the form is cancelled). The
-    // keyboards are let go now, so that the form gets what is typed from here on.
-    m_deps.tap.setHeldKeysAside();
+    // What was typed on since the abbreviation reached no application: a fast typist types the
+    // form's value, and the Return that submits it, before the form is up. The keyboards stay held
+    // until the form has them, and those keys go into it then.
     m_fillIn->show(
         fields,
         [self, expansion](const FillInPresenter::Values& values) {
@@ -419,6 +422,25 @@ void TextExpansionService::collectFillIns(std::shared_ptr<Expansion> expansion)
                 });
             });
         });
+    handTypedAheadKeysToTheForm(m_fillIn->window(), kFormKeyboardChecks);
+}
+
+void TextExpansionService::handTypedAheadKeysToTheForm(quint64 form, int checksLeft)
+{
+    // A form done with meanwhile leaves the keys held to its callbacks: after the body, or in the
+    // target when cancelled.
+    if (form == 0 || !m_fillIn || m_fillIn->window() != form)
+        return;
+    if (m_deps.windows.focusedWindow() == form) {
+        m_deps.tap.releaseHeldKeys();
+        return;
+    }
+    if (checksLeft <= 0) {
+        qCDebug(lcPipeline) << "the fill-in form never got the keyboard; what was typed ahead of it follows the body";
+        m_deps.tap.setHeldKeysAside();
+        return;
+    }
+    m_deps.scheduler.after(kRefocusInterval, this, [this, form, checksLeft] { handTypedAheadKeysToTheForm(form, checksLeft - 1); });
 }
 
 void TextExpansionService::refocus(std::shared_ptr<Expansion> expansion, int attemptsLeft,

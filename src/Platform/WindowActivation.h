@@ -16,6 +16,9 @@ public:
     virtual bool activate(quint64 window) = 0;
     // False once the window is known to be closed; true while it is open or nothing is known.
     virtual bool exists(quint64 window) = 0;
+    // The window the keyboard's keys go to now (the X server's input focus), 0 when none is
+    // known: the window manager names a window active before the server gives it the keyboard.
+    virtual quint64 focusedWindow() = 0;
 };
 
 } // namespace quillmark

@@ -25,8 +25,16 @@ public:
               std::function<void()> onCancel) override
     {
         fields = shownFields;
-        complete = std::move(onComplete);
-        cancel = std::move(onCancel);
+        open = true;
+        // The form closes after either callback.
+        complete = [this, onComplete = std::move(onComplete)](const Values& values) {
+            onComplete(values);
+            open = false;
+        };
+        cancel = [this, onCancel = std::move(onCancel)] {
+            onCancel();
+            open = false;
+        };
         QStringList labels;
         for (const auto& f : shownFields)
             labels << f.label;
@@ -34,6 +42,10 @@ public:
             onEvent(QStringLiteral("form ") + labels.join(QLatin1Char(',')));
     }
 
+    quint64 window() const override { return open ? kWindow : 0; }
+
+    static constexpr quint64 kWindow = 99;
+    bool open = false;
     FillInFields fields;
     std::function<void(const Values&)> complete;
     std::function<void()> cancel;

@@ -46,6 +46,11 @@ public:
     {
         FillInPanel::show(fields, std::move(onComplete), std::move(onCancel));
     }
+    quint64 window() const override
+    {
+        const FillInPanel* form = FillInPanel::current();
+        return form ? static_cast<quint64>(form->winId()) : 0;
+    }
 };
 
 } // namespace

@@ -10,9 +10,9 @@
 
 namespace quillmark {
 
-// The active window, set by the test; activate() makes the window active after `delayPolls`
-// further calls of activeWindow() (never when `refuse` is set). Every window exists until the test
-// closes it.
+// The active and the focused window, set by the test; activate() makes the window active after
+// `delayPolls` further calls of activeWindow() (never when `refuse` is set). Every window exists
+// until the test closes it.
 class FakeWindowActivation final : public WindowActivation {
 public:
     quint64 activeWindow() override
@@ -39,8 +39,16 @@ public:
         return true;
     }
     bool exists(quint64 window) override { return !closed.contains(window); }
+    quint64 focusedWindow() override
+    {
+        ++focusPolls;
+        return focused;
+    }
 
     quint64 active = 0;
+    // The window the keyboard's keys go to, and how often it was asked for.
+    quint64 focused = 0;
+    int focusPolls = 0;
     // Windows that have been closed.
     std::set<quint64> closed;
     int delayPolls = 0;

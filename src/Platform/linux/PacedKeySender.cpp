@@ -122,9 +122,30 @@ void PacedKeySender::waitUntilSent()
     m_line->sync();
 }
 
-void PacedKeySender::standInForUser(int device, unsigned keycode, const FakeKeyEvent& release, int ownReleases)
+namespace {
+
+std::uint64_t releaseKey(int device, unsigned keycode)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(device)) << 8) | (keycode & 0xFF);
+}
+
+} // namespace
+
+std::uint64_t PacedKeySender::releasesSoFar() const
 {
     std::lock_guard lock(m_standInMutex);
+    return m_releases;
+}
+
+bool PacedKeySender::standInForUser(int device, unsigned keycode, const FakeKeyEvent& release, int ownReleases,
+                                    std::optional<std::uint64_t> unlessLetGoSince)
+{
+    std::lock_guard lock(m_standInMutex);
+    if (unlessLetGoSince) {
+        const auto last = m_lastRelease.find(releaseKey(device, keycode));
+        if (last != m_lastRelease.end() && last->second > *unlessLetGoSince)
+            return false;
+    }
     const auto same = std::find_if(m_standIns.begin(), m_standIns.end(), [&](const StandIn& standIn) {
         return standIn.device == device && standIn.keycode == keycode && standIn.release == release;
     });
@@ -134,6 +155,7 @@ void PacedKeySender::standInForUser(int device, unsigned keycode, const FakeKeyE
         same->ownReleases += ownReleases;
     else
         m_standIns.push_back({device, keycode, release, ownReleases});
+    return true;
 }
 
 void PacedKeySender::keyWentUp(int device, unsigned keycode)
@@ -141,6 +163,7 @@ void PacedKeySender::keyWentUp(int device, unsigned keycode)
     std::vector<FakeKeyEvent> releases;
     {
         std::lock_guard lock(m_standInMutex);
+        m_lastRelease[releaseKey(device, keycode)] = ++m_releases;
         for (auto it = m_standIns.begin(); it != m_standIns.end();) {
             if (it->device != device || it->keycode != keycode) {
                 ++it;

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -117,11 +119,16 @@ public:
     // around a batch and pressed again after it, one a hold caught going down): `release` goes out,
     // behind everything sent before, once the user lets go, whichever of the two reaches the
     // server first. The first `ownReleases` releases of that key from `device` are ours (the
-    // user's keyboard is the XTEST keyboard we press through) and are passed over. Any thread;
-    // from within a batch's composing too.
-    void standInForUser(int device, unsigned keycode, const FakeKeyEvent& release, int ownReleases = 0);
+    // user's keyboard is the XTEST keyboard we press through) and are passed over. With
+    // `unlessLetGoSince` (what releasesSoFar() said before the server was asked whether the key is
+    // down), a release of that key on `device` told since is the user's, let go meanwhile: nothing
+    // stands in for it, and the answer is false. Any thread; from within a batch's composing too.
+    bool standInForUser(int device, unsigned keycode, const FakeKeyEvent& release, int ownReleases = 0,
+                        std::optional<std::uint64_t> unlessLetGoSince = std::nullopt);
     // A key of `device` went up (its raw event): what stood in for it is let go. Any thread.
     void keyWentUp(int device, unsigned keycode);
+    // How many key releases have been told so far. Any thread.
+    std::uint64_t releasesSoFar() const;
 
     // A target is waited for, stroke by stroke, this long in all for one batch: a busy one answers
     // late now and then, and a key sent without waiting for it would be lost. Past it (a target
@@ -142,8 +149,11 @@ private:
         int ownReleases;
     };
     // Apart from m_mutex, which a batch's composing holds.
-    std::mutex m_standInMutex;
+    mutable std::mutex m_standInMutex;
     std::vector<StandIn> m_standIns;
+    std::uint64_t m_releases = 0;
+    // By keyboard and key (device << 8 | keycode), the number of its last release.
+    std::unordered_map<std::uint64_t, std::uint64_t> m_lastRelease;
 };
 
 } // namespace quillmark

@@ -13,6 +13,7 @@
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,9 +122,20 @@ bool X11KeyReader::loadKeymap()
     }
     if (m_state)
         xkb_state_unref(m_state);
-    // The other masters keep their modifiers under the new keymap.
+    // The other masters keep their keys down and their locks under the new keymap. Their
+    // modifiers are the keys' own: a modifier set as a mask would stay when its key goes up (the
+    // core keyboard takes another keymap when our first key goes through it, while the user may
+    // hold Shift on a keyboard of another master).
     for (auto& [id, masterState] : m_masterStates) {
-        xkb_state* moved = stateLike(newKeymap, masterState);
+        xkb_state* moved = xkb_state_new(newKeymap);
+        for (const xkb_keycode_t keycode : m_masterKeysDown[id])
+            xkb_state_update_key(moved, keycode, XKB_KEY_DOWN);
+        xkb_state_update_mask(moved, xkb_state_serialize_mods(moved, XKB_STATE_MODS_DEPRESSED),
+                              xkb_state_serialize_mods(moved, XKB_STATE_MODS_LATCHED),
+                              xkb_state_serialize_mods(masterState, XKB_STATE_MODS_LOCKED),
+                              xkb_state_serialize_layout(moved, XKB_STATE_LAYOUT_DEPRESSED),
+                              xkb_state_serialize_layout(moved, XKB_STATE_LAYOUT_LATCHED),
+                              xkb_state_serialize_layout(masterState, XKB_STATE_LAYOUT_LOCKED));
         xkb_state_unref(masterState);
         masterState = moved;
     }
@@ -146,6 +158,17 @@ xkb_state* X11KeyReader::stateOf(int master)
     if (it == m_masterStates.end())
         it = m_masterStates.emplace(master, xkb_state_new(m_keymap)).first;
     return it->second;
+}
+
+void X11KeyReader::updateMaster(int master, xkb_keycode_t keycode, xkb_key_direction direction)
+{
+    xkb_state_update_key(stateOf(master), keycode, direction);
+    std::vector<xkb_keycode_t>& down = m_masterKeysDown[master];
+    const auto it = std::find(down.begin(), down.end(), keycode);
+    if (direction == XKB_KEY_DOWN && it == down.end())
+        down.push_back(keycode);
+    else if (direction == XKB_KEY_UP && it != down.end())
+        down.erase(it);
 }
 
 xkb_state* X11KeyReader::copyOfState(int master)
@@ -288,7 +311,7 @@ KeyDownEvent X11KeyReader::pressed(SourceKeyboard& keyboard, const xcb_input_raw
     if (!composed)
         event.characters = key.text;
     if (keyState != m_state)
-        xkb_state_update_key(keyState, keycode, XKB_KEY_DOWN);
+        updateMaster(raw.deviceid, keycode, XKB_KEY_DOWN);
     if (keyboard.repeats(keycode)) {
         keyboard.repeatedEvent = event;
         keyboard.repeatsCountable = !composed;
@@ -299,9 +322,8 @@ KeyDownEvent X11KeyReader::pressed(SourceKeyboard& keyboard, const xcb_input_raw
 KeyRepeatTracker::Repeats X11KeyReader::released(SourceKeyboard& keyboard, const xcb_input_raw_key_press_event_t& raw)
 {
     const auto keycode = static_cast<xkb_keycode_t>(raw.detail);
-    xkb_state* keyState = stateOf(raw.deviceid);
-    if (keyState != m_state)
-        xkb_state_update_key(keyState, keycode, XKB_KEY_UP);
+    if (stateOf(raw.deviceid) != m_state)
+        updateMaster(raw.deviceid, keycode, XKB_KEY_UP);
     return keyboard.tracker.released(keycode, static_cast<quint32>(raw.time), keyboard.settings);
 }
 
@@ -334,13 +356,14 @@ void X11KeyReader::devicesChanged()
     for (auto& [id, masterState] : m_masterStates)
         xkb_state_unref(masterState);
     m_masterStates.clear();
+    m_masterKeysDown.clear();
     m_sources.clear();
 }
 
 void X11KeyReader::follow(const HeldKey& key)
 {
     if (key.master != 0 && key.master != m_coreKeyboard)
-        xkb_state_update_key(stateOf(key.master), key.keycode, key.press ? XKB_KEY_DOWN : XKB_KEY_UP);
+        updateMaster(key.master, key.keycode, key.press ? XKB_KEY_DOWN : XKB_KEY_UP);
 }
 
 bool X11KeyReader::isModifierKey(unsigned keycode) const

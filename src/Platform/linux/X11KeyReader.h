@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 typedef struct _XDisplay Display;
 struct xkb_compose_table;
@@ -103,6 +104,9 @@ public:
 private:
     bool loadKeymap();
     xkb_state* stateOf(int master);
+    // Another master's key went up or down: its state follows, and so does the list of its keys
+    // down, from which a state under another keymap is made.
+    void updateMaster(int master, xkb_keycode_t keycode, xkb_key_direction direction);
     void computeModifierRoles();
     quint64 flags(xkb_mod_mask_t mods) const;
 
@@ -113,6 +117,7 @@ private:
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_state = nullptr; // the core keyboard's, kept by the server's state notifications
     std::unordered_map<int, xkb_state*> m_masterStates;
+    std::unordered_map<int, std::vector<xkb_keycode_t>> m_masterKeysDown;
     std::unordered_map<int, SourceKeyboard> m_sources;
     xkb_compose_table* m_composeTable = nullptr;
     xkb_compose_state* m_compose = nullptr;

@@ -82,7 +82,7 @@ KeyboardTap::SlippedKeys X11KeyboardHold::hold(bool lookForSlips)
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& device = info[i];
         // A keyboard whose shortcut grab began this hold floats for as long as it lasts.
-        const int master = holdableKeyboardMaster(device, m_watch.keyboards(), m_connection.coreXTestKeyboard);
+        const int master = holdableKeyboardMaster(device, m_watch.lastWatched(), m_connection.coreXTestKeyboard);
         if (master == 0)
             continue;
         XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
@@ -150,6 +150,7 @@ KeyboardTap::SlippedKeys X11KeyboardHold::takeSlippedKeys(const std::vector<std:
     for (auto& [master, copy] : typedWith)
         xkb_state_unref(copy);
     if (slipped.irreversible) {
+        qCDebug(lcHold) << "a key that types no text reached the target before the hold took";
         slipped.text.clear();
         return slipped;
     }
@@ -159,24 +160,28 @@ KeyboardTap::SlippedKeys X11KeyboardHold::takeSlippedKeys(const std::vector<std:
     return slipped;
 }
 
+// A key of a keyboard no hold of ours grabs comes through the watch's passive grab, but for the
+// keys the last hold's grabs caught while their end was on its way.
+bool X11KeyboardHold::caughtByTheWatch(const xcb_input_key_press_event_t& event) const
+{
+    if (isHeld(event.deviceid))
+        return false;
+    if (!m_holdWasJustReleased)
+        return true;
+    const auto ungrab = std::find_if(m_ungrabbedAt.begin(), m_ungrabbedAt.end(), [&](const auto& u) { return u.first == event.deviceid; });
+    // An event is numbered with the last request the server had handled when it made it.
+    return ungrab == m_ungrabbedAt.end() || static_cast<int32_t>(event.full_sequence - static_cast<uint32_t>(ungrab->second)) >= 0;
+}
+
 void X11KeyboardHold::keyArrived(const xcb_input_key_press_event_t& event)
 {
-    if (!isHeld(event.deviceid) && !m_holdWasJustReleased) {
-        if (event.event_type != XCB_INPUT_KEY_PRESS)
-            return;
-        if (!m_watch.keyboards().contains(event.deviceid)) {
-            // Caught by the watch for shortcuts as it ended: the key came to us alone. Its
-            // release comes here too, and the post below has let it go already.
-            post({{event.detail, true, event.mods.base | event.mods.latched, static_cast<quint32>(event.time), event.deviceid, 0}});
-            return;
-        }
-        // A shortcut while the clipboard still holds the body: it and what follows wait for
-        // the user's clipboard.
-        qCDebug(lcHold) << "a shortcut typed before the clipboard is back: holding the keyboards";
-        hold(false);
-        m_holdEnds = std::max(m_holdEnds, m_watch.ends());
-        if (!isHeld(event.deviceid))
-            return;
+    if (caughtByTheWatch(event)) {
+        // Its keyboard is frozen until the hold takes it: the release and whatever was typed after
+        // come to the hold then, behind it.
+        if (event.event_type == XCB_INPUT_KEY_PRESS)
+            m_caught.push_back({event.detail, true, event.mods.base | event.mods.latched, static_cast<quint32>(event.time),
+                                event.deviceid, m_watch.lastWatched().masterOf(event.deviceid)});
+        return;
     }
     int master = m_held.masterOf(event.deviceid);
     if (master == 0)
@@ -200,6 +205,44 @@ void X11KeyboardHold::keyArrived(const xcb_input_key_press_event_t& event)
         else
             sendThrough(xtestKeyboard, keycode, false);
     }
+}
+
+// The shortcuts the watch caught, at a time the hold may begin: while the watch is on, they and what
+// follows wait for the user's clipboard; once it has ended (the shortcut was caught as it did),
+// they go out at once, and the keys typed after them behind them.
+void X11KeyboardHold::takeCaughtShortcuts()
+{
+    if (m_caught.empty())
+        return;
+    const bool wasHolding = holding();
+    if (!wasHolding) {
+        if (m_watch.watching())
+            qCDebug(lcHold) << "a shortcut typed before the clipboard is back: holding the keyboards";
+        else
+            qCDebug(lcHold) << "a shortcut caught as the watch ended: holding the keyboards until it is out";
+        hold(false);
+    }
+    for (HeldKey& key : std::exchange(m_caught, {})) {
+        if (!isHeld(key.device)) {
+            // No hold takes it: thawed, the shortcut goes out now, and what follows it after.
+            XIAllowEvents(m_connection.display, key.device, XIAsyncDevice, CurrentTime);
+            post({key});
+            continue;
+        }
+        key.master = m_held.masterOf(key.device);
+        // Ahead of what its keyboard typed after it, which the hold's grab may have brought already.
+        const auto after = std::find_if(m_heldKeys.begin(), m_heldKeys.end(), [&](const HeldKey& k) { return k.device == key.device; });
+        m_heldKeys.insert(after, key);
+        const std::pair<int, unsigned> down{key.device, key.keycode};
+        if (std::find(m_downInHold.begin(), m_downInHold.end(), down) == m_downInHold.end())
+            m_downInHold.push_back(down);
+    }
+    // What the keyboards typed after, which the grabs have brought in by now.
+    m_drain();
+    if (m_watch.watching())
+        m_holdEnds = std::max(m_holdEnds, m_watch.ends());
+    else if (!wasHolding)
+        m_releaseRequested = true;
 }
 
 void X11KeyboardHold::payOwedReleases()
@@ -325,8 +368,11 @@ void X11KeyboardHold::releaseAll()
 // Ends the grabs; the keys they caught while the ungrab was on its way are left in m_heldKeys.
 void X11KeyboardHold::endGrabs()
 {
-    for (const auto& [device, master] : m_held.list())
+    m_ungrabbedAt.clear();
+    for (const auto& [device, master] : m_held.list()) {
+        m_ungrabbedAt.emplace_back(device, NextRequest(m_connection.display));
         XIUngrabDevice(m_connection.display, device, CurrentTime);
+    }
     m_released = m_held.take();
     // A release owed through a held XTEST keyboard goes to its master only once the server has
     // ended that keyboard's grab, which the sender's connection knows nothing of.
@@ -426,6 +472,7 @@ void X11KeyboardHold::release(bool whateverIsDown)
 
 void X11KeyboardHold::afterEvents()
 {
+    takeCaughtShortcuts();
     if (m_releaseRequested)
         requestRelease();
     if (m_watch.watching() && std::chrono::steady_clock::now() >= m_watch.ends() && !holding()) {

@@ -75,6 +75,8 @@ public:
 
 private:
     KeyboardTap::SlippedKeys takeSlippedKeys(const std::vector<std::pair<int, unsigned long>>& grabbedAt);
+    bool caughtByTheWatch(const xcb_input_key_press_event_t& event) const;
+    void takeCaughtShortcuts();
     std::optional<FakeKeyEvent> eventThrough(int xtestKeyboard, unsigned keycode, bool press) const;
     void sendThrough(int xtestKeyboard, unsigned keycode, bool press);
     void sendAtOnce(std::vector<FakeKeyEvent> events);
@@ -103,6 +105,12 @@ private:
     // in after it.
     KeyboardMasters m_released;
     bool m_holdWasJustReleased = false;
+    // The request that ended the grab of each keyboard the last hold let go of: an event of one
+    // the server made after it came through the watch.
+    std::vector<std::pair<int, unsigned long>> m_ungrabbedAt;
+    // Shortcuts the watch caught, each keyboard frozen until the hold takes it, which it does once
+    // the events that came are handled.
+    std::vector<HeldKey> m_caught;
     // A held keyboard's master hears nothing of it: a release it missed is told through that
     // master's own XTEST keyboard. By master, that keyboard; releases owed through one that is
     // itself held (a second master's, as tests type with), sent once the hold ends; and the keys the

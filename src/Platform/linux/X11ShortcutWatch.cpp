@@ -62,6 +62,7 @@ void X11ShortcutWatch::begin(const KeyboardMasters& held)
     const int insert = XKeysymToKeycode(m_display, XK_Insert);
     int count = 0;
     XIDeviceInfo* info = XIQueryDevice(m_display, XIAllDevices, &count);
+    m_lastWatched = {};
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& device = info[i];
         // The watch begins while the hold still floats the keyboards it grabbed.
@@ -69,13 +70,16 @@ void X11ShortcutWatch::begin(const KeyboardMasters& held)
         if (master == 0)
             continue;
         XIEventMask mask{device.deviceid, static_cast<int>(sizeof(bits)), bits};
-        const int refused = XIGrabKeycode(m_display, device.deviceid, XIAnyKeycode, root, XIGrabModeAsync, XIGrabModeAsync,
+        // Synchronous: the keyboard is frozen from the key that began the grab until the hold takes
+        // it (which thaws it), and what it typed meanwhile then comes to the hold, in order.
+        const int refused = XIGrabKeycode(m_display, device.deviceid, XIAnyKeycode, root, XIGrabModeSync, XIGrabModeAsync,
                                           False, &mask, static_cast<int>(any.size()), any.data());
         qCDebug(lcShortcutWatch) << "watching" << device.name << "for shortcuts;" << refused << "of" << any.size() << "refused";
         if (insert != 0)
-            XIGrabKeycode(m_display, device.deviceid, insert, root, XIGrabModeAsync, XIGrabModeAsync, False, &mask,
+            XIGrabKeycode(m_display, device.deviceid, insert, root, XIGrabModeSync, XIGrabModeAsync, False, &mask,
                           static_cast<int>(shifted.size()), shifted.data());
         m_keyboards.add(device.deviceid, master);
+        m_lastWatched.add(device.deviceid, master);
     }
     XIFreeDeviceInfo(info);
     m_ends = std::chrono::steady_clock::now() + std::chrono::milliseconds(KeyboardTap::kShortcutWatchLimitMs);

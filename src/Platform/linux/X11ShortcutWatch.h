@@ -12,8 +12,10 @@ class X11KeyReader;
 
 // From the end of a hold until the user's clipboard is back, a shortcut (a paste among them) must
 // not reach the target, which would paste the body again: passive grabs on the keyboards catch it,
-// and the hold takes the keyboards from there on. A combination another client grabs already (a
-// window manager's Alt+Tab) is left to it. On the tap's connection and thread.
+// and the hold takes the keyboards from there on. A catch freezes its keyboard until the hold takes
+// it, so that nothing typed after the shortcut reaches the target before it, however late the tap
+// reads it, and also when the watch has ended meanwhile. A combination another client grabs
+// already (a window manager's Alt+Tab) is left to it. On the tap's connection and thread.
 class X11ShortcutWatch {
 public:
     X11ShortcutWatch(Display* display, const X11KeyReader& keys, int coreXTestKeyboard);
@@ -24,6 +26,9 @@ public:
     bool watching() const { return !m_keyboards.empty(); }
     // The keyboards watched, with their masters.
     const KeyboardMasters& keyboards() const { return m_keyboards; }
+    // The keyboards the last watch began with, ended or not: one it caught a key on floats, and
+    // is its master's still, until the hold takes it.
+    const KeyboardMasters& lastWatched() const { return m_lastWatched; }
     // When a watch nobody ends ends by itself.
     std::chrono::steady_clock::time_point ends() const { return m_ends; }
 
@@ -32,6 +37,7 @@ private:
     const X11KeyReader& m_keys;
     int m_coreXTestKeyboard;
     KeyboardMasters m_keyboards;
+    KeyboardMasters m_lastWatched;
     std::chrono::steady_clock::time_point m_ends;
 };
 

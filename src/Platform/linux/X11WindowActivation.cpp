@@ -69,6 +69,18 @@ bool X11WindowActivation::exists(quint64 window)
     return found;
 }
 
+quint64 X11WindowActivation::focusedWindow()
+{
+    Display* dpy = display();
+    if (!dpy)
+        return 0;
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(dpy, &focus, &revertTo);
+    // None and PointerRoot name no window.
+    return focus == None || focus == PointerRoot ? 0 : static_cast<quint64>(focus);
+}
+
 bool X11WindowActivation::activate(quint64 window)
 {
     Display* dpy = display();

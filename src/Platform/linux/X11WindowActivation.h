@@ -18,6 +18,7 @@ public:
     // Through the window manager's list of client windows (_NET_CLIENT_LIST); without one nothing
     // is known.
     bool exists(quint64 window) override;
+    quint64 focusedWindow() override;
 
 private:
     Display* display();

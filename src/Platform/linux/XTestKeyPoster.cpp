@@ -6,6 +6,8 @@
 #include "Platform/linux/ModifierKeysyms.h"
 #include "Platform/linux/X11KeyboardDevices.h"
 
+#include <QTimer>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
@@ -16,6 +18,7 @@
 #undef KeyPress
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <utility>
@@ -241,7 +244,7 @@ int releasesOf(const PacedBatch& batch, XKeyCode key)
 // lets go of it once the user lets go of theirs. A modifier that no keyboard holds is a press of
 // ours nobody let go of: it is let go, and not pressed again (unless a keyboard could not be read).
 PacedBatch aroundHeldModifiers(Display* display, const Keymap& keymap, PacedKeySender& sender,
-                               const std::function<void(PacedBatch&)>& strokes)
+                               const std::function<void()>& keyStatesRead, const std::function<void(PacedBatch&)>& strokes)
 {
     PacedBatch batch;
     const std::vector<XKeyCode> held = keymap.heldModifiers();
@@ -250,15 +253,28 @@ PacedBatch aroundHeldModifiers(Display* display, const Keymap& keymap, PacedKeyS
     strokes(batch);
     if (held.empty())
         return batch;
+    // A release the tap tells between reading the key states and standing in for the key would
+    // find nothing to let go of, and our press would stay: one told since this is the user's, let
+    // go meanwhile. The core XTEST keyboard's releases may be ours, of a batch before, and are not
+    // told apart so.
+    const std::uint64_t releasesBefore = sender.releasesSoFar();
     const CoreKeyboards keyboards(display);
+    if (keyStatesRead)
+        keyStatesRead();
     for (XKeyCode code : held) {
         const std::vector<int> holders = keyboards.holding(code);
         if (holders.empty() && !keyboards.unread())
             continue;
         const FakeKeyEvent release{code, false, FakeKeyEvent::kCoreKeyboard};
-        for (const int device : holders)
-            sender.standInForUser(device, code, release, device == keyboards.xtest() ? releasesOf(batch, code) : 0);
-        batch.add(code, true);
+        bool stillHeld = holders.empty();
+        for (const int device : holders) {
+            const bool ours = device == keyboards.xtest();
+            stillHeld = sender.standInForUser(device, code, release, ours ? releasesOf(batch, code) : 0,
+                                              ours ? std::nullopt : std::optional(releasesBefore))
+                || stillHeld;
+        }
+        if (stillHeld)
+            batch.add(code, true);
     }
     return batch;
 }
@@ -273,6 +289,25 @@ void XTestKeyPoster::handBackBorrowedKeys(Display* display)
         mapKey(display, static_cast<XKeyCode>(key), NoSymbol);
 }
 
+void XTestKeyPoster::handBackNow()
+{
+    if (m_borrowedKeys.empty())
+        return;
+    m_sender.send([this](Display* dpy) {
+        if (dpy) {
+            handBackBorrowedKeys(dpy);
+            XFlush(dpy);
+        }
+        return PacedBatch{};
+    });
+}
+
+XTestKeyPoster::~XTestKeyPoster()
+{
+    handBackNow();
+    m_sender.waitUntilSent();
+}
+
 void XTestKeyPoster::postText(const QString& text)
 {
     if (text.isEmpty())
@@ -282,7 +317,7 @@ void XTestKeyPoster::postText(const QString& text)
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        return aroundHeldModifiers(dpy, keymap, m_sender, [&](PacedBatch& batch) {
+        return aroundHeldModifiers(dpy, keymap, m_sender, m_keyStatesRead, [&](PacedBatch& batch) {
             const XKeyCode shift = keymap.find(XK_Shift_L);
             std::vector<XKeyCode> unused;
             bool unusedRead = false;
@@ -319,9 +354,20 @@ void XTestKeyPoster::postText(const QString& text)
             }
         });
     });
+    if (m_borrowedKeys.empty())
+        return;
+    // Keys lent again by a later text wait for that text's time.
+    const quint64 lending = ++m_lendings;
+    QTimer::singleShot(m_sender.busyFor() + kLentKeysKept, &m_timers, [this, lending] {
+        if (lending == m_lendings)
+            handBackNow();
+    });
 }
 
-XTestKeyPoster::XTestKeyPoster(PacedKeySender& sender) : m_sender(sender) {}
+XTestKeyPoster::XTestKeyPoster(PacedKeySender& sender, std::function<void()> keyStatesRead)
+    : m_sender(sender), m_keyStatesRead(std::move(keyStatesRead))
+{
+}
 
 std::chrono::milliseconds XTestKeyPoster::busyFor() const
 {
@@ -347,7 +393,7 @@ bool XTestKeyPoster::postIf(const std::vector<KeyPress>& presses, const std::fun
             return PacedBatch{};
         handBackBorrowedKeys(dpy);
         const Keymap keymap(dpy);
-        return aroundHeldModifiers(dpy, keymap, m_sender, [&](PacedBatch& batch) {
+        return aroundHeldModifiers(dpy, keymap, m_sender, m_keyStatesRead, [&](PacedBatch& batch) {
             for (const KeyPress& press : presses) {
                 const XKeyCode key = keymap.keyFor(press.keyCode);
                 if (key == 0) {

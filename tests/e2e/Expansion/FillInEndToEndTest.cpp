@@ -6,12 +6,10 @@
 #include "RealEngine.h"
 
 #include "Expansion/Panels/FillInPanel.h"
+#include "support/CpuHog.h"
 #include "support/TargetWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/XSession.h"
-
-#include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,34 +43,6 @@ const std::vector<Case>& cases()
     };
     return list;
 }
-
-// Processes that keep every core busy while it lives.
-class CpuHog {
-public:
-    CpuHog()
-    {
-        for (int i = 0; i < std::max(QThread::idealThreadCount(), 1); ++i) {
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            m_processes.push_back(std::move(process));
-        }
-    }
-    ~CpuHog()
-    {
-        for (const auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-    bool running() const
-    {
-        return std::all_of(m_processes.begin(), m_processes.end(),
-                           [](const auto& process) { return process->waitForStarted(); });
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 // Qt counts the form as active once the window manager names it so, which on a busy machine can
 // come before the X server gives it the keyboard: the name is typed only once the server has.

@@ -26,7 +26,7 @@ RealEngine::RealEngine(std::vector<SnippetRecord> records, Scheduler& scheduler,
                        PacedKeySender& keySender)
     : defaults(quillmark::test::testHome() + QStringLiteral("/e2e-preferences.json")), tap(keySender),
       engine(std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
-          preferences, scheduler, tap, trust, keyPoster, clipboard, caret, windows, windowPing, ai,
+          preferences, scheduler, slips, trust, keyPoster, clipboard, caret, windows, windowPing, ai,
           MacroProcessor::Environment::system(), QStringLiteral("Quillmark"), &primarySelection}))
 {
     FillInPanel::install(*engine);

@@ -26,10 +26,41 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace quillmark::e2e {
+
+// The engine's keyboard source, counting the expansions that ended at their hold: a key other than
+// text had reached the target before the keyboards were held (a busy machine reads keys late), so
+// what was typed stays as it was typed.
+class SlipCountingTap final : public KeyboardTap {
+public:
+    explicit SlipCountingTap(KeyboardTap& tap) : m_tap(tap) {}
+    bool start(Handler handler, EndHandler ended) override { return m_tap.start(std::move(handler), std::move(ended)); }
+    void stop() override { m_tap.stop(); }
+    bool isRunning() const override { return m_tap.isRunning(); }
+    void setEnabled(bool enabled) override { m_tap.setEnabled(enabled); }
+    bool isEnabled() const override { return m_tap.isEnabled(); }
+    SlippedKeys holdKeys() override
+    {
+        SlippedKeys slipped = m_tap.holdKeys();
+        if (slipped.irreversible)
+            ++m_endedBySlips;
+        return slipped;
+    }
+    void releaseHeldKeys() override { m_tap.releaseHeldKeys(); }
+    void releaseHeldKeysBeforeShortcut() override { m_tap.releaseHeldKeysBeforeShortcut(); }
+    void releaseHeldKeysThroughShortcut() override { m_tap.releaseHeldKeysThroughShortcut(); }
+    bool holdsKeys() const override { return m_tap.holdsKeys(); }
+    void setHeldKeysAside() override { m_tap.setHeldKeysAside(); }
+    int endedBySlips() const { return m_endedBySlips.load(); }
+
+private:
+    KeyboardTap& m_tap;
+    std::atomic<int> m_endedBySlips{0};
+};
 
 struct RealEngine {
     explicit RealEngine(std::vector<SnippetRecord> records);
@@ -53,6 +84,7 @@ struct RealEngine {
     TimerFdScheduler scheduler;
     PacedKeySender ownKeySender;
     X11KeyboardTap tap;
+    SlipCountingTap slips{tap};
     X11AccessibilityTrust trust;
     XTestKeyPoster poster{ownKeySender};
     ClipboardPasteboard pasteboard;

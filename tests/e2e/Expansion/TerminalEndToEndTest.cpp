@@ -64,19 +64,25 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
     real.engine->setOnExpansion([&expansions] { ++expansions; });
     int seen = 0;
     const auto expanded = [&] { return eventually([&] { return expansions > seen; }) && real.idle() && (seen = expansions, true); };
+    // What the line holds, for a failure's message.
+    const auto line = [&] {
+        QString now = term.line().value_or(QStringLiteral("(no answer)"));
+        return "the line holds \"" + now.replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString() + "\"";
+    };
     // Text selected in the terminal itself: the target owns PRIMARY, and has it back afterwards.
     // Konsole takes no click of the XTest pointer under Xvfb, so nothing can be selected in it.
     if (kind != TerminalWindow::Kind::Konsole) {
-        ASSERT_TRUE(typeText(QStringLiteral("hello ")));
-        ASSERT_TRUE(term.waitForLine(QStringLiteral("hello ")));
-        ASSERT_TRUE(run(QStringLiteral("xdotool"), {"mousemove", "--window", term.windowId(), "12", "8", "click", "--repeat", "3", "1"}).ok());
-        ASSERT_TRUE(eventually([] { return primarySelection().contains("hello"); })) << primarySelection().toStdString();
+        const char* name = "text selected in the terminal";
+        ASSERT_TRUE(typeText(QStringLiteral("hello "))) << name;
+        ASSERT_TRUE(term.waitForLine(QStringLiteral("hello "))) << name << ": " << line();
+        ASSERT_TRUE(run(QStringLiteral("xdotool"), {"mousemove", "--window", term.windowId(), "12", "8", "click", "--repeat", "3", "1"}).ok())
+            << name;
+        ASSERT_TRUE(eventually([] { return primarySelection().contains("hello"); })) << name << ": " << primarySelection().toStdString();
         const QByteArray selectedInTerminal = primarySelection();
-        ASSERT_TRUE(typeText(QStringLiteral(";sig")));
-        ASSERT_TRUE(expanded());
-        EXPECT_TRUE(term.waitForLine(QStringLiteral("hello Best regards")))
-            << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-        EXPECT_EQ(primarySelection(), selectedInTerminal);
+        ASSERT_TRUE(typeText(QStringLiteral(";sig"))) << name;
+        ASSERT_TRUE(expanded()) << name << ": no expansion; " << line();
+        EXPECT_TRUE(term.waitForLine(QStringLiteral("hello Best regards"))) << name << ": " << line();
+        EXPECT_EQ(primarySelection(), selectedInTerminal) << name;
     }
 
     const QByteArray userClipboard("user clip");
@@ -101,43 +107,49 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
         {"capitals typed on", QStringLiteral(";sig Hi Bob! OK"), QStringLiteral("Best regards Hi Bob! OK"), true, 12},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(term.clearLine()) << c.name;
+        ASSERT_TRUE(term.clearLine()) << c.name << ": not cleared; " << line();
         if (c.typedOn)
             keyboard.own();
         const bool typed = typeText(c.typed, c.paceMs);
         keyboard.usual();
         ASSERT_TRUE(typed) << c.name;
-        ASSERT_TRUE(expanded()) << c.name;
-        EXPECT_TRUE(term.waitForLine(c.line)) << c.name << ": " << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-        EXPECT_FALSE(term.markerExists()) << c.name << ": a line ran";
+        ASSERT_TRUE(expanded()) << c.name << ": no expansion; " << line();
+        EXPECT_TRUE(term.waitForLine(c.line)) << c.name << ": " << line();
+        EXPECT_FALSE(term.markerExists()) << c.name << ": a line ran; " << line();
         EXPECT_EQ(clipboard(), userClipboard) << c.name;
         EXPECT_EQ(primarySelection(), userPrimary) << c.name;
     }
 
     // After the fill-in form the terminal gets the focus back, and the body.
-    ASSERT_TRUE(term.clearLine());
-    ASSERT_TRUE(typeText(QStringLiteral(";dear")));
-    ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }));
-    ASSERT_TRUE(typeText(QStringLiteral("Ada")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
-    ASSERT_TRUE(expanded());
-    EXPECT_TRUE(term.waitForLine(QStringLiteral("echo Dear Ada\n") + touch))
-        << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-    EXPECT_FALSE(term.markerExists()) << "the form's body ran";
-    EXPECT_EQ(clipboard(), userClipboard);
-    EXPECT_EQ(primarySelection(), userPrimary);
+    {
+        const char* name = "a fill-in form";
+        ASSERT_TRUE(term.clearLine()) << name << ": not cleared; " << line();
+        ASSERT_TRUE(typeText(QStringLiteral(";dear"))) << name;
+        ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }))
+            << name << ": no form; " << line();
+        ASSERT_TRUE(typeText(QStringLiteral("Ada"))) << name;
+        ASSERT_TRUE(pressKeys({QStringLiteral("Return")})) << name;
+        ASSERT_TRUE(expanded()) << name << ": no expansion; " << line();
+        EXPECT_TRUE(term.waitForLine(QStringLiteral("echo Dear Ada\n") + touch)) << name << ": " << line();
+        EXPECT_FALSE(term.markerExists()) << name << ": the form's body ran; " << line();
+        EXPECT_EQ(clipboard(), userClipboard) << name;
+        EXPECT_EQ(primarySelection(), userPrimary) << name;
+    }
 
     // The user's own paste right after an expansion is one bracketed paste too, of what the
     // user had selected (Konsole's Shift+Insert pastes the clipboard).
-    ASSERT_TRUE(term.clearLine());
-    ASSERT_TRUE(typeText(QStringLiteral(";sig")));
-    ASSERT_TRUE(expanded());
-    ASSERT_TRUE(term.waitForLine(QStringLiteral("Best regards")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("shift+Insert")}));
-    const QString expected =
-        QStringLiteral("Best regards") + QString::fromUtf8(kind == TerminalWindow::Kind::Konsole ? userClipboard : userPrimary);
-    EXPECT_TRUE(term.waitForLine(expected)) << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-    EXPECT_FALSE(term.markerExists()) << "the user's paste ran a line";
+    {
+        const char* name = "the user's paste after an expansion";
+        ASSERT_TRUE(term.clearLine()) << name << ": not cleared; " << line();
+        ASSERT_TRUE(typeText(QStringLiteral(";sig"))) << name;
+        ASSERT_TRUE(expanded()) << name << ": no expansion; " << line();
+        ASSERT_TRUE(term.waitForLine(QStringLiteral("Best regards"))) << name << ": " << line();
+        ASSERT_TRUE(pressKeys({QStringLiteral("shift+Insert")})) << name;
+        const QString expected =
+            QStringLiteral("Best regards") + QString::fromUtf8(kind == TerminalWindow::Kind::Konsole ? userClipboard : userPrimary);
+        EXPECT_TRUE(term.waitForLine(expected)) << name << ": " << line();
+        EXPECT_FALSE(term.markerExists()) << name << ": it ran a line; " << line();
+    }
 
     // The user's paste typed during an expansion is held until the user's clipboard is back, and
     // then pastes it: the restore changes the clipboard's owner, and a terminal that enables its
@@ -145,7 +157,8 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
     // pastes the selection, and xterm takes no ping.
     {
         const bool xterm = kind == TerminalWindow::Kind::XTerm;
-        ASSERT_TRUE(term.clearLine());
+        const char* name = "the user's paste during an expansion";
+        ASSERT_TRUE(term.clearLine()) << name << ": not cleared; " << line();
         keyboard.own();
         Typist& typist = Typist::shared();
         typist.type(QStringLiteral(";sig"), 30);
@@ -154,14 +167,13 @@ void expandAtThePrompt(TerminalWindow::Kind kind)
         typist.send(QStringLiteral("sleep 60"));
         const bool typed = typist.waitFor(typist.keys({xterm ? QStringLiteral("shift+Insert") : QStringLiteral("ctrl+shift+v")}, 30));
         keyboard.usual();
-        ASSERT_TRUE(typed);
-        ASSERT_TRUE(expanded()) << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
+        ASSERT_TRUE(typed) << name;
+        ASSERT_TRUE(expanded()) << name << ": no expansion; " << line();
         const QString pasted = QStringLiteral("Best regards") + QString::fromUtf8(xterm ? userPrimary : userClipboard);
-        EXPECT_TRUE(term.waitForLine(pasted)) << "the user's paste during an expansion: "
-                                              << term.line().value_or(QStringLiteral("(no answer)")).toStdString();
-        EXPECT_FALSE(term.markerExists()) << "the user's paste during an expansion ran a line";
-        EXPECT_EQ(clipboard(), userClipboard);
-        EXPECT_EQ(primarySelection(), userPrimary);
+        EXPECT_TRUE(term.waitForLine(pasted)) << name << ": " << line();
+        EXPECT_FALSE(term.markerExists()) << name << ": it ran a line; " << line();
+        EXPECT_EQ(clipboard(), userClipboard) << name;
+        EXPECT_EQ(primarySelection(), userPrimary) << name;
     }
 }
 

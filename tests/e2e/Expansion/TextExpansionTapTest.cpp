@@ -4,6 +4,7 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/X11KeyboardTap.h"
+#include "support/CpuHog.h"
 #include "support/TargetWindow.h"
 #include "support/Typist.h"
 #include "support/XSession.h"
@@ -17,6 +18,7 @@
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -175,6 +177,57 @@ struct TapHoldingAtG {
     PacedKeySender sender{std::unique_ptr<KeyEventLine>(recording)};
     X11KeyboardTap tap{sender};
     std::atomic<bool> held{false};
+};
+
+// A tap that holds the keyboards at a "g" typed while armed, as an expansion does, and that reads
+// its keys late when asked, as a busy one does: at F12, typed through the core keyboard, its
+// thread stops until let go.
+class TapThatReadsLate {
+public:
+    ~TapThatReadsLate() { goOn(); }
+
+    bool start()
+    {
+        return tap.start(
+            [this](const KeyDownEvent& event, const ActiveApplication&) {
+                if (event.characters == QStringLiteral("g") && armed.exchange(false))
+                    tap.holdKeys();
+                if (event.keyCode == KeyCode::Function[11]) {
+                    std::unique_lock lock(m_mutex);
+                    m_stopped = true;
+                    m_wake.wait(lock, [this] { return !m_stopped; });
+                }
+            },
+            {});
+    }
+    // Returns once the tap thread has stopped.
+    bool readLate()
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        const unsigned keycode = XKeysymToKeycode(display, XK_F12);
+        XCloseDisplay(display);
+        return keycode != 0 && fakeKeycode(keycode) && eventually([this] {
+            std::lock_guard lock(m_mutex);
+            return m_stopped;
+        });
+    }
+    void goOn()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = false;
+        m_wake.notify_all();
+    }
+
+    PacedKeySender sender;
+    X11KeyboardTap tap{sender};
+    std::atomic<bool> armed{false};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
 };
 
 // Presses of ours still on their way when the hold is set aside: `count` strokes of `keycode`,
@@ -512,4 +565,85 @@ TEST(X11KeyboardTap, AModifierLetGoWhileTheGrabsEndIsNotPressedForTheUser)
     tap.releaseHeldKeys();
     tap.stop();
     XCloseDisplay(display);
+}
+
+TEST(X11KeyboardTap, TheKeysTypedRightAfterAShortcutTheWatchCaughtWaitBehindIt)
+{
+    // From the end of a hold until the clipboard is back, the watch catches a shortcut the user
+    // types; it lets go of the keyboard when the shortcut's key is let go, before the tap has read
+    // it (a busy tap reads late), or as the watch ends. The keys typed after it must still reach
+    // the target after it: select all, then the next keys, leave just what those type.
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    struct Next {
+        const char* name;
+        QStringList keys;
+        QString expected;
+    };
+    const std::vector<Next> nexts{
+        {"BackSpace", {"BackSpace"}, QString()},
+        {"text", {"x"}, QStringLiteral("x")},
+        {"Return then text", {"Return", "x"}, QStringLiteral("\nx")},
+        {"a capital", {"shift+m"}, QStringLiteral("M")},
+    };
+    struct When {
+        const char* name;
+        bool readsLate;
+        bool watchEnds;
+    };
+    const std::vector<When> whens{
+        {"the tap reads it late, the watch on", true, false},
+        {"the tap reads it late, the watch ends meanwhile", true, true},
+        {"the watch ends as it is typed", false, true},
+    };
+    const std::vector<int> gaps{0, 15};
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    TapThatReadsLate late;
+    ASSERT_TRUE(late.start());
+    X11KeyboardTap& tap = late.tap;
+    Typist& typist = Typist::shared();
+    for (const bool busy : {false, true}) {
+        std::optional<CpuHog> hog;
+        if (busy) {
+            ASSERT_TRUE(hog.emplace().running());
+        }
+        for (const When& when : whens) {
+            for (const int gap : gaps) {
+                for (const Next& next : nexts) {
+                    const std::string name = std::string(busy ? "beside a CPU hog, " : "quiet, ") + when.name + ", " + next.name
+                        + ", " + std::to_string(gap) + " ms after";
+                    ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})) << name;
+                    ASSERT_TRUE(target.waitForText(QString())) << name << ": not cleared, \"" << target.text().toStdString() << "\"";
+                    // A hold, and the watch from its end on.
+                    late.armed.store(true);
+                    ASSERT_TRUE(typeText(QStringLiteral("heldg"))) << name;
+                    ASSERT_TRUE(eventually([&] { return !late.armed.load() && tap.holdsKeys(); })) << name;
+                    tap.releaseHeldKeysBeforeShortcut();
+                    ASSERT_TRUE(target.waitForText(QStringLiteral("heldg"))) << name << ": got \"" << target.text().toStdString() << "\"";
+                    ASSERT_TRUE(eventually([&] { return !tap.holdsKeys(); })) << name;
+                    if (when.readsLate) {
+                        ASSERT_TRUE(late.readLate()) << name;
+                    }
+                    QStringList keys{QStringLiteral("ctrl+a")};
+                    keys << next.keys;
+                    const int typed = typist.keys(keys, gap);
+                    if (when.watchEnds && !when.readsLate)
+                        tap.releaseHeldKeys();
+                    ASSERT_TRUE(typist.waitFor(typed)) << name;
+                    if (when.watchEnds && when.readsLate)
+                        tap.releaseHeldKeys();
+                    late.goOn();
+                    // The clipboard is back.
+                    tap.releaseHeldKeys();
+                    EXPECT_TRUE(target.waitForText(next.expected) && eventually([&] { return !tap.holdsKeys(); }))
+                        << name << ": got \"" << target.text().toStdString() << "\"";
+                    // No modifier of the shortcut is left down.
+                    ASSERT_TRUE(typeText(QStringLiteral("y"))) << name;
+                    EXPECT_TRUE(target.waitForText(next.expected + QStringLiteral("y")))
+                        << name << ": then got \"" << target.text().toStdString() << "\"";
+                }
+            }
+        }
+    }
+    tap.stop();
 }

@@ -1,11 +1,13 @@
 // What the user types while an expansion runs acts as it would have without one: a paste typed
 // at any moment until the user's clipboard is back pastes that clipboard, not the body; and keys
-// typed before the fill-in form shows land after the body, in order.
+// typed before the fill-in form has the keyboard go into it, and nothing of them reaches the target
+// before the body.
 
 #include "RealEngine.h"
 
 #include "Expansion/Panels/FillInPanel.h"
 #include "support/TargetWindow.h"
+#include "support/TerminalWindow.h"
 #include "support/Typist.h"
 
 #include <QDeadlineTimer>
@@ -79,18 +81,83 @@ TEST(TypedDuringExpansionEndToEnd, KeysTypedAfterAPasteFollowWhatItPastesInAGtkT
         << "got \"" << target.text().toStdString() << "\"";
 }
 
-TEST(TypedDuringExpansionEndToEnd, KeysTypedBeforeTheFillInFormShowsLandAfterTheBody)
+namespace {
+
+std::string oneLine(QString text)
 {
-    TargetWindow target;
-    ASSERT_TRUE(target.start());
-    RealEngine real({{"qdear", QStringLiteral("Dear {fill:Name}."), false, {}}});
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
+}
+
+// True when no form was open; one left open is cancelled, so that the next case starts afresh.
+bool noFormLeft(RealEngine& real)
+{
+    if (FillInPanel* form = FillInPanel::current()) {
+        form->cancel();
+        eventually([] { return FillInPanel::current() == nullptr; });
+        real.idle();
+        return false;
+    }
+    return true;
+}
+
+// A fast typist types the value, and the Return that submits it, before the form is up: the keys
+// are held from the abbreviation on and go into the form once it has the keyboard. The form comes
+// later after a longer abbreviation, whose erase takes longer.
+const std::vector<int> kTypedAheadLengths{3, 20, 60};
+
+QString typedAheadAbbreviation(int length)
+{
+    return QStringLiteral(";f") + QString(length - 3, QLatin1Char('l')) + QChar(static_cast<char16_t>(u'a' + length % 26));
+}
+
+std::vector<SnippetRecord> typedAheadSnippets()
+{
+    std::vector<SnippetRecord> records;
+    for (int length : kTypedAheadLengths)
+        records.push_back({typedAheadAbbreviation(length), QStringLiteral("Dear {fill:Name}, thanks!"), false, {}});
+    return records;
+}
+
+bool typeAhead(const QString& before, int length)
+{
     Typist& typist = Typist::shared();
-    // The form shows 110 ms after the abbreviation; these keys are all in by then.
-    ASSERT_TRUE(typist.waitFor(typist.keys({"q", "d", "e", "a", "r", "space", "x", "y"}, 12)));
-    ASSERT_TRUE(eventually([] { return FillInPanel::current() && FillInPanel::current()->isActiveWindow(); }))
-        << "the form takes the keyboard";
-    EXPECT_TRUE(target.waitForText(QString())) << "nothing typed on lands before the body: " << target.text().toStdString();
-    ASSERT_TRUE(typeText(QStringLiteral("Ada")));
-    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
-    EXPECT_TRUE(target.waitForText(QStringLiteral("Dear Ada. xy")) && real.idle()) << target.text().toStdString();
+    return typist.waitFor(typist.type(before + typedAheadAbbreviation(length) + QStringLiteral("Bob\n"), 30));
+}
+
+} // namespace
+
+TEST(TypedDuringExpansionEndToEnd, KeysTypedAheadOfTheFillInFormGoIntoItInAGtkEditor)
+{
+    // An editor like gedit: a GTK text view. It has the keyboard back after each form (the window
+    // manager may still name a form that closed at once its active window).
+    TargetWindow target(TargetWindow::Kind::GtkTextView);
+    ASSERT_TRUE(target.start());
+    RealEngine real(typedAheadSnippets());
+    for (int length : kTypedAheadLengths) {
+        const std::string name = std::to_string(length) + " characters";
+        ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})) << name;
+        ASSERT_TRUE(target.waitForText(QString())) << name << ": not cleared, \"" << oneLine(target.text()) << "\"";
+        ASSERT_TRUE(typeAhead(QStringLiteral("P "), length)) << name;
+        EXPECT_TRUE(target.waitForText(QStringLiteral("P Dear Bob, thanks!")) && real.idle())
+            << name << ": got \"" << oneLine(target.text()) << "\"";
+        EXPECT_TRUE(noFormLeft(real)) << name << ": the form was still open";
+    }
+}
+
+TEST(TypedDuringExpansionEndToEnd, KeysTypedAheadOfTheFillInFormGoIntoItAndNothingRunsInATerminal)
+{
+    // A Return before the body would run the half-typed line, which makes the marker.
+    TerminalWindow term(TerminalWindow::Kind::XTerm);
+    ASSERT_TRUE(term.start());
+    RealEngine real(typedAheadSnippets());
+    const QString line = QStringLiteral("touch '") + term.markerPath() + QStringLiteral("' # ");
+    for (int length : kTypedAheadLengths) {
+        const std::string name = "xterm, " + std::to_string(length) + " characters";
+        ASSERT_TRUE(term.clearLine()) << name;
+        ASSERT_TRUE(typeAhead(line, length)) << name;
+        EXPECT_TRUE(term.waitForLine(line + QStringLiteral("Dear Bob, thanks!")) && real.idle())
+            << name << ": the line holds \"" << oneLine(term.line().value_or(QStringLiteral("(no answer)"))) << "\"";
+        EXPECT_FALSE(term.markerExists()) << name << ": the line ran";
+        EXPECT_TRUE(noFormLeft(real)) << name << ": the form was still open";
+    }
 }

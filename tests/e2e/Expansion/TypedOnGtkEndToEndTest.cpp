@@ -36,15 +36,15 @@ TEST(TypedOnEndToEnd, KeysTypedOnFollowTheBodyOfAGtkTargetSlowToFetchIt)
     Typist& typist = Typist::shared();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
-        ASSERT_TRUE(target.waitForText(QString()));
-        ASSERT_TRUE(target.pause());
+        ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})) << c.name;
+        ASSERT_TRUE(target.waitForText(QString())) << c.name << ": the clear before it left \"" << target.text().toStdString() << "\"";
+        ASSERT_TRUE(target.pause()) << c.name;
         const QString last = i == 0 ? QStringLiteral("p") : QStringLiteral("c");
-        ASSERT_TRUE(typist.waitFor(typist.keys({"q", "s", last, "space", "m", "o", "r", "e"}, 30)));
+        ASSERT_TRUE(typist.waitFor(typist.keys({"q", "s", last, "space", "m", "o", "r", "e"}, 30))) << c.name;
         // Longer than a second after the paste key, well within the wait for its fetch.
         const QDeadlineTimer stopped(1300);
         eventually([&] { return stopped.hasExpired(); });
-        ASSERT_TRUE(target.resume());
+        ASSERT_TRUE(target.resume()) << c.name;
         EXPECT_TRUE(target.waitForText(c.expected) && real.idle())
             << c.name << ": got \"" << target.text().toStdString() << "\"";
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace quillmark::e2e {
 
 namespace {
@@ -24,6 +26,15 @@ QString body(int length, int cursorBefore = -1)
     if (cursorBefore >= 0)
         text.insert(text.size() - cursorBefore, QStringLiteral("{cursor}"));
     return text;
+}
+
+// A target's text for a failure's message: its end, where the keys typed on go, with line breaks
+// and tabs shown, and its length.
+std::string told(const QString& text)
+{
+    QString end = text.right(40);
+    end.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return (text.size() > 40 ? "\"…" : "\"") + end.toStdString() + "\" (" + std::to_string(text.size()) + " characters)";
 }
 
 struct TypedOn {
@@ -70,26 +81,44 @@ void expectTypedOnKeysAfterTheBody(TargetWindow::Kind kind)
     RealEngine real(std::move(records));
     Typist& typist = Typist::shared();
     const std::vector<int> paces{12, 30, 50, 80, 120, 200};
+    int endedBySlips = 0;
     for (int pace : paces) {
         for (std::size_t b = 0; b < lengths.size(); ++b) {
             for (const TypedOn& on : typedOn()) {
                 const QString abbreviation = abbreviations[static_cast<int>(b * 2 + (on.cursor ? 1 : 0))];
                 const QString pasted = body(lengths[b], on.cursor ? 5 : -1).remove(QStringLiteral("{cursor}"));
                 const QString expected = on.expected(pasted);
-                ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
-                ASSERT_TRUE(target.waitForText(QString()));
+                const std::string name = std::string(on.name) + ", body of " + std::to_string(lengths[b]) + ", "
+                    + std::to_string(pace) + " ms apart";
+                // The case before is done with: its expansion has ended, and it left what it expected.
+                ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")})) << name;
+                ASSERT_TRUE(target.waitForText(QString())) << name << ": the clear before it left " << told(target.text());
                 QStringList keys;
                 for (QChar c : abbreviation)
                     keys << QString(c);
                 keys << on.keys;
-                ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace)));
-                EXPECT_TRUE(target.waitForText(expected) && real.idle())
-                    << on.name << ", body of " << lengths[b] << ", " << pace << " ms apart: got \""
-                    << target.text().right(40).toStdString() << "\" (" << target.text().size() << " characters, "
-                    << expected.size() << " expected)";
+                const int slipsBefore = real.slips.endedBySlips();
+                ASSERT_TRUE(typist.waitFor(typist.keys(keys, pace))) << name << ": the typist did not answer";
+                // A key other than text that reached the target before the keyboards were held (the
+                // tap read the abbreviation late) ends the expansion: then the target has just what
+                // the keys typed, in order.
+                const auto landed = [&] {
+                    if (real.slips.endedBySlips() == slipsBefore)
+                        return target.text() == expected;
+                    const QString typedAlone = on.cursor ? abbreviation + QStringLiteral(" more") : on.expected(abbreviation);
+                    return target.text() == typedAlone;
+                };
+                EXPECT_TRUE(eventually(landed) && real.idle())
+                    << name << ": got " << told(target.text()) << " (" << expected.size() << " expected"
+                    << (real.slips.endedBySlips() > slipsBefore ? ", or the keys as typed: a key slipped past the hold" : "") << ")";
+                if (real.slips.endedBySlips() > slipsBefore)
+                    ++endedBySlips;
             }
         }
     }
+    if (endedBySlips > 0)
+        std::fprintf(stderr, "%d of %zu cases ended at their hold: a key slipped past it\n", endedBySlips,
+                    paces.size() * lengths.size() * typedOn().size());
 }
 
 } // namespace quillmark::e2e

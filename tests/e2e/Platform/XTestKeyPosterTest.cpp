@@ -2,6 +2,7 @@
 // modifier on a keyboard of the core master: the server's own keyboard, typed on through XTest as
 // a physical one would be, or the core XTEST keyboard itself (another program typing through it).
 
+#include "Platform/KeyCodes.h"
 #include "Platform/linux/PacedKeySender.h"
 #include "Platform/linux/X11KeyboardTap.h"
 #include "Platform/linux/XTestKeyPoster.h"
@@ -16,9 +17,13 @@
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <functional>
+#include <utility>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -70,6 +75,24 @@ bool isDown(Display* display, int device, unsigned keycode)
     }
     XCloseDevice(display, opened);
     return down;
+}
+
+// The keys the server maps to `sym` now, asked on a connection of its own.
+int keysTyping(KeySym sym)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    int min = 0, max = 0, perKey = 0;
+    XDisplayKeycodes(display, &min, &max);
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<::KeyCode>(min), max - min + 1, &perKey);
+    int found = 0;
+    for (int i = 0; syms && i < (max - min + 1) * perKey; ++i)
+        found += syms[i] == sym;
+    if (syms)
+        XFree(syms);
+    XCloseDisplay(display);
+    return found;
 }
 
 } // namespace
@@ -150,4 +173,90 @@ TEST(XTestKeyPoster, AModifierTheUserLetsGoDuringOrAfterABatchIsLeftDownNowhere)
     }
     ASSERT_TRUE(typist.run(QStringLiteral("through own")));
     XCloseDisplay(display);
+}
+
+TEST(XTestKeyPoster, AModifierLetGoBetweenReadingTheKeyStatesAndStandingInForItIsLeftDownNowhere)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    constexpr unsigned kShiftL = 50, kD = 40;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const CoreKeyboards keyboards = coreKeyboards(display);
+    ASSERT_GT(keyboards.physical, 0);
+    XDevice physical{static_cast<XID>(keyboards.physical), 0, nullptr};
+    const auto userKey = [&](unsigned keycode, bool down) {
+        XTestFakeDeviceKeyEvent(display, &physical, keycode, down ? True : False, nullptr, 0, CurrentTime);
+        XSync(display, False);
+    };
+    const unsigned f12 = XKeysymToKeycode(display, XK_F12);
+    ASSERT_NE(f12, 0u);
+    TargetWindow target;
+    ASSERT_TRUE(target.start());
+    PacedKeySender sender;
+    std::atomic<bool> sawF12{false};
+    bool letGo = false;
+    // The user lets go of Shift once the poster has read that it is down, and the tap has handled
+    // that release (the F12 typed after it tells) before the poster knows what stands in for it.
+    XTestKeyPoster poster{sender, [&] {
+                              if (std::exchange(letGo, true))
+                                  return;
+                              userKey(kShiftL, false);
+                              userKey(f12, true);
+                              userKey(f12, false);
+                              eventually([&] { return sawF12.load(); });
+                          }};
+    X11KeyboardTap tap{sender};
+    ASSERT_TRUE(tap.start(
+        [&](const KeyDownEvent& event, const ActiveApplication&) {
+            if (event.keyCode == KeyCode::Function[11])
+                sawF12.store(true);
+        },
+        {}));
+    userKey(kShiftL, true);
+    poster.postText(QStringLiteral("abc"));
+    poster.waitUntilPosted();
+    ASSERT_TRUE(letGo);
+    ASSERT_TRUE(sawF12.load()) << "the tap never told the release";
+    ASSERT_TRUE(target.waitForText(QStringLiteral("abc"))) << "got \"" << target.text().toStdString() << "\"";
+    EXPECT_TRUE(eventually([&] {
+        XkbStateRec state{};
+        return XkbGetState(display, XkbUseCoreKbd, &state) == Success && !(state.base_mods & ShiftMask)
+            && !isDown(display, keyboards.xtest, kShiftL);
+    })) << "Shift left down on " << (isDown(display, keyboards.xtest, kShiftL) ? "our XTEST keyboard" : "the master");
+    userKey(kD, true);
+    userKey(kD, false);
+    EXPECT_TRUE(target.waitForText(QStringLiteral("abcd"))) << "got \"" << target.text().toStdString() << "\"";
+    tap.stop();
+    XCloseDisplay(display);
+}
+
+TEST(XTestKeyPoster, AKeyLentForACharacterTheLayoutLacksGoesBackOnceTheTextIsOutAndAtQuit)
+{
+    ASSERT_TRUE(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}).ok());
+    // A snowman: no key of the layout types it.
+    constexpr KeySym kSnowman = 0x1002603;
+    struct Case {
+        const char* name;
+        // Quillmark quits right after the text went out.
+        bool quits;
+    };
+    for (const Case& c : {Case{"once the text is out", false}, Case{"at quit", true}}) {
+        ASSERT_EQ(keysTyping(kSnowman), 0) << c.name;
+        TargetWindow target;
+        ASSERT_TRUE(target.start()) << c.name;
+        auto sender = std::make_unique<PacedKeySender>();
+        auto poster = std::make_unique<XTestKeyPoster>(*sender);
+        poster->postText(QStringLiteral("a\u2603b"));
+        poster->waitUntilPosted();
+        EXPECT_TRUE(target.waitForText(QStringLiteral("a\u2603b"))) << c.name << ": got \"" << target.text().toStdString() << "\"";
+        if (c.quits) {
+            poster.reset();
+            sender.reset();
+            EXPECT_EQ(keysTyping(kSnowman), 0) << c.name << ": the lent key is still the snowman's after the poster went";
+        } else {
+            EXPECT_TRUE(eventually([&] { return keysTyping(kSnowman) == 0; })) << c.name << ": the lent key is still the snowman's";
+            // What it typed stays as it was.
+            EXPECT_EQ(target.text(), QStringLiteral("a\u2603b")) << c.name;
+        }
+    }
 }

@@ -6,9 +6,11 @@
 // TIMESTAMP, UTF8_STRING and text/plain;charset=utf-8.
 //
 // Started with "keep", it takes the clipboard back at once whenever another client takes it, as a
-// clipboard manager that insists would, and prints "retaken" each time with how many milliseconds
-// after the other's claim its own came. "keep N" takes it back N milliseconds after it heard of
-// the other's claim.
+// clipboard manager that insists would: in one request, stamped with the time of the claim it
+// answers, so that on the server's clock it comes at once however late the machine lets it run.
+// It prints "retaken" each time with how many milliseconds after the other's claim the server
+// handled its own. "keep N" takes it back N milliseconds after it heard of the other's claim,
+// with a time the server gives it then.
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -131,8 +134,10 @@ int main(int argc, char** argv)
     if (keep && ownerChanged == 0)
         return 1;
     std::string pending;
-    // When the other client took the clipboard, on the server's clock.
+    // When the other client took the clipboard, on the server's clock, and whether our claim back
+    // is on its way.
     xcb_timestamp_t takenAt = XCB_CURRENT_TIME;
+    bool retaking = false;
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
         bool lost = false;
@@ -145,11 +150,23 @@ int main(int argc, char** argv)
                 if (notify->owner != window) {
                     lost = true;
                     takenAt = notify->timestamp;
+                    ownedSince = notify->selection_timestamp;
+                } else if (std::exchange(retaking, false)) {
+                    // How long after the other's claim the server handled ours.
+                    std::printf("retaken %ld\n", static_cast<long>(notify->timestamp) - static_cast<long>(takenAt));
+                    std::fflush(stdout);
                 }
             }
             std::free(event);
         }
-        if (lost && keepAfterMs > 0) {
+        if (lost && keepAfterMs == 0) {
+            // The server takes a claim no older than the clipboard's last change.
+            xcb_set_selection_owner(connection, window, atoms.clipboard, ownedSince);
+            xcb_flush(connection);
+            retaking = true;
+            continue;
+        }
+        if (lost) {
             ::usleep(static_cast<useconds_t>(keepAfterMs) * 1000);
             // What changed hands meanwhile is answered by the retake itself: told of again after
             // it, it would be a second retake, N ms after this one rather than after a claim.

@@ -31,23 +31,29 @@ bool TargetWindow::start()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(env);
     const QString state = m_dir.filePath(QStringLiteral("state.json"));
-    switch (m_kind) {
-    case Kind::QtTextEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state}); break;
-    case Kind::QtRichTextEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state, QStringLiteral("rich")}); break;
-    case Kind::QtLineEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state, QStringLiteral("line")}); break;
-    case Kind::GtkEntry: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state}); break;
-    case Kind::GtkTextView: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state, QStringLiteral("text")}); break;
-    }
-    if (!m_process.waitForStarted(10000)) {
-        std::fprintf(stderr, "target window: cannot start: %s\n", qPrintable(m_process.errorString()));
-        return false;
-    }
-    CommandResult found;
-    m_windowId = visibleWindowOf(m_process, 30000, &found);
-    if (m_windowId.isEmpty()) {
+    // On a busy machine the window manager now and then never maps a window that came right after
+    // it started: such a window is given up on and the program started once more.
+    for (int attempt = 1;; ++attempt) {
+        switch (m_kind) {
+        case Kind::QtTextEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state}); break;
+        case Kind::QtRichTextEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state, QStringLiteral("rich")}); break;
+        case Kind::QtLineEdit: m_process.start(QStringLiteral(QUILLMARK_E2E_TARGET), {state, QStringLiteral("line")}); break;
+        case Kind::GtkEntry: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state}); break;
+        case Kind::GtkTextView: m_process.start(QStringLiteral(QUILLMARK_E2E_GTK_TARGET), {state, QStringLiteral("text")}); break;
+        }
+        if (!m_process.waitForStarted(10000)) {
+            std::fprintf(stderr, "target window: cannot start: %s\n", qPrintable(m_process.errorString()));
+            return false;
+        }
+        CommandResult found;
+        m_windowId = visibleWindowOf(m_process, 30000, &found);
+        if (!m_windowId.isEmpty())
+            break;
         std::fprintf(stderr, "target window: no window shown (%s): %s\n",
                      m_process.state() == QProcess::NotRunning ? "the program ended" : "still running", found.err.constData());
-        return false;
+        if (attempt == 2)
+            return false;
+        stopProcess(m_process);
     }
     return activate();
 }

@@ -364,13 +364,12 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     h.windows.active = EngineHarness::kTargetWindow;
     h.userClipboard({kUserItem});
     h.type(QStringLiteral("dear"));
-    // Typed on before the form shows: meant for the target, after the body.
-    h.tap.type(QStringLiteral("x"));
     h.scheduler.advance(110ms);
     EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x4",
-                                  "110: tap on", "110: keys set aside", "110: form Name,Day"}));
+                                  "110: tap on", "110: form Name,Day"}));
     // The form is ours: it has the focus now.
     h.windows.active = 99;
+    h.windows.focused = test::FakeFillIn::kWindow;
     h.windows.delayPolls = 3;
     h.scheduler.advance(5000ms);
     EXPECT_TRUE(h.engine->isExpanding()) << "the form waits for the user";
@@ -383,9 +382,70 @@ TEST(TextExpansionPipeline, FillInFormSubmitGivesTheFocusBackToTheTargetBeforePa
     EXPECT_TRUE(h.log.contains("5170: pasteboard text Dear Ada, Monday")) << h.log.join('\n').toStdString();
     EXPECT_TRUE(h.log.contains("5170: press 9+0x100000"));
     h.scheduler.advance(1000ms);
-    EXPECT_GT(h.log.indexOf(QRegularExpression(QStringLiteral(".*: keys released$"))), h.log.indexOf("5170: press 9+0x100000"))
-        << h.log.join('\n').toStdString();
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
+}
+
+TEST(TextExpansionPipeline, KeysTypedAheadOfTheFillInFormGoIntoItOnceItHasTheKeyboard)
+{
+    // The form shows at 110 ms; the keys typed since the abbreviation stay held until the X
+    // server gives it the keyboard (looked for every 20 ms), and go into it then. A form that
+    // never gets it has them after the body; one done with before has them by its callbacks.
+    struct Case {
+        const char* name;
+        // When the form gets the keyboard; none when never.
+        std::optional<int> focusedAt;
+        // When the form is submitted (true) or cancelled (false), if before that.
+        std::optional<std::pair<int, bool>> doneAt;
+        // The hold's ends, in the log's words.
+        QStringList ends;
+    };
+    const std::vector<Case> cases{
+        {"the form has the keyboard as it shows", 100, {}, {"110: keys released"}},
+        {"the form gets the keyboard 50 ms later", 160, {}, {"170: keys released"}},
+        {"a busy window manager gives it the keyboard after 2 s", 2100, {}, {"2110: keys released"}},
+        // Within the hold's own limit of 4 s.
+        {"the form never gets the keyboard", {}, {}, {"2610: keys set aside"}},
+        {"submitted before it had the keyboard", {}, std::pair{300, true}, {"keys released after the paste key"}},
+        // Into the target, which has the focus back.
+        {"cancelled before it had the keyboard", {}, std::pair{300, false}, {"300: keys released"}},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.engine->startEventTap();
+        h.records({{"dear", QStringLiteral("Dear {fill:Name}"), false, {}}});
+        h.windows.active = EngineHarness::kTargetWindow;
+        h.type(QStringLiteral("dear"));
+        // Typed ahead: the form's value.
+        h.tap.type(QStringLiteral("Bob"));
+        std::vector<std::pair<int, std::function<void()>>> steps;
+        if (c.focusedAt)
+            steps.emplace_back(*c.focusedAt, [&] { h.windows.focused = test::FakeFillIn::kWindow; });
+        if (c.doneAt) {
+            steps.emplace_back(c.doneAt->first, [&] {
+                if (c.doneAt->second)
+                    h.fillIn.complete({{QStringLiteral("Name"), QStringLiteral("Ada")}});
+                else
+                    h.fillIn.cancel();
+            });
+        }
+        std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [at, step] : steps) {
+            h.scheduler.advance(std::chrono::milliseconds{at} - h.scheduler.now());
+            step();
+        }
+        h.scheduler.advance(5000ms);
+        QStringList ends = h.log.filter(QRegularExpression(QStringLiteral(": keys (released|set aside)")));
+        const qsizetype pasteKey = h.log.indexOf(QRegularExpression(QStringLiteral(".*: press 9\\+0x100000")));
+        if (c.ends == QStringList{"keys released after the paste key"}) {
+            ASSERT_EQ(ends.size(), 1) << c.name << "\n" << h.log.join('\n').toStdString();
+            EXPECT_GT(h.log.indexOf(ends.front()), pasteKey) << c.name << "\n" << h.log.join('\n').toStdString();
+            EXPECT_NE(pasteKey, -1) << c.name;
+            continue;
+        }
+        // The first end of the hold is the hand-off; what follows the body is the expansion's.
+        ends = ends.mid(0, 1);
+        EXPECT_EQ(ends, c.ends) << c.name << "\n" << h.log.join('\n').toStdString();
+    }
 }
 
 TEST(TextExpansionPipeline, TheFillInFormShowsOnlyOnceTheLastErasePressHasGoneOut)
@@ -614,8 +674,10 @@ TEST(TextExpansionPipeline, FillInFormCancelEndsWithTheAbbreviationErasedAndNoth
     EXPECT_FALSE(h.engine->isExpanding());
     EXPECT_TRUE(h.tap.isEnabled());
     h.scheduler.advance(2000ms);
+    // What was held for the form goes where it was typed once that window has the focus back (or
+    // the wait for it ends).
     EXPECT_EQ(h.log, (QStringList{"0: keys held", "0: pasteboard read", "0: pasteboard prepared", "50: tap off", "50: press 51x4",
-                                  "110: tap on", "110: keys set aside", "110: form Name"}));
+                                  "110: tap on", "110: form Name", "590: keys released"}));
     EXPECT_EQ(h.pasteboard.contents, std::vector<PasteboardItem>{kUserItem});
     h.type(QStringLiteral("sig"));
     h.scheduler.advance(2000ms);

@@ -264,6 +264,37 @@ TEST(PacedKeySender, APressStandingInForTheUsersKeyIsLetGoOnceTheUserLetsGoOfThe
     }
 }
 
+TEST(PacedKeySender, AKeyLetGoBetweenReadingTheKeyStatesAndStandingInForItIsNotStoodInFor)
+{
+    // Keyboard 7 is the user's; 37 is Control_L, 50 Shift_L. The count is read before the key
+    // states; releases told before it, after it, and of other keys or keyboards.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, unsigned>> before;
+        std::vector<std::pair<int, unsigned>> between;
+        bool standsIn;
+        // Sent when the user lets go of 37 on keyboard 7 afterwards.
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases{
+        {"no release meanwhile", {}, {}, true, {"-37"}},
+        {"let go meanwhile", {}, {{7, 37}}, false, {}},
+        {"let go before the key states were read, pressed again", {{7, 37}}, {}, true, {"-37"}},
+        {"another key or keyboard let go meanwhile", {}, {{7, 50}, {8, 37}}, true, {"-37"}},
+    };
+    for (const Case& c : cases) {
+        SenderFixture fixture;
+        for (const auto& [device, keycode] : c.before)
+            fixture.sender->keyWentUp(device, keycode);
+        const std::uint64_t count = fixture.sender->releasesSoFar();
+        for (const auto& [device, keycode] : c.between)
+            fixture.sender->keyWentUp(device, keycode);
+        EXPECT_EQ(fixture.sender->standInForUser(7, 37, {37, false, 0}, 0, count), c.standsIn) << c.name;
+        fixture.sender->keyWentUp(7, 37);
+        EXPECT_EQ(fixture.line->take(), c.sent) << c.name;
+    }
+}
+
 TEST(PacedKeySender, TheReleaseOfAStandInGoesBehindThePressesQueuedBeforeIt)
 {
     SenderFixture fixture;
