@@ -14,9 +14,6 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMimeData>
@@ -25,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <unistd.h>
 
 using namespace quillmark;
 using namespace quillmark::e2e;
@@ -34,31 +29,6 @@ using namespace quillmark::e2e;
 namespace {
 
 const QString kSignature = QStringLiteral("Best regards");
-
-// Gives the children of this test running `program` real-time scheduling: they run as soon as they
-// have something to do, ahead of every process that takes its turn. Nothing where that is not
-// allowed.
-void runAheadOfEveryOtherProcess(const QString& program)
-{
-    const QString wanted = QFileInfo(program).canonicalFilePath();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const pid_t pid = static_cast<pid_t>(entry.toInt(&isPid));
-        if (!isPid || QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() != wanted)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after it.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields[1].toInt() != ::getpid())
-            continue;
-        sched_param priority{};
-        priority.sched_priority = 1;
-        ::sched_setscheduler(pid, SCHED_FIFO, &priority);
-    }
-}
 
 } // namespace
 
@@ -198,11 +168,8 @@ TEST(TextExpansionEndToEnd, AClipboardAnotherApplicationTakesBackAtOnceIsNeverPa
     ClipboardOwner keeper(ClipboardOwner::Kind::Keeping);
     ASSERT_TRUE(keeper.copy("their secret"));
     ASSERT_EQ(clipboard(QStringLiteral("UTF8_STRING")), QByteArray("their secret"));
-    // It takes the clipboard back at once however busy the machine is: its claim bears the time of
-    // the one it answers and goes in one request, and it runs ahead of every process that takes its
-    // turn (where the test may give it that: as root, as CI runs), so it is on its way before the
-    // paste key would be.
-    runAheadOfEveryOtherProcess(QStringLiteral(QUILLMARK_E2E_CLIPBOARD_OWNER));
+    // It takes the clipboard back at once however busy the machine is (see ClipboardOwner), so it
+    // is on its way before the paste key would be.
     const auto retook = [&] {
         return " (the other application's last claim back was handled " + std::to_string(keeper.slowestRetakeMs())
             + " ms after ours at the most)";

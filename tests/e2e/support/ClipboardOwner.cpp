@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 
+#include <sched.h>
+
 namespace quillmark::e2e {
 
 ClipboardOwner::ClipboardOwner(Kind kind, int keepAfterMs) : m_kind(kind), m_keepAfterMs(keepAfterMs)
@@ -31,6 +33,14 @@ bool ClipboardOwner::copy(const QByteArray& text)
                         m_kind == Kind::Keeping ? QStringList{QStringLiteral("keep"), QString::number(m_keepAfterMs)} : QStringList{});
         if (!m_process.waitForStarted(10000))
             return false;
+        if (m_kind == Kind::Keeping) {
+            // Its claim back bears the time of the claim it answers and goes in one request; with
+            // real-time scheduling (where the test may give it: as root, as CI runs) it is also
+            // sent at once, ahead of every process that takes its turn, however busy the machine.
+            sched_param priority{};
+            priority.sched_priority = 1;
+            ::sched_setscheduler(static_cast<pid_t>(m_process.processId()), SCHED_FIFO, &priority);
+        }
     }
     m_process.write(text + '\n');
     QByteArray answer;
