@@ -28,12 +28,14 @@
 #include "Library/TrashSelection.h"
 #include "RichText/AttributedText.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -386,6 +388,7 @@ void BM_LongLinePaste(benchmark::State& state)
     BenchWindow& w = windowFor(1'000);
     QApplication::clipboard()->setText(line.body);
     const bool rich = state.range(2);
+    double slowestTurn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         show(w, line.other);
@@ -400,12 +403,26 @@ void BM_LongLinePaste(benchmark::State& state)
         QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
         w.settle();
         state.PauseTiming();
+        // What was not laid out at once is laid out between events until the view comes to the
+        // caret; each turn of the event loop then is a wait the user may meet.
+        QScrollBar* scrollBar = static_cast<QAbstractScrollArea*>(text)->verticalScrollBar();
+        QElapsedTimer waited;
+        waited.start();
+        while (scrollBar->value() == 0 && waited.elapsed() < 60'000) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents();
+            slowestTurn = std::max(slowestTurn, double(turn.nsecsElapsed()) / 1e6);
+        }
+        if (scrollBar->value() == 0)
+            state.SkipWithError("the caret was not brought into view");
         const qsizetype pasted = rich ? editor->richText().length() : editor->plainText().size();
         if (pasted != line.body.size())
             state.SkipWithError("the paste did not arrive whole");
         editor->loadFromSnippet();
         state.ResumeTiming();
     }
+    state.counters["slowest_turn_after_ms"] = slowestTurn;
 }
 
 // Selecting the snippet with the long body in "Recently Deleted", from another trashed one.

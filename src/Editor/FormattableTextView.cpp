@@ -109,6 +109,17 @@ void FormattableTextView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (event->matches(QKeySequence::Paste)) {
+        // Qt brings the caret into view after the paste, which would lay out all that stands
+        // above it: a hold the paste takes lasts until then.
+        m_pasteKey = true;
+        const auto release = qScopeGuard([this] {
+            m_pasteKey = false;
+            m_pasteHold.reset();
+        });
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
     const QTextCursor before = textCursor();
     QTextEdit::keyPressEvent(event);
     if (ParagraphSeams::isCharacterOrWordMove(*event) && ParagraphSeams::stoodStill(before, textCursor()))
@@ -186,19 +197,18 @@ bool FormattableTextView::canInsertFromMimeData(const QMimeData* source) const
 
 void FormattableTextView::insertFromMimeData(const QMimeData* source)
 {
-    // A paste that fills more than the view shows brings the scroll bar, which narrows the text:
-    // Qt would then lay out everything again, and again as the bar comes and goes while the
-    // document grows. With the bar there from the start the text is laid out once.
-    const bool large = source->text().size() > ParagraphBlocks::kLongestBlock;
-    const Qt::ScrollBarPolicy scrollBar = verticalScrollBarPolicy();
-    if (large)
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const auto restore = qScopeGuard([&] {
-        if (large)
-            setVerticalScrollBarPolicy(scrollBar);
+    const std::optional<AttributedText> rich = richContent(*source, document()->defaultFont());
+    if (!rich && !source->hasText())
+        return;
+    // Qt would lay out all that a large paste brings before the window could answer.
+    if ((rich ? rich->length() : source->text().size()) > ParagraphBlocks::kLongestBlock && !m_pasteHold)
+        m_pasteHold.emplace(*this);
+    const auto release = qScopeGuard([this] {
+        if (!m_pasteKey)
+            m_pasteHold.reset();
     });
     QTextCursor cursor = textCursor();
-    if (const std::optional<AttributedText> rich = richContent(*source, document()->defaultFont())) {
+    if (rich) {
         const std::unique_ptr<QTextDocument> pasted = TextDocumentBridge::toDocument(*rich);
         cursor.beginEditBlock();
         const int from = cursor.selectionStart();
@@ -206,11 +216,9 @@ void FormattableTextView::insertFromMimeData(const QMimeData* source)
         // What was pasted may have made the paragraph at either end too long for one block.
         ParagraphBlocks::cutLongBlocks(*document(), from, cursor.position());
         cursor.endEditBlock();
-    } else if (source->hasText()) {
+    } else {
         // Plain text takes the formatting of what is typed at the caret.
         ParagraphBlocks::insertPlainText(cursor, source->text());
-    } else {
-        return;
     }
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/LayoutHold.h"
 #include "Editor/RichTextFormatting.h"
 #include "RichText/AttributedText.h"
 
@@ -53,6 +54,10 @@ private:
     void perform(Shortcut shortcut);
 
     std::function<void()> m_linkShortcut;
+    // Taken by a paste too large to lay out at once (LayoutHold); a paste from the keyboard keeps
+    // it until the key is handled.
+    std::optional<LayoutHold> m_pasteHold;
+    bool m_pasteKey = false;
 };
 
 } // namespace quillmark

@@ -14,12 +14,15 @@
 #include "RichText/ParagraphBlocks.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -327,6 +330,106 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<SeamCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Rich" : "Plain");
     });
+
+// --- Pasting it ---------------------------------------------------------------------------------
+// What a paste brings is laid out as it comes into view, as on opening: not all of it before the
+// window can answer. The caret then comes into view at the paste's end, the text and its
+// formatting are exactly what was pasted, and one undo takes the paste away.
+
+// The characters of the document's blocks that are laid out.
+qsizetype laidOutCharacters(const QTextDocument& document)
+{
+    qsizetype characters = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.layout() && block.layout()->lineCount() > 0)
+            characters += block.length();
+    }
+    return characters;
+}
+
+bool caretShows(QWidget* text)
+{
+    QRect caret;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(text))
+        caret = plain->cursorRect();
+    else
+        caret = qobject_cast<QTextEdit*>(text)->cursorRect();
+    return qobject_cast<QAbstractScrollArea*>(text)->viewport()->rect().intersects(caret);
+}
+
+struct PasteCase {
+    const char* name;
+    bool rich;
+    std::function<QMimeData*()> copied;
+    // Whether the pasted text is bold, as what was copied has it.
+    bool bold = false;
+};
+
+void PrintTo(const PasteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+QMimeData* plainCopy()
+{
+    auto* data = new QMimeData;
+    data->setText(longLine());
+    return data;
+}
+
+QMimeData* boldHtmlCopy()
+{
+    auto* data = new QMimeData;
+    data->setText(longLine());
+    data->setHtml(QStringLiteral("<b>%1</b>").arg(longLine()));
+    return data;
+}
+
+class PastingALongLine : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(PastingALongLine, OnlyWhatShowsIsLaidOutAndThePasteIsWholeAndOneUndo)
+{
+    const PasteCase& c = GetParam();
+    EditorFixture f;
+    SnippetEntity* snippet = c.rich ? f.richSnippet(QStringLiteral("Blob"), QStringLiteral("blob"), AttributedText())
+                                    : f.snippet(QStringLiteral("Blob"), QStringLiteral("blob"), QString());
+    f.persistence->save();
+    Pane pane(f, snippet);
+    QWidget* text = textViewOf(pane, c.rich);
+    QTextDocument& document = *documentOf(text);
+    QApplication::clipboard()->setMimeData(c.copied());
+    text->setFocus();
+
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+
+    // A view shows a few thousand characters; the rest waits for the layout's later steps.
+    EXPECT_LT(laidOutCharacters(document), 100'000) << "laid out whole before the window could answer";
+    // The layout goes on by itself and brings the caret into view; asking where the caret is
+    // would lay out all above it, so the scroll bar is watched until the view moves.
+    QScrollBar* scrollBar = qobject_cast<QAbstractScrollArea*>(text)->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return scrollBar->value() > 0; }, 600'000)) << "the view stays at the top";
+    EXPECT_TRUE(caretShows(text)) << "the caret at the paste's end is not shown";
+    EXPECT_EQ(ParagraphBlocks::textPosition(document, cursorOf(text).position()), longLine().size());
+    const QString shown = c.rich ? pane->richText().string() : pane->plainText();
+    EXPECT_EQ(shown.size(), longLine().size());
+    EXPECT_TRUE(shown == longLine());
+    if (c.rich) {
+        const AttributedText& body = pane->richText();
+        for (const int at : {0, int(longLine().size() / 2), int(longLine().size()) - 1}) {
+            const std::optional<FontAttributes>& font = body.attributesAt(at).font;
+            EXPECT_EQ(font && font->bold, c.bold) << "at " << at;
+        }
+    }
+
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE((c.rich ? pane->richText().string() : pane->plainText()).isEmpty()) << "one undo takes the paste away";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PastingALongLine,
+                         ::testing::Values(PasteCase{"PlainTextIntoAPlainBody", false, plainCopy},
+                                           PasteCase{"PlainTextIntoARichBody", true, plainCopy},
+                                           PasteCase{"BoldHtmlIntoARichBody", true, boldHtmlCopy, true}),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
 
 TEST(LongLineBody, WhatIsCopiedAcrossASeamIsTheTextItself)
 {
