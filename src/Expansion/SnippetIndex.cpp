@@ -86,19 +86,6 @@ SnippetIndex::Trie::Trie(const std::vector<SnippetRecord>& records)
     }
 }
 
-bool SnippetIndex::hasAbbreviationsOf(const std::vector<SnippetRecord>& records) const
-{
-    auto kept = m_records.begin();
-    for (const SnippetRecord& record : records) {
-        if (record.abbreviation.isEmpty())
-            continue;
-        if (kept == m_records.end() || kept->abbreviation != record.abbreviation)
-            return false;
-        ++kept;
-    }
-    return kept == m_records.end();
-}
-
 std::uint32_t SnippetIndex::Trie::internSymbol(const QString& character)
 {
     if (character.size() == 1)

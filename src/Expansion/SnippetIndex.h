@@ -27,10 +27,6 @@ public:
 
     const std::vector<SnippetRecord>& records() const { return m_records; }
 
-    // Whether an index of `records` would share this one's trie: the same non-empty abbreviations
-    // in the same order. Cheap next to building a trie.
-    bool hasAbbreviationsOf(const std::vector<SnippetRecord>& records) const;
-
     struct Match {
         std::size_t index = 0; // into records()
         qsizetype characterCount = 0; // of the abbreviation, in user-perceived characters

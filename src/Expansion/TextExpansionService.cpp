@@ -201,19 +201,21 @@ void TextExpansionService::updateSnippets(std::vector<SnippetRecord> records)
     const quint64 update = ++m_snippetUpdates;
     m_index->latest.store(update);
     // Built outside the lock: the handler never waits for an index to be built. A save that left
-    // every abbreviation as it stood keeps the current index's trie, which takes no time worth a
-    // thread; one that changed an abbreviation builds a trie, about 100 ms with 100,000 snippets.
-    const std::shared_ptr<const SnippetIndex> current = m_index->current();
-    if (!m_deps.buildIndex || current->hasAbbreviationsOf(records)) {
-        m_index->handOver(update, std::make_shared<const SnippetIndex>(std::move(records), current.get()));
-        return;
-    }
-    m_deps.buildIndex([slot = m_index, update, records = std::move(records)]() mutable {
-        // A later update is on its way and will be built or is in place already.
-        if (slot->latest.load() != update)
-            return;
+    // every abbreviation as it stood keeps the current index's trie; one that changed one builds a
+    // trie, about 100 ms with 100,000 snippets, which the builder keeps off the caller's thread.
+    // Freeing the index replaced, 100,000 records, happens there too.
+    const auto build = [slot = m_index, update](std::vector<SnippetRecord> records) {
         const std::shared_ptr<const SnippetIndex> previous = slot->current();
         slot->handOver(update, std::make_shared<const SnippetIndex>(std::move(records), previous.get()));
+    };
+    if (!m_deps.buildIndex) {
+        build(std::move(records));
+        return;
+    }
+    m_deps.buildIndex([slot = m_index, update, build, records = std::move(records)]() mutable {
+        // A later update is on its way and will be built, or is in place already.
+        if (slot->latest.load() == update)
+            build(std::move(records));
     });
 }
 

@@ -71,9 +71,9 @@ public:
         // The primary selection, which some terminals paste from (see PasteAction); without one
         // it is left alone.
         Pasteboard* primarySelection = nullptr;
-        // Runs the building of an index whose abbreviations changed, on a thread of its own, one
-        // build after the other; the build hands its index over itself. Without one the index is
-        // built before updateSnippets returns.
+        // Runs the building of each new index on a thread of its own, one build after the other;
+        // the build hands its index over itself. Without one the index is built before
+        // updateSnippets returns.
         std::function<void(std::function<void()>)> buildIndex{};
     };
 
@@ -114,10 +114,10 @@ public:
     // Ends the tap (joining its thread), gives up any pending restart and empties the buffer.
     void stop();
 
-    // Replaces the records (those with an empty abbreviation left out, order kept). Where the
-    // abbreviations changed and a builder was given, typing goes on matching against the records
-    // before the call until the new index is built, then against the new ones; never a mix. A later
-    // call's records always win over an earlier one's, whichever is built first.
+    // Replaces the records (those with an empty abbreviation left out, order kept). With a builder,
+    // typing goes on matching against the records before the call until the new index is built,
+    // then against the new ones; never a mix. A later call's records always win over an earlier
+    // one's, whichever build ends first.
     void updateSnippets(std::vector<SnippetRecord> records);
     std::vector<SnippetRecord> snippets() const;
     // The plain body of the first record whose abbreviation equals `name` exactly.

@@ -114,9 +114,9 @@ TEST(SnippetIndexHandover, TheLatestSaveWinsWhicheverBuildEndsLast)
     const std::vector<Case> cases{
         {"two renames, the first build ends last", {kAfter, third}, {1, 0}, {{"newer", "Added"}, {"new", std::nullopt}, {"sig", std::nullopt}}},
         {"two renames in order", {kAfter, third}, {0, 0}, {{"newer", "Added"}, {"new", std::nullopt}}},
-        // The second save keeps the abbreviations in place, so it is handed over at once; the
-        // build of the first, overtaken, must not put the removed "gone" back.
-        {"a rename undone before its build ends", {kAfter, bodiesOnly}, {0}, {{"gone", "Kept after all"}, {"sg", std::nullopt}, {"new", std::nullopt}}},
+        // The second save puts the abbreviations back and is built first; the first one's build,
+        // overtaken, must not bring back what the second removed.
+        {"a rename undone, built first", {kAfter, bodiesOnly}, {1, 0}, {{"gone", "Kept after all"}, {"sg", std::nullopt}, {"new", std::nullopt}}},
     };
     for (const Case& c : cases) {
         HeldBuilds h;
