@@ -23,11 +23,23 @@ struct PreferencesFolder {
 };
 
 struct BenchEngine : PreferencesFolder, test::EngineFakes {
-    BenchEngine() : test::EngineFakes(dir.filePath(QStringLiteral("preferences.json"))) {}
+    // `buildIndex` as the engine's dependency of that name: none builds every index on the caller.
+    explicit BenchEngine(std::function<void(std::function<void()>)> buildIndex = {})
+        : test::EngineFakes(dir.filePath(QStringLiteral("preferences.json"))), service{dependencies(std::move(buildIndex))}
+    {
+    }
 
     NoNetwork network;
     AIService ai{AIService::Dependencies{preferences, secrets, network, {}, {}}};
-    TextExpansionService service{engineDependencies(ai)};
+    TextExpansionService service;
+
+private:
+    TextExpansionService::Dependencies dependencies(std::function<void(std::function<void()>)> buildIndex)
+    {
+        TextExpansionService::Dependencies result = engineDependencies(ai);
+        result.buildIndex = std::move(buildIndex);
+        return result;
+    }
 };
 
 } // namespace quillmark::bench

@@ -4,6 +4,8 @@
 // over a store of its own with a library of a given size, for the benchmarks of what the user
 // waits for in it. Widgets need a QApplication: scripts/bench runs the programs offscreen.
 
+#include "BenchEngine.h"
+
 #include "AI/AIService.h"
 #include "AI/HttpTransport.h"
 #include "App/EditorViews.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -95,11 +98,6 @@ inline void createWindowLibrary(const QString& path, int count)
         qFatal("cannot save the benchmark store");
 }
 
-class NoNetwork final : public HttpTransport {
-public:
-    void send(HttpRequest, std::function<void(HttpResult)>) override {}
-};
-
 // The library window over the store at `path`, shown at the main window's default size, with the
 // engine's side of a save (its records rebuilt from the store) as the application has it.
 struct BenchWindow {
@@ -129,11 +127,12 @@ struct BenchWindow {
                                         });
         layout->addWidget(view);
         // After each save the engine takes the library again, one turn later, as the application's
-        // delegate has it: its records, and the index it matches typing against.
+        // delegate has it: its records, and the index it matches typing against, built on a thread
+        // of its own as the application's is.
+        indexBuilder.setMaxThreadCount(1);
         QObject::connect(&store, &SnippetStore::viewContextDidSave, &window, [this] {
             Scheduler::main().after(std::chrono::milliseconds(0), &window, [this] {
-                engineIndex = std::make_shared<const SnippetIndex>(makeSnippetRecords(store.fetchActiveSnippets()),
-                                                                  engineIndex.get());
+                engine.service.updateSnippets(makeSnippetRecords(store.fetchActiveSnippets()));
             });
         }, Qt::QueuedConnection);
         window.resize(960, 620);
@@ -161,7 +160,8 @@ struct BenchWindow {
     NotificationCenter center;
     PersistenceController persistence;
     PersistentSnippetStore store;
-    std::shared_ptr<const SnippetIndex> engineIndex;
+    QThreadPool indexBuilder;
+    BenchEngine engine{[this](std::function<void()> build) { indexBuilder.start(std::move(build)); }};
     QWidget window;
     ContentView* view = nullptr;
 };

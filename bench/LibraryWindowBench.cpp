@@ -233,6 +233,8 @@ void BM_Save(benchmark::State& state)
     double listSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The engine's index of the save before is in place, as it is for a user who saves again.
+        w.indexBuilder.waitForDone();
         SnippetEditorView* editor = editorOf(w);
         QLineEdit* field = abbreviation ? editor->abbreviationField() : editor->titleField();
         QTest::keyClick(field, ++n % 2 ? 'x' : 'y');

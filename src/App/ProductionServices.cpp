@@ -160,6 +160,8 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .timeouts = {},
     });
 
+    m_indexBuilder = std::make_unique<QThreadPool>();
+    m_indexBuilder->setMaxThreadCount(1);
     m_expansion = std::make_unique<TextExpansionService>(TextExpansionService::Dependencies{
         .preferences = *m_preferences,
         .scheduler = m_backEnds ? static_cast<Scheduler&>(m_backEnds->expansionScheduler) : Scheduler::main(),
@@ -174,6 +176,7 @@ ProductionServices::ProductionServices(std::unique_ptr<LinuxBackEnds> backEnds, 
         .macros = MacroProcessor::Environment::system(),
         .ownIdentifier = QCoreApplication::applicationName(),
         .primarySelection = m_platform.primarySelection,
+        .buildIndex = [pool = m_indexBuilder.get()](std::function<void()> build) { pool->start(std::move(build)); },
     });
     FillInPanel::install(*m_expansion);
     AIGeneratingPanel::install(*m_expansion, m_platform.focusedElement);

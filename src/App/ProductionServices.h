@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QThreadPool;
 class QWidget;
 
 namespace quillmark {
@@ -126,6 +127,9 @@ private:
     std::unique_ptr<SettingsSyncService> m_settingsSync;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<NetworkThreadTransport> m_network;
+    // Where the engine builds the index of a library whose abbreviations changed: one thread, off
+    // the main one, so that a save does not wait for it.
+    std::unique_ptr<QThreadPool> m_indexBuilder;
     std::unique_ptr<TextExpansionService> m_expansion;
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<PersistenceController> m_persistence;

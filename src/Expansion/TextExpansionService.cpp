@@ -24,8 +24,36 @@ namespace {
 constexpr std::chrono::milliseconds kAccessibilityPollInterval{1500};
 }
 
+// A build may end after the engine has gone: it holds the slot, never the engine.
+struct TextExpansionService::IndexSlot {
+    std::shared_ptr<const SnippetIndex> current() const
+    {
+        std::lock_guard guard(lock);
+        return index;
+    }
+
+    // Puts `built` in place unless the index of a later update is there already.
+    void handOver(quint64 update, std::shared_ptr<const SnippetIndex> built)
+    {
+        {
+            std::lock_guard guard(lock);
+            if (update < installed)
+                return;
+            installed = update;
+            index.swap(built);
+        }
+        // The index replaced is freed here, outside the lock: the tap thread never waits for it.
+    }
+
+    mutable std::mutex lock; // guards index and installed
+    std::shared_ptr<const SnippetIndex> index = std::make_shared<const SnippetIndex>();
+    quint64 installed = 0;
+    // The latest update asked for: a build overtaken by a later one is not started.
+    std::atomic<quint64> latest{0};
+};
+
 TextExpansionService::TextExpansionService(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_snippets(std::make_shared<SnippetIndex>())
+    : QObject(parent), m_deps(std::move(dependencies)), m_index(std::make_shared<IndexSlot>())
 {
     m_enabled.store(m_deps.preferences.value(ExpansionKeys::expansionEnabled));
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -170,17 +198,30 @@ void TextExpansionService::stop()
 
 void TextExpansionService::updateSnippets(std::vector<SnippetRecord> records)
 {
+    const quint64 update = ++m_snippetUpdates;
+    m_index->latest.store(update);
     // Built outside the lock: the handler never waits for an index to be built. A save that left
-    // every abbreviation as it stood keeps the current index's trie.
-    auto index = std::make_shared<const SnippetIndex>(std::move(records), snapshot().get());
-    std::lock_guard lock(m_snippetsLock);
-    m_snippets = std::move(index);
+    // every abbreviation as it stood keeps the current index's trie; one that changed one builds a
+    // trie, about 100 ms with 100,000 snippets, which the builder keeps off the caller's thread.
+    // Freeing the index replaced, 100,000 records, happens there too.
+    const auto build = [slot = m_index, update](std::vector<SnippetRecord> records) {
+        const std::shared_ptr<const SnippetIndex> previous = slot->current();
+        slot->handOver(update, std::make_shared<const SnippetIndex>(std::move(records), previous.get()));
+    };
+    if (!m_deps.buildIndex) {
+        build(std::move(records));
+        return;
+    }
+    m_deps.buildIndex([slot = m_index, update, build, records = std::move(records)]() mutable {
+        // A later update is on its way and will be built, or is in place already.
+        if (slot->latest.load() == update)
+            build(std::move(records));
+    });
 }
 
 std::shared_ptr<const SnippetIndex> TextExpansionService::snapshot() const
 {
-    std::lock_guard lock(m_snippetsLock);
-    return m_snippets;
+    return m_index->current();
 }
 
 std::vector<SnippetRecord> TextExpansionService::snippets() const

@@ -71,6 +71,10 @@ public:
         // The primary selection, which some terminals paste from (see PasteAction); without one
         // it is left alone.
         Pasteboard* primarySelection = nullptr;
+        // Runs the building of each new index on a thread of its own, one build after the other;
+        // the build hands its index over itself. Without one the index is built before
+        // updateSnippets returns.
+        std::function<void(std::function<void()>)> buildIndex{};
     };
 
     explicit TextExpansionService(Dependencies dependencies, QObject* parent = nullptr);
@@ -110,7 +114,10 @@ public:
     // Ends the tap (joining its thread), gives up any pending restart and empties the buffer.
     void stop();
 
-    // Replaces the records (those with an empty abbreviation left out, order kept).
+    // Replaces the records (those with an empty abbreviation left out, order kept). With a builder,
+    // typing goes on matching against the records before the call until the new index is built,
+    // then against the new ones; never a mix. A later call's records always win over an earlier
+    // one's, whichever build ends first.
     void updateSnippets(std::vector<SnippetRecord> records);
     std::vector<SnippetRecord> snippets() const;
     // The plain body of the first record whose abbreviation equals `name` exactly.
@@ -228,8 +235,10 @@ private:
 
     TypingBuffer m_buffer; // the tap thread's
 
-    mutable std::mutex m_snippetsLock; // guards m_snippets only
-    std::shared_ptr<const SnippetIndex> m_snippets;
+    // The index typing is matched against, shared with the builds under way.
+    struct IndexSlot;
+    std::shared_ptr<IndexSlot> m_index;
+    quint64 m_snippetUpdates = 0; // the caller's of updateSnippets
 };
 
 } // namespace quillmark

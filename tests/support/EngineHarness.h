@@ -79,6 +79,9 @@ struct EngineHarness : EngineFakes {
     std::unique_ptr<AIService> ai;
     QStringList log;
     std::unique_ptr<TextExpansionService> engine;
+    // Where the engine builds an index whose abbreviations changed; none: at once, on the caller.
+    // Takes effect with the next makeEngine().
+    std::function<void(std::function<void()>)> buildIndex;
 
     static constexpr quint64 kTargetWindow = 0x400007;
 
@@ -119,7 +122,9 @@ struct EngineHarness : EngineFakes {
 
     void makeEngine()
     {
-        engine = std::make_unique<TextExpansionService>(engineDependencies(*ai));
+        TextExpansionService::Dependencies dependencies = engineDependencies(*ai);
+        dependencies.buildIndex = buildIndex;
+        engine = std::make_unique<TextExpansionService>(std::move(dependencies));
         engine->setAppActive(false);
         engine->setFillInPresenter(&fillIn);
         engine->setGeneratingIndicator(&indicator);
