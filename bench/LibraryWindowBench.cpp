@@ -237,7 +237,12 @@ void BM_Save(benchmark::State& state)
         w.indexBuilder.waitForDone();
         SnippetEditorView* editor = editorOf(w);
         QLineEdit* field = abbreviation ? editor->abbreviationField() : editor->titleField();
-        QTest::keyClick(field, ++n % 2 ? 'x' : 'y');
+        // A letter typed, then taken back at the next save: the field changes every time and
+        // never grows past what an abbreviation may hold.
+        if (++n % 2)
+            QTest::keyClick(field, 'x');
+        else
+            QTest::keyClick(field, Qt::Key_Backspace);
         w.settle();
         state.ResumeTiming();
         QElapsedTimer clock;
@@ -249,8 +254,10 @@ void BM_Save(benchmark::State& state)
         w.view->snippetList()->listView()->viewport()->repaint();
         listSeconds += double(clock.nsecsElapsed()) / 1e9;
         w.settle();
-        if (editor->isDirty())
+        if (editor->isDirty()) {
             state.SkipWithError("the save did not go through");
+            break;
+        }
     }
     state.counters["list_ms"] = benchmark::Counter(listSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
