@@ -171,7 +171,8 @@ void BM_SearchFirstKey(benchmark::State& state)
     w.settle();
 }
 
-void BM_SelectRowWithArrows(benchmark::State& state)
+// Moves the list's selection with `there` and `back` in turn, each move until its editor shows.
+void moveTheSelection(benchmark::State& state, Qt::Key there, Qt::Key back)
 {
     BenchWindow& w = windowFor(int(state.range(0)));
     selectRow(w, 5);
@@ -179,26 +180,23 @@ void BM_SelectRowWithArrows(benchmark::State& state)
     list->setFocus();
     int n = 0;
     for (auto _ : state) {
-        QTest::keyClick(list, ++n % 2 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, ++n % 2 ? there : back);
         w.settle();
-        if (!editorOf(w))
+        if (!editorOf(w)) {
             state.SkipWithError("no editor shown");
+            break;
+        }
     }
+}
+
+void BM_SelectRowWithArrows(benchmark::State& state)
+{
+    moveTheSelection(state, Qt::Key_Down, Qt::Key_Up);
 }
 
 void BM_SelectRowWithHomeEnd(benchmark::State& state)
 {
-    BenchWindow& w = windowFor(int(state.range(0)));
-    selectRow(w, 5);
-    QListView* list = listOf(w);
-    list->setFocus();
-    int n = 0;
-    for (auto _ : state) {
-        QTest::keyClick(list, ++n % 2 ? Qt::Key_End : Qt::Key_Home);
-        w.settle();
-        if (!editorOf(w))
-            state.SkipWithError("no editor shown");
-    }
+    moveTheSelection(state, Qt::Key_End, Qt::Key_Home);
 }
 
 void BM_AbbreviationKeystroke(benchmark::State& state)
@@ -423,11 +421,12 @@ void BM_LongLinePaste(benchmark::State& state)
             QApplication::processEvents();
             slowestTurn = std::max(slowestTurn, double(turn.nsecsElapsed()) / 1e6);
         }
-        if (scrollBar->value() == 0)
-            state.SkipWithError("the caret was not brought into view");
         const qsizetype pasted = rich ? editor->richText().length() : editor->plainText().size();
-        if (pasted != line.body.size())
-            state.SkipWithError("the paste did not arrive whole");
+        // Timing cannot resume after an error: the loop ends with it.
+        if (scrollBar->value() == 0 || pasted != line.body.size()) {
+            state.SkipWithError(scrollBar->value() == 0 ? "the caret was not brought into view" : "the paste did not arrive whole");
+            break;
+        }
         editor->loadFromSnippet();
         state.ResumeTiming();
     }
